@@ -1,0 +1,144 @@
+// Construction of the control with its children, the routing of child notifications to
+// their handlers, raising events with by-reference arguments, and the error report.
+#include "control/gridpick.h"
+
+#include "control/events.h"
+
+namespace gp {
+
+const std::vector<EventInfo>& eventTable() {
+  static const std::vector<EventInfo> table = [] {
+    const auto I2 = VarType::Integer;
+    const auto R4 = VarType::Single;
+    return std::vector<EventInfo>{
+        {event::Drop, u"Drop", {}, {}, u""},
+        {event::Click, u"Click", {}, {}, u"Occurs when the user presses and releases a mouse button over the text box."},
+        {event::DblClick, u"DblClick", {}, {}, u"Occurs when the user double-clicks the text box."},
+        {event::BeenChosen, u"BeenChosen", {}, {}, u"Fired when a mouse click occurs"},
+        {event::MouseDown, u"MouseDown", {u"Button", u"Shift", u"X", u"Y"}, {I2, I2, R4, R4}, u""},
+        {event::MouseMove, u"MouseMove", {u"Button", u"Shift", u"X", u"Y"}, {I2, I2, R4, R4}, u""},
+        {event::MouseUp, u"MouseUp", {u"Button", u"Shift", u"X", u"Y"}, {I2, I2, R4, R4}, u""},
+        {event::KeyDown, u"KeyDown", {u"KeyCode", u"Shift"}, {I2, I2}, u"Occurs when the user presses a key while the text box has the focus."},
+        {event::KeyPress, u"KeyPress", {u"KeyAscii"}, {I2}, u"Occurs when the user presses and releases a character key."},
+        {event::KeyUp, u"KeyUp", {u"KeyCode", u"Shift"}, {I2, I2}, u"Occurs when the user releases a key while the text box has the focus."},
+        {event::Change, u"Change", {}, {}, u"Occurs when the contents of the control have changed."},
+        {event::Error, u"Error", {u"DataErr", u"Response"}, {I2, I2}, u"Occurs when the list's data source reports a data access error."},
+        {event::ListValidate, u"ListValidate", {u"Action", u"Save"}, {I2, I2}, u""},
+    };
+  }();
+  return table;
+}
+
+const EventInfo* findEvent(int32_t dispid) {
+  for (const auto& e : eventTable())
+    if (e.dispid == dispid) return &e;
+  return nullptr;
+}
+
+namespace {
+void place(Placement& p, double left, double top, double width, double height, bool visible) {
+  p.left = left;
+  p.top = top;
+  p.width = width;
+  p.height = height;
+  p.visible = visible;
+}
+}  // namespace
+
+GridPick::GridPick(Site& site, Build build) : DBGrid1(Data1), site_(site), build_(build) {
+  // Design settings of the children on the control's form.
+  place(Text2.placement, 0, 0, 2415, 285, true);
+  place(Command1.placement, 2400, 0, 180, 285, true);
+  Command1.style = 1;
+  place(Text1.placement, 240, 0, 1815, 285, false);
+  place(DBGrid1.placement, 0, 360, 2655, 2055, true);
+  Data1.connect = u"Access";
+  Data1.readOnly = True;
+  Data1.exclusive = False;
+  Data1.caption = u"Data1";
+  wireChildren();
+}
+
+GridPick::~GridPick() {
+  // The children may outlive no callback into a destroyed control.
+  Data1.onReposition = nullptr;
+  Data1.onValidate = nullptr;
+  Data1.onError = nullptr;
+}
+
+std::vector<std::u16string> GridPick::propertyPages() {
+  return {u"StandardColor", u"StandardFont", u"StandardPicture", u"About"};
+}
+
+void GridPick::wireChildren() {
+  Text1.onChange = [this] { Text1_Change(); };
+  Text1.onSetFocus = [this] { site_.setFocus(ChildId::Text1); };
+
+  Text2.onChange = [this] { Text2_Change(); };
+  Text2.onClick = [this] { Text2_Click(); };
+  Text2.onDblClick = [this] { Text2_DblClick(); };
+  Text2.keys.keyDown = [this](int16_t& k, int16_t& s) { Text2_KeyDown(k, s); };
+  Text2.keys.keyPress = [this](int16_t& a) { Text2_KeyPress(a); };
+  Text2.keys.keyUp = [this](int16_t& k, int16_t& s) { Text2_KeyUp(k, s); };
+  Text2.mouse.mouseDown = [this](int16_t& b, int16_t& s, float& x, float& y) { Text2_MouseDown(b, s, x, y); };
+  Text2.mouse.mouseMove = [this](int16_t& b, int16_t& s, float& x, float& y) { Text2_MouseMove(b, s, x, y); };
+  Text2.mouse.mouseUp = [this](int16_t& b, int16_t& s, float& x, float& y) { Text2_MouseUp(b, s, x, y); };
+  Text2.onSetFocus = [this] { site_.setFocus(ChildId::Text2); };
+
+  Command1.onClick = [this] { Command1_Click(); };
+  Command1.mouse.mouseDown = [this](int16_t& b, int16_t& s, float& x, float& y) { Command1_MouseDown(b, s, x, y); };
+  Command1.mouse.mouseMove = [this](int16_t& b, int16_t& s, float& x, float& y) { Command1_MouseMove(b, s, x, y); };
+  Command1.mouse.mouseUp = [this](int16_t& b, int16_t& s, float& x, float& y) { Command1_MouseUp(b, s, x, y); };
+  Command1.onSetFocus = [this] { site_.setFocus(ChildId::Command1); };
+
+  Data1.onReposition = [this] { Data1_Reposition(); };
+  Data1.onValidate = [this](int16_t& a, int16_t& s) { Data1_Validate(a, s); };
+  Data1.onError = [this](int16_t& e, int16_t& r) { Data1_Error(e, r); };
+
+  DBGrid1.keys.keyDown = [this](int16_t& k, int16_t& s) { DBGrid1_KeyDown(k, s); };
+  DBGrid1.mouse.mouseDown = [this](int16_t& b, int16_t& s, float& x, float& y) { DBGrid1_MouseDown(b, s, x, y); };
+  DBGrid1.mouse.mouseMove = [this](int16_t& b, int16_t& s, float& x, float& y) { DBGrid1_MouseMove(b, s, x, y); };
+  DBGrid1.mouse.mouseUp = [this](int16_t& b, int16_t& s, float& x, float& y) { DBGrid1_MouseUp(b, s, x, y); };
+  DBGrid1.onSetFocus = [this] { site_.setFocus(ChildId::DBGrid1); };
+}
+
+void GridPick::report(ReportSite where, const Error& e) {
+  if (siteSwallows(where, e.number())) return;
+  site_.messageBox(reportText(where, e));
+}
+
+std::u16string GridPick::currentFieldText(const std::u16string& fieldName) {
+  Recordset& rs = Data1.requireRecordset();
+  Variant v = rs.fields().item(fieldName)->value();
+  return UnNull(v).toString(locale());
+}
+
+void GridPick::raise(int32_t dispid) { site_.raiseEvent(dispid, {}); }
+
+void GridPick::raiseTwoI2(int32_t dispid, int16_t& a, int16_t& b) {
+  Variant args[2] = {Variant::i2(a), Variant::i2(b)};
+  site_.raiseEvent(dispid, args);
+  a = args[0].toI2(locale());
+  b = args[1].toI2(locale());
+}
+
+void GridPick::raiseKey(int32_t dispid, int16_t& keyCode, int16_t& shift) {
+  raiseTwoI2(dispid, keyCode, shift);
+}
+
+void GridPick::raiseKeyPress(int16_t& keyAscii) {
+  Variant args[1] = {Variant::i2(keyAscii)};
+  site_.raiseEvent(event::KeyPress, args);
+  keyAscii = args[0].toI2(locale());
+}
+
+void GridPick::raiseMouse(int32_t dispid, int16_t& button, int16_t& shift, float& x, float& y) {
+  Variant args[4] = {Variant::i2(button), Variant::i2(shift), Variant::r4(x), Variant::r4(y)};
+  site_.raiseEvent(dispid, args);
+  button = args[0].toI2(locale());
+  shift = args[1].toI2(locale());
+  x = args[2].toR4(locale());
+  y = args[3].toR4(locale());
+}
+
+}  // namespace gp

@@ -1,0 +1,62 @@
+// The data control: opens the list's recordset from its settings over the embedded
+// database engine and notifies its owner. Connect "Access" (the design value) or empty
+// selects SQLite; DatabaseName is the path of an existing SQLite file, opened read-only.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "listsource/recordset.h"
+
+namespace gp {
+
+class DataControl {
+ public:
+  DataControl();
+  ~DataControl();
+
+  std::u16string databaseName;
+  std::u16string recordSource;   // table or view name, or one SELECT statement
+  std::u16string connect = u"Access";
+  int16_t defaultCursorType = 0;
+  int16_t defaultType = 2;
+  int16_t options = 0;
+  int16_t recordsetType = 1;     // 0 table, 1 dynaset, 2 snapshot
+  int16_t exclusive = 0;
+  int16_t readOnly = -1;
+  std::u16string caption = u"Data1";
+
+  // Owner notifications, synchronous; arguments by reference.
+  std::function<void()> onReposition;
+  std::function<void(int16_t& action, int16_t& save)> onValidate;
+  std::function<void(int16_t& dataErr, int16_t& response)> onError;
+
+  // Closes and re-opens the recordset from the settings and makes its first record
+  // current (Reposition). Errors: 3024 missing file (no file is created), 3170 unknown
+  // Connect, 3219 a record source that is not one read-only statement, 3078 no such
+  // table, 3049 for other engine failures. An empty RecordSource gives no recordset.
+  void refresh();
+
+  // The open recordset, or none.
+  std::shared_ptr<Recordset> recordset() const { return recordset_; }
+  // Hands in a recordset (of this kind) or none; the control becomes its owner of
+  // notifications.
+  void setRecordset(std::shared_ptr<Recordset> rs);
+  // The recordset, or Error 91 when there is none.
+  Recordset& requireRecordset() const;
+
+  // A data error outside any call of the owner (raises onError); for hosts and tests.
+  void reportDataError(int16_t dataErr);
+
+ private:
+  std::shared_ptr<Recordset> recordset_;
+};
+
+// Opens `path` read-only and runs `recordSource`; the recordset has no owner yet.
+// Throws as DataControl::refresh does.
+std::shared_ptr<Recordset> openSqliteRecordset(const std::u16string& path,
+                                               const std::u16string& recordSource,
+                                               int16_t recordsetType);
+
+}  // namespace gp

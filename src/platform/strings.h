@@ -1,0 +1,22 @@
+// UTF-16 helpers. The control's strings are UTF-16 like the platform's counted wide
+// strings; lengths and caret positions count UTF-16 units. These helpers convert at the
+// edges (files, terminals, SQLite) and nowhere else.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace gp {
+
+// UTF-8 to UTF-16; invalid sequences become U+FFFD.
+std::u16string u16(std::string_view utf8);
+// UTF-16 to UTF-8; lone surrogates become U+FFFD.
+std::string utf8(std::u16string_view text);
+
+// Blanks (character 32 only) removed at both ends.
+std::u16string trimBlanks(std::u16string_view text);
+
+// ASCII-only case folding, for names and keywords of our own formats.
+std::u16string asciiLower(std::u16string_view text);
+bool equalsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b);
+
+}  // namespace gp
