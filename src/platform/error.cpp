@@ -13,6 +13,7 @@ std::u16string errorText(int32_t number) {
     case err::SubscriptOutOfRange: return u"Subscript out of range";
     case err::TypeMismatch: return u"Type mismatch";
     case err::ObjectRequired: return u"Object variable not set";
+    case err::InvalidUseOfNull: return u"Invalid use of Null";
     case err::InvalidPropertyValue: return u"Invalid property value";
     case err::PropertyReadOnly: return u"The property is read-only";
     case err::PropertyWriteOnly: return u"The property is write-only";
