@@ -80,6 +80,10 @@ struct State {
   // Layout (set by the layout routine, applied by ListaApri / ListaChiudi); twips.
   int16_t mLayingOut = 0;   // the layout routine is running
   int16_t mMovingList = 0;  // an opening or closing is running
+  // The open geometry is applied (set at the end of an opening, cleared at the end of a
+  // closing). DropDown true while this is false is an open state not yet shown, as
+  // restored from the property store; the next layout shows it.
+  int16_t mListShown = 0;
   int32_t mLayoutLeft = 0, mLayoutTop = 0;
   int32_t mLayoutContainerWidth = 0, mLayoutContainerHeight = 0;
   int32_t mClosedHeight = 0, mOpenHeight = 0;
