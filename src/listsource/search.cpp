@@ -1,12 +1,108 @@
-// STUB: to be written. SearchCriterion, the Text2 key-up search and change handler.
+// The incremental search: the criterion rule shared with the bound-value lookup, the
+// choice of operator for a typed text, the key-release handler of Text2 that moves the
+// list to the first row matching the typed text, the change handler of Text2, and the
+// SearchDisable property.
+//
+// A search only positions the list: the Reposition it causes is marked with
+// mIgnoreReposition so that no row value reaches the text boxes. Each key release makes
+// one find (plus one move to the last row when nothing matches); the recordset's own
+// indexes make the find fast, so nothing is cached here. Criteria are handed to the
+// recordset's own criterion parser, never to SQL.
+#include <string>
+
 #include "control/gridpick.h"
+
 namespace gp {
-std::optional<std::u16string> GridPick::SearchCriterion(const std::u16string&, const std::u16string&,
-                                                        int16_t, const std::u16string&) {
-  return std::nullopt;
+
+namespace {
+
+// "#mm/dd/yyyy#" for the day of a date; the time of day is dropped.
+std::u16string dateLiteral(double date) {
+  DateParts p = splitDate(date);
+  auto two = [](int v) {
+    std::u16string s;
+    s += char16_t(u'0' + (v / 10) % 10);
+    s += char16_t(u'0' + v % 10);
+    return s;
+  };
+  std::u16string year;
+  for (int y = p.year, k = 0; k < 4; ++k, y /= 10) year.insert(year.begin(), char16_t(u'0' + y % 10));
+  return u"#" + two(p.month) + u"/" + two(p.day) + u"/" + year + u"#";
 }
-std::u16string GridPick::SearchOperator(const std::u16string&) { return u" >= "; }
-void GridPick::Text2_KeyUp(int16_t& k, int16_t& s) { raiseKey(event::KeyUp, k, s); }
-void GridPick::Text2_Change() { raise(event::Change); }
-void GridPick::letSearchDisable(int16_t v) { props_.SearchDisable = v; }
+
+}  // namespace
+
+std::optional<std::u16string> GridPick::SearchCriterion(const std::u16string& text,
+                                                        const std::u16string& fieldName,
+                                                        int16_t fieldType,
+                                                        const std::u16string& op) {
+  Variant t(text);
+  std::u16string value;
+  if (ftype::isText(fieldType)) {
+    value = u"\"" + UnNullxSQL(t).rawString() + u"\"";
+  } else if (ftype::isDate(fieldType)) {
+    if (text.empty() || !t.isDate(locale())) return std::nullopt;
+    value = dateLiteral(t.toDate(locale()));
+  } else {
+    if (text.empty() || !t.isNumeric(locale())) return std::nullopt;
+    value = ValxSQL(t);
+  }
+  return fieldName + op + value;
+}
+
+std::u16string GridPick::SearchOperator(const std::u16string& typed) {
+  if (typed.empty()) return u" >= ";
+  if (typed.find_first_of(u"#*?") != std::u16string::npos) return u" Like ";
+  // Positions count from 1; an absent character has position 0.
+  auto position = [&](char16_t c) {
+    size_t at = typed.find(c);
+    return at == std::u16string::npos ? size_t(0) : at + 1;
+  };
+  if (position(u']') > position(u'[')) return u" Like ";
+  return u" >= ";
+}
+
+void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
+  if (st_.mIgnoreKeyUp == True) {
+    st_.mIgnoreKeyUp = False;
+  } else if (props_.SearchDisable != True) {
+    try {
+      const std::u16string typed = Text2.text();
+      const std::u16string op = SearchOperator(typed);
+      Recordset& rs = Data1.requireRecordset();
+      if (rs.recordCount() >= 1) {
+        st_.mIgnoreReposition = True;
+        auto criterion = SearchCriterion(typed, st_.mSearchFieldName, st_.mSearchFieldType, op);
+        if (criterion) {
+          st_.mIgnoreReposition = True;
+          rs.findFirst(*criterion);
+          if (rs.noMatch() == True) {
+            st_.mIgnoreReposition = True;
+            rs.moveLast(0);
+          }
+        }
+      }
+    } catch (const Error& e) {
+      report(ReportSite::Text2KeyUp, e);
+    }
+  }
+  st_.mIgnoreReposition = False;
+  raiseKey(event::KeyUp, keyCode, shift);
+}
+
+void GridPick::Text2_Change() {
+  if (st_.mTextIsBound == True) {
+    const std::u16string typed = Text2.text();
+    st_.mIgnoreBoundChange = True;
+    Text1.setText(typed);
+    st_.mIgnoreBoundChange = False;
+  }
+  raise(event::Change);
+}
+
+void GridPick::letSearchDisable(int16_t v) {
+  props_.SearchDisable = v;
+  site_.propertyChanged(u"SearchDisable");
+}
+
 }  // namespace gp
