@@ -1,0 +1,297 @@
+// Bound value synchronisation: list moves copying a row into both texts, the lookup of a
+// bound value set from outside, BoundText, FastMode (both builds), OnListOnly, the flags
+// left behind and the error sites of both handlers.
+#include <gtest/gtest.h>
+
+#include "listsource/list_fixture.h"
+#include "platform/strings.h"
+
+namespace gp {
+namespace {
+
+using test::messageBoxes;
+using test::PeopleList;
+using test::traceOf;
+
+const std::initializer_list<const char*> kSync = {"request", "event Change", "notice", "msgbox"};
+using Lines = std::vector<std::string>;
+
+TEST(ListMove, CopiesKeyAndNameAndRaisesChangeNoticeChange) {
+  PeopleList list;
+  list.form.gridRow(*list.inst, 3);
+  EXPECT_EQ(list.g->getBoundText(), u"3");
+  EXPECT_EQ(list.g->Text2.text(), u"Carla");
+  EXPECT_EQ(traceOf(list.form, kSync),
+            (Lines{"event Change", "notice BoundText", "event Change"}));
+
+  list.form.gridRow(*list.inst, 0);  // a Null name shows as an empty text
+  EXPECT_EQ(list.g->getBoundText(), u"7");
+  EXPECT_EQ(list.g->Text2.text(), u"");
+  EXPECT_EQ(list.g->state().mIgnoreBoundChange, False);
+  EXPECT_EQ(list.g->state().mIgnoreKeyUp, False);
+
+  // Moving onto a row with the same key and name changes no text: no event.
+  list.form.clearTrace();
+  list.g->DBGrid1.moveToRow(0);
+  EXPECT_TRUE(traceOf(list.form, kSync).empty());
+}
+
+TEST(ListMove, SearchDisableLeavesTheTextsAlone) {
+  PeopleList list;
+  list.g->letSearchDisable(True);
+  list.form.gridRow(*list.inst, 3);
+  EXPECT_EQ(list.g->getBoundText(), u"");
+  EXPECT_EQ(list.g->Text2.text(), u"");
+}
+
+TEST(BoundText, SetterLooksTheKeyUp) {
+  PeopleList list;
+  GridPick& g = *list.g;
+  g.letBoundText(u"5");
+  EXPECT_EQ(g.getBoundText(), u"5");
+  EXPECT_EQ(g.Text2.text(), u"Da\"rio");
+  EXPECT_EQ(list.row(), 6);
+  // A new text runs the Text1 handler twice: skip path, then the lookup.
+  EXPECT_EQ(traceOf(list.form, kSync),
+            (Lines{"request BoundText allowed", "event Change", "notice BoundText",
+                   "notice BoundText", "event Change", "event Change", "notice BoundText"}));
+
+  list.form.clearTrace();
+  g.letBoundText(u"99");  // no row holds it
+  EXPECT_EQ(g.getBoundText(), u"99");
+  EXPECT_EQ(g.Text2.text(), u"");
+
+  list.form.clearTrace();
+  g.letBoundText(u"99");  // the same text: no notification of Text1, still a lookup
+  EXPECT_EQ(traceOf(list.form, kSync),
+            (Lines{"request BoundText allowed", "notice BoundText", "event Change",
+                   "notice BoundText"}));
+
+  g.letBoundText(u"4");
+  EXPECT_EQ(g.Text2.text(), u"Cesare");
+  g.letBoundText(u"abc");  // not a number for a numeric field: no search
+  EXPECT_EQ(g.Text2.text(), u"Cesare");
+  EXPECT_EQ(list.row(), 5);
+  EXPECT_EQ(messageBoxes(list.form), 0);
+  EXPECT_EQ(g.state().mIgnoreReposition, False);
+  EXPECT_EQ(g.state().mIgnoreBoundChange, False);
+}
+
+TEST(BoundText, RefusedEditChangesNothing) {
+  PeopleList list;
+  list.g->letBoundText(u"1");
+  list.form.allowEdits = false;
+  list.form.clearTrace();
+  list.g->letBoundText(u"3");
+  EXPECT_EQ(list.g->getBoundText(), u"1");
+  EXPECT_EQ(list.g->Text2.text(), u"Anna");
+  EXPECT_EQ(traceOf(list.form), (Lines{"request BoundText denied"}));
+}
+
+TEST(BoundText, NumberAndDateKeysByLocale) {
+  struct Case {
+    const char* locale;
+    const char16_t* bound;
+    const char16_t* key;
+    const char16_t* shown;
+  };
+  const Case cases[] = {
+      {"en-US", u"score", u"2.25", u"Bruno"},
+      {"it-IT", u"score", u"2,25", u"Bruno"},
+      {"it-IT", u"score", u"1000", u"Carla"},
+      {"en-US", u"score", u"-1", u"Cesare"},
+      {"en-US", u"born", u"12/24/1985", u"Carla"},
+      {"it-IT", u"born", u"24/12/1985", u"Carla"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + utf8(c.key));
+    PeopleList list(Build::V196, *Locale::byName(c.locale), c.bound, u"name");
+    list.g->letBoundText(c.key);
+    EXPECT_EQ(list.g->Text2.text(), c.shown);
+    EXPECT_EQ(list.g->getBoundText(), c.key);
+    EXPECT_EQ(messageBoxes(list.form), 0);
+  }
+}
+
+TEST(BoundText, TextKeyWithADoubleQuote) {
+  PeopleList list(Build::V196, Locale::enUS(), u"name", u"id");
+  list.g->letBoundText(u"Da\"rio");
+  // The quote is replaced in the literal, so the row is not found.
+  EXPECT_EQ(list.g->Text2.text(), u"");
+  EXPECT_EQ(messageBoxes(list.form), 0);
+}
+
+TEST(FastMode, OnLeavesTheTextsAloneOffResynchronisesQuietly) {
+  PeopleList list;
+  GridPick& g = *list.g;
+  g.letBoundText(u"1");
+  list.form.clearTrace();
+  g.letFastMode(True);
+  list.form.gridRow(*list.inst, 3);
+  EXPECT_EQ(g.getBoundText(), u"1");
+  EXPECT_EQ(g.Text2.text(), u"Anna");
+
+  // Fast mode with OnListOnly: BoundText changes Text1 only, with the setter's notice.
+  g.letBoundText(u"2");
+  EXPECT_EQ(g.getBoundText(), u"2");
+  EXPECT_EQ(g.Text2.text(), u"Anna");
+  EXPECT_EQ(traceOf(list.form, kSync),
+            (Lines{"notice FastMode", "request BoundText allowed", "notice BoundText"}));
+
+  list.form.clearTrace();
+  g.letFastMode(False);
+  EXPECT_EQ(list.row(), 2);
+  EXPECT_EQ(g.Text2.text(), u"Bruno");
+  EXPECT_EQ(g.state().mQuietSync, False);
+  // Only Text2's own change raises Change.
+  EXPECT_EQ(traceOf(list.form, kSync), (Lines{"notice FastMode", "event Change"}));
+}
+
+TEST(FastMode, Build180ResynchronisesLoudly) {
+  PeopleList list(Build::V180);
+  GridPick& g = *list.g;
+  g.letBoundText(u"1");
+  g.letFastMode(True);
+  g.letBoundText(u"2");
+  list.form.clearTrace();
+  g.letFastMode(False);
+  EXPECT_EQ(g.Text2.text(), u"Bruno");
+  EXPECT_EQ(traceOf(list.form, kSync),
+            (Lines{"notice FastMode", "event Change", "event Change", "notice BoundText"}));
+}
+
+TEST(FastMode, OnlyMinusOneCountsAsOnButAnyNonZeroSkipsTheResync) {
+  PeopleList list;
+  GridPick& g = *list.g;
+  g.letBoundText(u"1");
+  list.form.clearTrace();
+  g.letFastMode(1);
+  EXPECT_EQ(traceOf(list.form, kSync), (Lines{"notice FastMode"}));
+  list.form.gridRow(*list.inst, 3);  // 1 is not true: the move copies the row
+  EXPECT_EQ(g.getBoundText(), u"3");
+  EXPECT_EQ(g.getFastMode(), 1);
+}
+
+TEST(FastMode, TypedTextBoundRaisesChangeWithoutLookup) {
+  PeopleList list(Build::V196, Locale::enUS(), u"name", u"name");
+  GridPick& g = *list.g;
+  g.letOnListOnly(False);
+  g.ImpostaDataControl();
+  g.letFastMode(True);
+  list.form.clearTrace();
+  g.letBoundText(u"Cesare");
+  EXPECT_EQ(g.Text2.text(), u"Cesare");
+  EXPECT_EQ(list.row(), 0);  // no lookup
+}
+
+TEST(OnListOnly, FalseMakesTheTypedTextTheBoundValue) {
+  PeopleList list(Build::V196, Locale::enUS(), u"name", u"name");
+  GridPick& g = *list.g;
+  g.letOnListOnly(False);
+  EXPECT_EQ(traceOf(list.form), (Lines{"notice OnListOnly"}));
+  EXPECT_EQ(g.state().mTextIsBound, False);  // until the fields are resolved again
+  g.ImpostaDataControl();
+  ASSERT_EQ(g.state().mTextIsBound, True);
+
+  // Moving onto the second Carla writes both texts and looks the value up inside the
+  // move: the list ends on the first Carla.
+  list.form.clearTrace();
+  list.form.gridRow(*list.inst, 4);
+  EXPECT_EQ(g.getBoundText(), u"Carla");
+  EXPECT_EQ(g.Text2.text(), u"Carla");
+  EXPECT_EQ(list.row(), 3);
+  EXPECT_EQ(traceOf(list.form, kSync),
+            (Lines{"event Change", "event Change", "notice BoundText"}));
+
+  // Setting BoundText copies it into Text2.
+  g.letBoundText(u"Anna");
+  EXPECT_EQ(g.Text2.text(), u"Anna");
+  EXPECT_EQ(list.row(), 1);
+
+  g.letOnListOnly(True);
+  g.ImpostaDataControl();
+  EXPECT_EQ(g.state().mTextIsBound, False);
+  list.form.gridRow(*list.inst, 4);
+  EXPECT_EQ(list.row(), 4);
+}
+
+TEST(Reposition, AlwaysClearsTheFlags) {
+  PeopleList list;
+  State& st = GridPickTestAccess::state(*list.g);
+  st.mIgnoreReposition = True;
+  st.mIgnoreBoundChange = True;
+  st.mIgnoreKeyUp = True;
+  GridPickTestAccess::reposition(*list.g);
+  EXPECT_EQ(st.mIgnoreReposition, False);
+  EXPECT_EQ(st.mIgnoreBoundChange, False);
+  EXPECT_EQ(st.mIgnoreKeyUp, False);
+  EXPECT_EQ(list.g->getBoundText(), u"");  // skipped: nothing copied
+}
+
+TEST(Reposition, SwallowedErrorsShowNothing) {
+  // 3265: the names belong to another recordset.
+  PeopleList list;
+  PeopleList other(Build::V196, Locale::enUS(), u"s", u"s", u"SELECT score AS s FROM people");
+  list.g->setListRecordset(Variant::object(other.g->getListRecordset()));
+  list.form.clearTrace();
+  list.form.gridRow(*list.inst, 2);
+  EXPECT_EQ(list.g->getBoundText(), u"");
+  EXPECT_EQ(messageBoxes(list.form), 0);
+
+  // 3021: an empty list has no current record.
+  PeopleList empty(Build::V196, Locale::enUS(), u"id", u"name",
+                   u"SELECT id, name FROM people WHERE id > 100");
+  GridPickTestAccess::reposition(*empty.g);
+  EXPECT_EQ(messageBoxes(empty.form), 0);
+  empty.g->letBoundText(u"3");  // nothing to search: Change is still raised
+  EXPECT_EQ(traceOf(empty.form, {"event Change"}).size(), 2u);
+
+  // 91: no recordset at all.
+  list.g->setListRecordset(Variant::nothing());
+  GridPickTestAccess::reposition(*list.g);
+  EXPECT_EQ(messageBoxes(list.form), 0);
+}
+
+TEST(Reposition, OtherErrorsAreReportedOnceAndEndTheCopy) {
+  PeopleList list;
+  bool fail = true;
+  list.inst->onEvent = [&](int32_t dispid, std::span<Variant>) {
+    if (dispid == event::Change && fail) {
+      fail = false;
+      throw Error(err::InvalidCall);
+    }
+  };
+  list.form.gridRow(*list.inst, 3);
+  auto boxes = traceOf(list.form, {"msgbox"});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("msgbox \"5    /M_001 \\n\\n", 0), 0u) << boxes[0];
+  EXPECT_EQ(list.g->getBoundText(), u"3");
+  EXPECT_EQ(list.g->Text2.text(), u"");  // the second write was not made
+  EXPECT_EQ(list.g->state().mIgnoreBoundChange, False);
+  EXPECT_EQ(list.g->state().mIgnoreKeyUp, False);
+}
+
+TEST(Text1Change, ErrorSite) {
+  // 91 is swallowed.
+  PeopleList none;
+  none.g->setListRecordset(Variant::nothing());
+  none.form.clearTrace();
+  none.g->letBoundText(u"3");
+  EXPECT_EQ(messageBoxes(none.form), 0);
+  EXPECT_EQ(traceOf(none.form, {"event Change"}).size(), 2u);
+
+  // A table-type recordset cannot find: reported once, Change still raised.
+  PeopleList table(Build::V196, Locale::enUS(), u"id", u"name", u"people");
+  table.g->letListRecordsetType(0);
+  table.g->ImpostaDataControl();
+  table.form.clearTrace();
+  table.g->letBoundText(u"3");
+  auto boxes = traceOf(table.form, {"msgbox"});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("msgbox \"3251    /M_002 \\n\\n", 0), 0u) << boxes[0];
+  EXPECT_EQ(traceOf(table.form, {"event Change"}).size(), 2u);
+  EXPECT_EQ(table.g->state().mIgnoreReposition, False);
+}
+
+}  // namespace
+}  // namespace gp
