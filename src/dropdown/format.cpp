@@ -330,12 +330,16 @@ std::u16string formatNumberSection(Decimal d, const std::u16string& section, con
       lastDigit = i;
       ++intPlaces;
     }
+  // Commas after the last placeholder of the fraction ("0.0,,") scale as well.
+  size_t lastAnyDigit = n;
+  for (size_t i = 0; i < expAt; ++i)
+    if (isDigitToken(t[i])) lastAnyDigit = i;
   bool grouping = false;
   int scale = 0;
-  for (size_t i = 0; i < intEnd; ++i) {
-    if (t[i].type != NumToken::Comma || firstDigit == n) continue;
-    if (i > firstDigit && i < lastDigit) grouping = true;
-    else if (i > lastDigit) ++scale;
+  for (size_t i = 0; i < expAt; ++i) {
+    if (t[i].type != NumToken::Comma || (firstDigit == n && lastAnyDigit == n)) continue;
+    if (i < intEnd && firstDigit != n && i > firstDigit && i < lastDigit) grouping = true;
+    else if ((i < intEnd && firstDigit != n && i > lastDigit) || (i > intEnd && i > lastAnyDigit)) ++scale;
   }
   int percents = 0;
   for (const auto& tok : t)
@@ -816,7 +820,11 @@ std::optional<std::u16string> namedFormat(const Variant& v, const std::u16string
       case 2: return formatDatePattern(*d, u"dd-mmm-yy", loc);
       case 3: return formatDatePattern(*d, shortDatePattern(loc), loc);
       case 4: return formatDatePattern(*d, timePattern(loc), loc);
-      case 5: return formatDatePattern(*d, u"hh:nn AMPM", loc);
+      case 5: {
+        // Twelve-hour only where the locale's own time is written so.
+        const bool twelve = bareText(timePattern(loc)).find(u"ampm") != std::u16string::npos;
+        return formatDatePattern(*d, twelve ? u"hh:nn AMPM" : u"hh:nn", loc);
+      }
       default: return formatDatePattern(*d, u"hh:nn", loc);
     }
   }
