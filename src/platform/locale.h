@@ -54,6 +54,9 @@ struct Locale {
   // digits with grouping, one decimal separator, exponent; also &H / &O forms and a
   // currency symbol. Returns nullopt when the text is not a number.
   std::optional<double> parseNumber(std::u16string_view text) const;
+  // True for a text that is a well-formed number beyond a double's range (1E+400),
+  // which conversions report as an overflow rather than a type mismatch.
+  bool numberOutOfRange(std::u16string_view text) const;
   // The date test and conversion: day, month and year in this locale's order with
   // "/", "-", "." or the locale's separator, month names, ISO yyyy-mm-dd, an optional
   // time of day; nullopt when the text is not a date.

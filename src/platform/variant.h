@@ -88,8 +88,8 @@ class Variant {
   // An object with a value is replaced by its value; anything else is returned as is.
   Variant resolved() const;
 
-  // Conversions. Null converts to nothing (error 94 would be the platform's; we use 13
-  // with a text saying "Invalid use of Null"), Empty to 0 / "" / False.
+  // Conversions. Null converts to nothing (error 94, "Invalid use of Null"), Empty to
+  // 0 / "" / False. An object with a value converts as its value.
   std::u16string toString(const Locale& loc) const;
   int16_t toBoolean(const Locale& loc) const;  // -1 or 0; texts "True"/"False" (any case,
                                                // English or the locale's) or numbers
