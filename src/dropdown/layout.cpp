@@ -131,14 +131,10 @@ void GridPick::Resize() {
   st_.mLayingOut = False;
 
   if (restoredOpen) {
-    if (laidOut && st_.mListUnavailable == True) {
-      // Nothing can be shown yet; the open state waits for a layout with a list.
-      props_.DropDown = True;
-    } else {
-      if (laidOut) ListaApri();
-      // A failed layout or opening leaves the list closed, and the member says so.
-      if (props_.DropDown == False) site_.propertyChanged(u"DropDown");
-    }
+    if (laidOut) ListaApri();
+    // An unavailable list, a failed layout or a failed opening leave the list closed,
+    // and the member says so.
+    if (props_.DropDown == False) site_.propertyChanged(u"DropDown");
   }
 }
 

@@ -101,15 +101,15 @@ void GridPick::caretToEnd() {
 
 void GridPick::letDropDown(int16_t v) {
   // Any non-zero value means open, as for a Boolean property. Only a change of value
-  // moves the list: toggling on an equal value would leave the member saying the
-  // opposite of what is shown.
+  // moves the list, and the member never says the opposite of what is shown: an
+  // opening that cannot happen (no list) leaves it false.
   const int16_t wanted = flag(v != 0);
   const bool open = props_.DropDown != 0;
   if (open != (wanted != 0)) {
     if (open) ListaChiudi();
     else ListaApri();
   }
-  props_.DropDown = wanted;
+  if ((st_.mListShown != 0) == (wanted != 0)) props_.DropDown = wanted;
   site_.propertyChanged(u"DropDown");
 }
 
