@@ -42,93 +42,98 @@ void GridPick::Resize() {
     restoredOpen = true;
   }
   bool laidOut = false;
-  if (st_.mMovingList == 0 && props_.DropDown != True) {
-    try {
-      const Build b = build_;
-      auto innerHeight = [this, b] {
-        if (b == Build::V180) return site_.containerScaleHeight();
-        double h = site_.containerHeight();
-        try {
-          h = site_.containerScaleHeight();
-        } catch (const Error&) {
-          // A container without ScaleHeight: its Height stands in.
+  {
+    // Cleared on every way out, after the report: a paint behind the box starts no layout.
+    struct Done {
+      int16_t& flag;
+      ~Done() { flag = False; }
+    } done{st_.mLayingOut};
+    if (st_.mMovingList == 0 && props_.DropDown != True) {
+      try {
+        const Build b = build_;
+        auto innerHeight = [this, b] {
+          if (b == Build::V180) return site_.containerScaleHeight();
+          double h = site_.containerHeight();
+          try {
+            h = site_.containerScaleHeight();
+          } catch (const Error&) {
+            // A container without ScaleHeight: its Height stands in.
+          }
+          return h;
+        };
+        st_.mLayoutLeft = toLong(site_.left());
+        st_.mLayoutTop = toLong(site_.top());
+        st_.mLayoutContainerWidth = toLong(site_.containerWidth());
+        st_.mLayoutContainerHeight = toLong(innerHeight());
+
+        st_.mClosedLeft = st_.mLayoutLeft;
+        st_.mOpenLeft = st_.mLayoutLeft;
+        st_.mClosedTextLeft = toLong(Text2.placement.left);
+        st_.mOpenTextLeft = st_.mClosedTextLeft;
+
+        const double w = site_.surfaceWidth() - Command1.placement.width;
+        if (Text2.placement.width != w) Text2.setWidth(w);
+        if (Text2.placement.height != site_.surfaceHeight()) Text2.setHeight(site_.surfaceHeight());
+        if (DBGrid1.placement.height != double(props_.ListHeight)) DBGrid1.setHeight(props_.ListHeight);
+
+        st_.mClosedHeight = toLong(site_.surfaceHeight());
+        st_.mOpenHeight = toLong(DBGrid1.placement.height + (site_.surfaceHeight() + kGridGap) + kBelowGrid);
+        st_.mClosedWidth = toLong(site_.surfaceWidth());
+
+        st_.mClosedButtonLeft = toLong(Text2.placement.width + st_.mClosedTextLeft);
+        if (Command1.placement.left != double(st_.mClosedButtonLeft)) Command1.setLeft(st_.mClosedButtonLeft);
+        if (Command1.placement.height != Text2.placement.height) Command1.setHeight(Text2.placement.height);
+
+        AssettaGrid();
+
+        int32_t sum = 0;
+        const GridColumns& cols = *DBGrid1.columns;
+        for (int16_t i = 0; i < cols.count(); ++i) sum = toLong(double(sum) + double(cols.item(i)->width));
+        st_.mOpenWidth = toLong(double(sum) + kGridExtra);
+        if (st_.mOpenWidth > st_.mLayoutContainerWidth - kRightMargin)
+          st_.mOpenWidth = toLong(st_.mLayoutContainerWidth - kRightMargin);
+        // Never narrower than the closed text box and button: wins over the margin.
+        const double closedRow = Text2.placement.width + Command1.placement.width;
+        if (closedRow > st_.mOpenWidth) st_.mOpenWidth = toLong(closedRow);
+
+        if (double(st_.mOpenWidth) + st_.mLayoutLeft > st_.mLayoutContainerWidth - kRightMargin) {
+          // Move left so the open control ends where the closed one ends, keeping the
+          // text box in its place on the screen.
+          st_.mOpenLeft = toLong(double(st_.mLayoutLeft) + st_.mClosedWidth - st_.mOpenWidth);
+          if (st_.mOpenLeft < kLeastLeft) st_.mOpenLeft = toLong(kLeastLeft);
+          st_.mOpenTextLeft = toLong(double(st_.mClosedTextLeft) + st_.mClosedLeft - st_.mOpenLeft);
         }
-        return h;
-      };
-      st_.mLayoutLeft = toLong(site_.left());
-      st_.mLayoutTop = toLong(site_.top());
-      st_.mLayoutContainerWidth = toLong(site_.containerWidth());
-      st_.mLayoutContainerHeight = toLong(innerHeight());
+        st_.mOpenButtonLeft = toLong(Text2.placement.width + st_.mOpenTextLeft);
+        if (DBGrid1.placement.width != double(st_.mOpenWidth)) DBGrid1.setWidth(st_.mOpenWidth);
 
-      st_.mClosedLeft = st_.mLayoutLeft;
-      st_.mOpenLeft = st_.mLayoutLeft;
-      st_.mClosedTextLeft = toLong(Text2.placement.left);
-      st_.mOpenTextLeft = st_.mClosedTextLeft;
+        st_.mClosedTop = st_.mLayoutTop;
+        st_.mClosedTextTop = 0;
+        st_.mClosedButtonTop = 0;
+        st_.mOpenTop = st_.mLayoutTop;
+        st_.mOpenTextTop = 0;
+        st_.mOpenButtonTop = 0;
+        st_.mClosedGridTop = toLong(site_.surfaceHeight() + kGridGap);
+        st_.mOpenGridTop = st_.mClosedGridTop;
 
-      const double w = site_.surfaceWidth() - Command1.placement.width;
-      if (Text2.placement.width != w) Text2.setWidth(w);
-      if (Text2.placement.height != site_.surfaceHeight()) Text2.setHeight(site_.surfaceHeight());
-      if (DBGrid1.placement.height != double(props_.ListHeight)) DBGrid1.setHeight(props_.ListHeight);
+        const double textHeight = Text2.placement.height;
+        if (double(st_.mLayoutTop) + st_.mOpenHeight > st_.mLayoutContainerHeight &&
+            textHeight + st_.mLayoutTop - st_.mOpenHeight >= 0) {
+          // No room below but room above: open upward, ending where the text box ends.
+          st_.mOpenTop = toLong(textHeight + st_.mLayoutTop - st_.mOpenHeight);
+          st_.mOpenTextTop = toLong(st_.mOpenHeight - textHeight);
+          st_.mOpenButtonTop = st_.mOpenTextTop;
+          st_.mOpenGridTop = toLong(site_.surfaceHeight() - kGridGap - textHeight);
+        }
+        if (DBGrid1.placement.top != double(st_.mClosedGridTop)) DBGrid1.setTop(st_.mClosedGridTop);
 
-      st_.mClosedHeight = toLong(site_.surfaceHeight());
-      st_.mOpenHeight = toLong(DBGrid1.placement.height + (site_.surfaceHeight() + kGridGap) + kBelowGrid);
-      st_.mClosedWidth = toLong(site_.surfaceWidth());
-
-      st_.mClosedButtonLeft = toLong(Text2.placement.width + st_.mClosedTextLeft);
-      if (Command1.placement.left != double(st_.mClosedButtonLeft)) Command1.setLeft(st_.mClosedButtonLeft);
-      if (Command1.placement.height != Text2.placement.height) Command1.setHeight(Text2.placement.height);
-
-      AssettaGrid();
-
-      int32_t sum = 0;
-      const GridColumns& cols = *DBGrid1.columns;
-      for (int16_t i = 0; i < cols.count(); ++i) sum = toLong(double(sum) + double(cols.item(i)->width));
-      st_.mOpenWidth = toLong(double(sum) + kGridExtra);
-      if (st_.mOpenWidth > st_.mLayoutContainerWidth - kRightMargin)
-        st_.mOpenWidth = toLong(st_.mLayoutContainerWidth - kRightMargin);
-      // Never narrower than the closed text box and button: wins over the margin.
-      const double closedRow = Text2.placement.width + Command1.placement.width;
-      if (closedRow > st_.mOpenWidth) st_.mOpenWidth = toLong(closedRow);
-
-      if (double(st_.mOpenWidth) + st_.mLayoutLeft > st_.mLayoutContainerWidth - kRightMargin) {
-        // Move left so the open control ends where the closed one ends, keeping the
-        // text box in its place on the screen.
-        st_.mOpenLeft = toLong(double(st_.mLayoutLeft) + st_.mClosedWidth - st_.mOpenWidth);
-        if (st_.mOpenLeft < kLeastLeft) st_.mOpenLeft = toLong(kLeastLeft);
-        st_.mOpenTextLeft = toLong(double(st_.mClosedTextLeft) + st_.mClosedLeft - st_.mOpenLeft);
+        const uint32_t back = site_.containerBackColor().toColor(locale());
+        if (site_.surfaceBackColor() != back) site_.setSurfaceBackColor(back);
+        laidOut = true;
+      } catch (const Error& e) {
+        report(ReportSite::Resize, e);
       }
-      st_.mOpenButtonLeft = toLong(Text2.placement.width + st_.mOpenTextLeft);
-      if (DBGrid1.placement.width != double(st_.mOpenWidth)) DBGrid1.setWidth(st_.mOpenWidth);
-
-      st_.mClosedTop = st_.mLayoutTop;
-      st_.mClosedTextTop = 0;
-      st_.mClosedButtonTop = 0;
-      st_.mOpenTop = st_.mLayoutTop;
-      st_.mOpenTextTop = 0;
-      st_.mOpenButtonTop = 0;
-      st_.mClosedGridTop = toLong(site_.surfaceHeight() + kGridGap);
-      st_.mOpenGridTop = st_.mClosedGridTop;
-
-      const double textHeight = Text2.placement.height;
-      if (double(st_.mLayoutTop) + st_.mOpenHeight > st_.mLayoutContainerHeight &&
-          textHeight + st_.mLayoutTop - st_.mOpenHeight >= 0) {
-        // No room below but room above: open upward, ending where the text box ends.
-        st_.mOpenTop = toLong(textHeight + st_.mLayoutTop - st_.mOpenHeight);
-        st_.mOpenTextTop = toLong(st_.mOpenHeight - textHeight);
-        st_.mOpenButtonTop = st_.mOpenTextTop;
-        st_.mOpenGridTop = toLong(site_.surfaceHeight() - kGridGap - textHeight);
-      }
-      if (DBGrid1.placement.top != double(st_.mClosedGridTop)) DBGrid1.setTop(st_.mClosedGridTop);
-
-      const uint32_t back = site_.containerBackColor().toColor(locale());
-      if (site_.surfaceBackColor() != back) site_.setSurfaceBackColor(back);
-      laidOut = true;
-    } catch (const Error& e) {
-      // The flag stays set while the box is up, so a paint behind it starts no layout.
-      report(ReportSite::Resize, e);
     }
   }
-  st_.mLayingOut = False;
 
   if (restoredOpen) {
     if (laidOut) ListaApri();
