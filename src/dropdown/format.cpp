@@ -175,14 +175,21 @@ std::optional<Number> numberOf(const Variant& v, const Locale& loc) {
 
 // A value as a date serial, when it is one (dates, numbers, texts that read as a date or
 // a number).
+// Serials of 1 January 100 and 31 December 9999, the dates the platform can write.
+constexpr double kFirstDate = -657434, kLastDate = 2958465.99999;
+
+std::optional<double> inDateRange(std::optional<double> d) {
+  if (!d || !std::isfinite(*d) || *d < kFirstDate || *d > kLastDate) return std::nullopt;
+  return d;
+}
+
 std::optional<double> dateOf(const Variant& v, const Locale& loc) {
-  if (v.type() == VarType::Date) return std::isfinite(v.rawR8()) ? std::optional(v.rawR8()) : std::nullopt;
+  if (v.type() == VarType::Date) return inDateRange(v.rawR8());
   if (v.type() == VarType::String) {
-    if (auto d = loc.parseDate(v.rawString())) return d;
-    if (auto n = loc.parseNumber(v.rawString()); n && std::isfinite(*n)) return n;
-    return std::nullopt;
+    if (auto d = loc.parseDate(v.rawString())) return inDateRange(d);
+    return inDateRange(loc.parseNumber(v.rawString()));
   }
-  if (auto n = numberOf(v, loc)) return n->value;
+  if (auto n = numberOf(v, loc)) return inDateRange(n->value);
   return std::nullopt;
 }
 
@@ -651,7 +658,7 @@ std::u16string formatDatePattern(double date, const std::u16string& pattern, con
             break;
           case u'y':
             if (len == 1) {
-              out += number16(int(std::floor(date) - makeDate(p.year, 1, 1)) + 1);
+              out += number16(int(std::trunc(date) - makeDate(p.year, 1, 1)) + 1);
             } else if (len == 4) {
               std::u16string y = number16(p.year);
               if (y.size() < 4) y.insert(0, 4 - y.size(), u'0');
@@ -669,7 +676,7 @@ std::u16string formatDatePattern(double date, const std::u16string& pattern, con
             } else {
               const double jan1 = makeDate(p.year, 1, 1);
               const int jan1Day = splitDate(jan1).dayOfWeek;
-              const int dayOfYear = int(std::floor(date) - jan1) + 1;
+              const int dayOfYear = int(std::trunc(date) - jan1) + 1;
               out += number16((dayOfYear + jan1Day - 2) / 7 + 1);
             }
             break;

@@ -142,6 +142,19 @@ TEST(FormatValue, DatePatterns) {
   }
 }
 
+TEST(FormatValue, OddValuesAndPatternsShowSomethingSound) {
+  runTable({
+      {"en-US", r8(1e20), u"#,##0", u"100,000,000,000,000,000,000"},
+      {"en-US", r8(-1e-300), u"0.00", u"0.00"},
+      {"en-US", r8(1e-300), u"0.00E+00", u"1.00E-300"},
+      {"en-US", r8(1e12), u"dd/mm/yyyy", u"1000000000000"},  // past the last date
+      {"en-US", r8(5), u"0 \"kg", u"5 kg"},                  // unterminated quote
+      {"en-US", r8(5), u"0\\", u"5"},                        // dangling escape
+      {"en-US", r8(5), u";;;", u""},
+      {"en-US", Variant::date(-1.25), u"yyyy-mm-dd y", u"1899-12-29 363"},
+  });
+}
+
 TEST(FormatValue, TextPatterns) {
   runTable({
       {"en-US", Variant(u"ab"), u"@@@@", u"  ab"},
