@@ -5,6 +5,7 @@
 // columns are left to the column code; this file knows only the short date and time.
 #include "platform/locale.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cctype>
@@ -537,7 +538,8 @@ std::u16string Locale::currencyText(int64_t scaled) const {
 }
 
 std::u16string Locale::dateText(double date) const {
-  if (!std::isfinite(date)) return numberText(date);
+  // Outside 1 January 100 .. 31 December 9999 there is no calendar text.
+  if (!std::isfinite(date) || date < -657434.0 || date >= 2958466.0) return numberText(date);
   DateParts p = splitDate(date);
   bool hasTime = p.hour != 0 || p.minute != 0 || p.second != 0;
   bool dayZero = p.year == 1899 && p.month == 12 && p.day == 30;
@@ -792,7 +794,9 @@ bool validDate(int year, int month, int day) {
 
 DateParts splitDate(double date) {
   DateParts p{};
+  // Far outside the calendar the parts mean nothing; keep the arithmetic defined.
   if (!std::isfinite(date)) date = 0;
+  date = std::clamp(date, -1e9, 1e9);
   double whole = std::trunc(date);
   double frac = std::fabs(date - whole);
   int64_t days = int64_t(whole);
