@@ -16,18 +16,33 @@ namespace gp {
 
 namespace {
 
-// "#mm/dd/yyyy#" for the day of a date; the time of day is dropped.
-std::u16string dateLiteral(double date) {
+std::u16string twoDigits(int v) {
+  std::u16string s;
+  s += char16_t(u'0' + (v / 10) % 10);
+  s += char16_t(u'0' + v % 10);
+  return s;
+}
+
+// "#mm/dd/yyyy#", with " hh:nn:ss" only when `withTime` and the date has a time of day.
+std::u16string dateLiteral(double date, bool withTime) {
   DateParts p = splitDate(date);
-  auto two = [](int v) {
-    std::u16string s;
-    s += char16_t(u'0' + (v / 10) % 10);
-    s += char16_t(u'0' + v % 10);
-    return s;
-  };
   std::u16string year;
   for (int y = p.year, k = 0; k < 4; ++k, y /= 10) year.insert(year.begin(), char16_t(u'0' + y % 10));
-  return u"#" + two(p.month) + u"/" + two(p.day) + u"/" + year + u"#";
+  std::u16string lit = u"#" + twoDigits(p.month) + u"/" + twoDigits(p.day) + u"/" + year;
+  if (withTime && (p.hour || p.minute || p.second))
+    lit += u" " + twoDigits(p.hour) + u":" + twoDigits(p.minute) + u":" + twoDigits(p.second);
+  return lit + u"#";
+}
+
+// A text literal in double quotes. A quote inside is doubled, so the text searched for
+// is the text given (trimmed of blanks).
+std::u16string textLiteral(const std::u16string& trimmed) {
+  std::u16string lit = u"\"";
+  for (char16_t c : trimmed) {
+    if (c == u'"') lit += u'"';
+    lit += c;
+  }
+  return lit + u"\"";
 }
 
 }  // namespace
@@ -39,10 +54,12 @@ std::optional<std::u16string> GridPick::SearchCriterion(const std::u16string& te
   Variant t(text);
   std::u16string value;
   if (ftype::isText(fieldType)) {
-    value = u"\"" + UnNullxSQL(t).rawString() + u"\"";
+    value = textLiteral(UnNull2(t).rawString());
   } else if (ftype::isDate(fieldType)) {
     if (text.empty() || !t.isDate(locale())) return std::nullopt;
-    value = dateLiteral(t.toDate(locale()));
+    // The search runs from midnight of the day typed; the lookup of a bound value needs
+    // its time as well, or a value with a time of day would never be found.
+    value = dateLiteral(t.toDate(locale()), op == u" = ");
   } else {
     if (text.empty() || !t.isNumeric(locale())) return std::nullopt;
     value = ValxSQL(t);

@@ -113,12 +113,24 @@ TEST(BoundText, NumberAndDateKeysByLocale) {
   }
 }
 
-TEST(BoundText, TextKeyWithADoubleQuote) {
-  PeopleList list(Build::V196, Locale::enUS(), u"name", u"id");
-  list.g->letBoundText(u"Da\"rio");
-  // The quote is replaced in the literal, so the row is not found.
-  EXPECT_EQ(list.g->Text2.text(), u"");
-  EXPECT_EQ(messageBoxes(list.form), 0);
+TEST(BoundText, TextAndDateTimeKeysAreFoundAsTheyAre) {
+  // A double quote in a text key.
+  PeopleList quoted(Build::V196, Locale::enUS(), u"name", u"id");
+  quoted.g->letBoundText(u"Da\"rio");
+  EXPECT_EQ(quoted.g->Text2.text(), u"5");
+  EXPECT_EQ(messageBoxes(quoted.form), 0);
+
+  // A date key with a time of day: the row it came from is found again.
+  PeopleList dated(Build::V196, Locale::enUS(), u"born", u"name");
+  dated.form.gridRow(*dated.inst, 5);
+  const std::u16string key = dated.g->getBoundText();
+  ASSERT_EQ(dated.g->Text2.text(), u"Cesare");
+  dated.g->letBoundText(u"12/24/1985");
+  EXPECT_EQ(dated.g->Text2.text(), u"Carla");
+  dated.g->letBoundText(key);
+  EXPECT_EQ(dated.g->Text2.text(), u"Cesare");
+  EXPECT_EQ(dated.row(), 5);
+  EXPECT_EQ(messageBoxes(dated.form), 0);
 }
 
 TEST(FastMode, OnLeavesTheTextsAloneOffResynchronisesQuietly) {

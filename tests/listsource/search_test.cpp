@@ -18,17 +18,23 @@ TEST(SearchCriterion, LiteralByFieldTypeAndLocale) {
     int16_t type;
     const char16_t* text;
     const char16_t* criterion;  // nullptr: no criterion
+    const char16_t* op = u" >= ";
   };
   const Case cases[] = {
       {"en-US", ftype::Text, u"Ca", u"f >= \"Ca\""},
       {"en-US", ftype::Memo, u"  two words  ", u"f >= \"two words\""},
-      {"en-US", ftype::Char, u"say \"x\"", u"f >= \"say 'x'\""},
+      {"en-US", ftype::Char, u" say \"x\" ", u"f >= \"say \"\"x\"\"\""},  // quotes doubled
       {"en-US", ftype::Text, u"", u"f >= \"\""},
       {"en-US", ftype::Text, u"   ", u"f >= \"\""},
       {"en-US", ftype::Text, u"a*", u"f >= \"a*\""},  // wildcards pass unchanged
       {"en-US", ftype::Date, u"12/24/1985", u"f >= #12/24/1985#"},
       {"en-US", ftype::Timestamp, u"1/2/2000 10:30", u"f >= #01/02/2000#"},
       {"en-US", ftype::Time, u"3/4/2001", u"f >= #03/04/2001#"},
+      // The lookup of a bound value keeps the time of day.
+      {"en-US", ftype::Timestamp, u"1/2/2000 10:30 PM", u"f = #01/02/2000 22:30:00#", u" = "},
+      {"en-US", ftype::Date, u"1/2/2000", u"f = #01/02/2000#", u" = "},
+      {"en-US", ftype::Text, u"a\"b", u"f = \"a\"\"b\"", u" = "},
+      {"en-US", ftype::Long, u"7", u"f = 7", u" = "},
       {"en-US", ftype::Date, u"", nullptr},
       {"en-US", ftype::Date, u"   ", nullptr},
       {"en-US", ftype::Date, u"Carla", nullptr},
@@ -50,7 +56,7 @@ TEST(SearchCriterion, LiteralByFieldTypeAndLocale) {
     headless::Form form;
     form.locale = *Locale::byName(c.locale);
     GridPick& g = form.add(Build::V196).control();
-    auto crit = g.SearchCriterion(c.text, u"f", c.type, u" >= ");
+    auto crit = g.SearchCriterion(c.text, u"f", c.type, c.op);
     if (c.criterion) {
       ASSERT_TRUE(crit.has_value());
       EXPECT_EQ(*crit, c.criterion);
