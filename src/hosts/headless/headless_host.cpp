@@ -128,6 +128,7 @@ Instance& Form::add(Build build, double left, double top, double width, double h
   Instance& inst = *instances_.back();
   inst.left_ = left;
   inst.top_ = top;
+  if (onPlaced) onPlaced(inst);
   inst.control().InitProperties();
   inst.resize(width < 0 ? defaultWidth(build) : width, height < 0 ? defaultHeight(build) : height);
   return inst;
@@ -141,6 +142,7 @@ Instance& Form::load(Build build, PropertyStore& store, double left, double top,
   Instance& inst = *instances_.back();
   inst.left_ = left;
   inst.top_ = top;
+  if (onPlaced) onPlaced(inst);
   inst.control().ReadProperties(store);
   inst.resize(width < 0 ? defaultWidth(build) : width, height < 0 ? defaultHeight(build) : height);
   return inst;
@@ -319,28 +321,58 @@ void Form::record(TraceEntry e) {
 }
 
 namespace {
+// Shortest text that reads back as the same double.
 std::string numberLiteral(double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
 
+// Shortest text that reads back as the same single.
+std::string singleLiteral(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// A currency amount written exactly: the scaled integer with its four decimals, trailing
+// zeros dropped.
+std::string currencyLiteral(int64_t scaled) {
+  bool neg = scaled < 0;
+  uint64_t m = neg ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
+  std::string out = (neg ? "-" : "") + std::to_string(m / 10000);
+  std::string frac = std::to_string(m % 10000);
+  frac.insert(0, 4 - frac.size(), '0');
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  if (!frac.empty()) out += "." + frac;
+  return out;
+}
+
+// A string literal of the script language. Surrogate pairs pass as their character; a
+// lone surrogate and control characters are written as \uXXXX so the text reads back
+// unit for unit.
 std::string quoted(const std::u16string& s) {
   std::string out = "\"";
-  for (char16_t c : s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    char16_t c = s[i];
     switch (c) {
       case u'"': out += "\\\""; break;
       case u'\\': out += "\\\\"; break;
       case u'\n': out += "\\n"; break;
       case u'\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
+      default: {
+        bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+        if (pair) {
+          out += utf8(std::u16string_view(s.data() + i, 2));
+          ++i;
+        } else if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {
           char buf[8];
           std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(c));
           out += buf;
         } else {
           out += utf8(std::u16string_view(&c, 1));
         }
+      }
     }
   }
   return out + "\"";
@@ -355,13 +387,13 @@ std::string Form::formatValue(const Variant& v) {
     case VarType::Boolean: return v.rawI2() == 0 ? "False" : (v.rawI2() == -1 ? "True" : "Boolean(" + std::to_string(v.rawI2()) + ")");
     case VarType::Integer: return std::to_string(v.rawI2());
     case VarType::Long: return "I4(" + std::to_string(v.rawI4()) + ")";
-    case VarType::Single: return "R4(" + numberLiteral(double(v.rawR4())) + ")";
+    case VarType::Single: return "R4(" + singleLiteral(v.rawR4()) + ")";
     case VarType::Double: {
       double d = v.rawR8();
       if (std::isfinite(d) && d == std::floor(d)) return "R8(" + numberLiteral(d) + ")";
       return numberLiteral(d);
     }
-    case VarType::Currency: return "CY(" + numberLiteral(double(v.rawCurrency()) / 10000.0) + ")";
+    case VarType::Currency: return "CY(" + currencyLiteral(v.rawCurrency()) + ")";
     case VarType::Date: {
       DateParts p = splitDate(v.rawR8());
       char buf[64];
@@ -394,22 +426,26 @@ std::string Form::formatValue(const Variant& v) {
   return "?";
 }
 
+std::string Form::formatEntry(const TraceEntry& e) {
+  std::string line;
+  switch (e.kind) {
+    case TraceEntry::Kind::Event:
+      line = "event " + utf8(e.name);
+      for (const auto& [n, v] : e.args) line += " " + utf8(n) + "=" + formatValue(v);
+      break;
+    case TraceEntry::Kind::Notice: line = "notice " + utf8(e.name); break;
+    case TraceEntry::Kind::Request: line = "request " + utf8(e.name) + (e.allowed ? " allowed" : " denied"); break;
+    case TraceEntry::Kind::MessageBox: line = "msgbox " + quoted(e.text); break;
+    case TraceEntry::Kind::Keys: line = "keys " + quoted(e.text); break;
+  }
+  return line;
+}
+
+std::string Form::quote(const std::u16string& text) { return quoted(text); }
+
 std::vector<std::string> Form::traceLines() const {
   std::vector<std::string> lines;
-  for (const auto& e : trace) {
-    std::string line;
-    switch (e.kind) {
-      case TraceEntry::Kind::Event:
-        line = "event " + utf8(e.name);
-        for (const auto& [n, v] : e.args) line += " " + utf8(n) + "=" + formatValue(v);
-        break;
-      case TraceEntry::Kind::Notice: line = "notice " + utf8(e.name); break;
-      case TraceEntry::Kind::Request: line = "request " + utf8(e.name) + (e.allowed ? " allowed" : " denied"); break;
-      case TraceEntry::Kind::MessageBox: line = "msgbox " + quoted(e.text); break;
-      case TraceEntry::Kind::Keys: line = "keys " + quoted(e.text); break;
-    }
-    lines.push_back(std::move(line));
-  }
+  for (const auto& e : trace) lines.push_back(formatEntry(e));
   return lines;
 }
 

@@ -112,6 +112,9 @@ class Form {
   std::shared_ptr<Font> ambientFont = std::make_shared<Font>();
   bool allowEdits = true;   // the answer to edit requests
   bool autoPump = true;     // process queued keystrokes after each input call
+  // Called for each new instance before its first notification (InitProperties or
+  // ReadProperties), so a host can install its event handlers in time.
+  std::function<void(Instance&)> onPlaced;
 
   // Places a new instance: InitProperties, then the container sizes it (Resize).
   Instance& add(Build build, double left = 120, double top = 120, double width = -1,
@@ -156,7 +159,9 @@ class Form {
   // One line per entry: "event KeyUp KeyCode=65 Shift=0", "notice BoundText",
   // "request BoundText allowed", "msgbox \"...\"", "keys \"{ENTER}\"".
   std::vector<std::string> traceLines() const;
+  static std::string formatEntry(const TraceEntry& e);  // one line of traceLines
   static std::string formatValue(const Variant& v);  // script literal form
+  static std::string quote(const std::u16string& text);  // a string literal
 
  private:
   friend class Instance;

@@ -1,0 +1,947 @@
+// The script parser: a line tokenizer, the literal forms of the control's platform
+// (typed numbers, hexadecimal, dates between # signs, font and picture literals) and one
+// parse rule per command. It also checks what can be checked before running: member and
+// event names, key names, option names, and that a command that needs a control comes
+// after one is placed.
+#include "script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "control/events.h"
+#include "platform/font.h"
+#include "platform/locale.h"
+#include "platform/strings.h"
+
+namespace gp::cli {
+
+Variant Literal::make() const {
+  if (auto f = std::dynamic_pointer_cast<Font>(prototype)) return Variant::object(f->clone());
+  if (auto p = std::dynamic_pointer_cast<Picture>(prototype))
+    return Variant::object(std::make_shared<Picture>(*p));
+  return value;
+}
+
+namespace {
+
+// A failure of one line; caught per line by the parser.
+struct Bad {
+  std::string message;
+};
+
+[[noreturn]] void bad(std::string message) { throw Bad{std::move(message)}; }
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// ------------------------------------------------------------------ tokens
+
+struct Token {
+  enum class Kind { Word, String, Date, Equals, Object } kind;
+  std::string text;     // a word as written; the inside of a date or object literal
+  std::u16string str;   // a string's value
+};
+
+class Tokenizer {
+ public:
+  Tokenizer(std::string_view line, const Substitutions& subs, Script& script)
+      : s_(line), subs_(subs), script_(script) {}
+
+  std::vector<Token> all() {
+    std::vector<Token> out;
+    for (;;) {
+      while (pos_ < s_.size() && isBlank(s_[pos_])) ++pos_;
+      if (pos_ >= s_.size()) break;
+      out.push_back(next());
+    }
+    return out;
+  }
+
+ private:
+  Token next() {
+    char c = s_[pos_];
+    if (c == '"') return string();
+    if (c == '#') return enclosed('#', Token::Kind::Date, "date literal");
+    if (c == '<') return object();
+    if (c == '=') {
+      ++pos_;
+      return {Token::Kind::Equals, "=", {}};
+    }
+    size_t start = pos_;
+    while (pos_ < s_.size() && !isBlank(s_[pos_]) && s_[pos_] != '=' && s_[pos_] != '"') ++pos_;
+    return {Token::Kind::Word, std::string(s_.substr(start, pos_ - start)), {}};
+  }
+
+  Token string() {
+    ++pos_;  // opening quote
+    std::u16string value;
+    std::string run;  // raw UTF-8 not yet converted
+    auto flush = [&] {
+      value += u16(run);
+      run.clear();
+    };
+    for (;;) {
+      if (pos_ >= s_.size()) bad("the string has no closing quote");
+      char c = s_[pos_];
+      if (c == '"') {
+        ++pos_;
+        break;
+      }
+      if (c == '\\') {
+        if (pos_ + 1 >= s_.size()) bad("the string has no closing quote");
+        char e = s_[pos_ + 1];
+        pos_ += 2;
+        flush();
+        switch (e) {
+          case '"': value += u'"'; break;
+          case '\\': value += u'\\'; break;
+          case 'n': value += u'\n'; break;
+          case 't': value += u'\t'; break;
+          case 'u': {
+            if (pos_ + 4 > s_.size()) bad("\\u takes four hexadecimal digits");
+            unsigned v = 0;
+            auto r = std::from_chars(s_.data() + pos_, s_.data() + pos_ + 4, v, 16);
+            if (r.ec != std::errc() || r.ptr != s_.data() + pos_ + 4)
+              bad("\\u takes four hexadecimal digits");
+            value += char16_t(v);
+            pos_ += 4;
+            break;
+          }
+          default:
+            bad(std::string("unknown escape \\") + e + " (use \\\" \\\\ \\n \\t or \\uXXXX)");
+        }
+        continue;
+      }
+      if (c == '$' && variable("$SAMPLE", subs_.sample, script_.usesSample, run)) continue;
+      if (c == '$' && variable("$TEMP", subs_.temp, script_.usesTemp, run)) continue;
+      run += c;
+      ++pos_;
+    }
+    flush();
+    return {Token::Kind::String, {}, std::move(value)};
+  }
+
+  // $NAME at pos_: appends its replacement (or the name itself when there is none yet).
+  bool variable(std::string_view name, const std::u16string& replacement, bool& used,
+                std::string& run) {
+    if (s_.substr(pos_, name.size()) != name) return false;
+    char after = pos_ + name.size() < s_.size() ? s_[pos_ + name.size()] : ' ';
+    if (std::isalnum(static_cast<unsigned char>(after)) || after == '_') return false;
+    used = true;
+    run += replacement.empty() ? std::string(name) : utf8(replacement);
+    pos_ += name.size();
+    return true;
+  }
+
+  Token enclosed(char close, Token::Kind kind, const char* what) {
+    size_t start = ++pos_;
+    size_t end = s_.find(close, start);
+    if (end == std::string_view::npos) bad(std::string("the ") + what + " has no closing " + close);
+    pos_ = end + 1;
+    return {kind, std::string(s_.substr(start, end - start)), {}};
+  }
+
+  Token object() {
+    size_t start = ++pos_;
+    bool inString = false;
+    for (; pos_ < s_.size(); ++pos_) {
+      char c = s_[pos_];
+      if (inString) {
+        if (c == '\\') ++pos_;
+        else if (c == '"') inString = false;
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '>') {
+        Token t{Token::Kind::Object, std::string(s_.substr(start, pos_ - start)), {}};
+        ++pos_;
+        return t;
+      }
+    }
+    bad("the object literal has no closing >");
+  }
+
+  std::string_view s_;
+  size_t pos_ = 0;
+  const Substitutions& subs_;
+  Script& script_;
+};
+
+std::vector<Token> tokenize(std::string_view line, const Substitutions& subs, Script& script) {
+  return Tokenizer(line, subs, script).all();
+}
+
+// ------------------------------------------------------------------ numbers
+
+// Whole numbers keep their exact value; others are doubles.
+struct Number {
+  bool whole = false;
+  int64_t i = 0;
+  double d = 0;
+  double asDouble() const { return whole ? double(i) : d; }
+};
+
+// Exact scaled currency from decimal text: sign, digits, optional point and digits;
+// rounded to four decimals, halves to even.
+int64_t currencyFromText(std::string_view t) {
+  const std::string overflow = "CY(" + std::string(t) + ") is too large: overflow";
+  bool neg = false;
+  size_t p = 0;
+  if (p < t.size() && (t[p] == '+' || t[p] == '-')) neg = t[p++] == '-';
+  // Magnitude in ten-thousandths, checked at each step.
+  int64_t scaled = 0;
+  int digits = 0;
+  auto push = [&](int64_t factor, int d) {
+    if (__builtin_mul_overflow(scaled, factor, &scaled) || __builtin_add_overflow(scaled, int64_t(d), &scaled))
+      bad(overflow);
+  };
+  for (; p < t.size() && std::isdigit(static_cast<unsigned char>(t[p])); ++p, ++digits) push(10, t[p] - '0');
+  std::string frac;
+  if (p < t.size() && t[p] == '.')
+    for (++p; p < t.size() && std::isdigit(static_cast<unsigned char>(t[p])); ++p) frac += t[p];
+  if (p != t.size() || (digits == 0 && frac.empty()))
+    bad("\"" + std::string(t) + "\" is not a currency amount (write it as 1.25)");
+  for (size_t k = 0; k < 4; ++k) push(10, k < frac.size() ? frac[k] - '0' : 0);
+  if (frac.size() > 4) {
+    // The rest rounds half to even.
+    int first = frac[4] - '0';
+    bool more = std::any_of(frac.begin() + 5, frac.end(), [](char c) { return c != '0'; });
+    if (first > 5 || (first == 5 && (more || (scaled % 2) != 0))) push(1, 1);
+  }
+  return neg ? -scaled : scaled;
+}
+
+// A numeric literal: decimal with optional fraction and exponent, or &H / &O whole
+// numbers, with an optional type suffix (% Integer, & Long, ! Single, # Double,
+// @ Currency). Returns nullopt when the word does not look like a number at all.
+std::optional<Variant> numberLiteral(std::string_view w) {
+  std::string_view t = w;
+  bool neg = false;
+  size_t p = 0;
+  if (p < t.size() && (t[p] == '+' || t[p] == '-')) neg = t[p++] == '-';
+  if (p >= t.size()) return std::nullopt;
+  std::string word(w);
+
+  auto fitI2 = [&](int64_t v) -> Variant {
+    if (v < -32768 || v > 32767) bad(word + " does not fit a 16-bit integer: overflow");
+    return Variant::i2(int16_t(v));
+  };
+  auto fitI4 = [&](int64_t v) -> Variant {
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+      bad(word + " does not fit a 32-bit integer: overflow");
+    return Variant::i4(int32_t(v));
+  };
+
+  if (t[p] == '&') {
+    if (p + 1 >= t.size()) return std::nullopt;
+    char base = char(std::toupper(static_cast<unsigned char>(t[p + 1])));
+    if (base != 'H' && base != 'O') return std::nullopt;
+    int radix = base == 'H' ? 16 : 8;
+    size_t q = p + 2;
+    char suffix = 0;
+    std::string_view digits = t.substr(q);
+    if (!digits.empty() && (digits.back() == '&' || digits.back() == '%')) {
+      suffix = digits.back();
+      digits.remove_suffix(1);
+    }
+    uint64_t v = 0;
+    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, radix);
+    if (digits.empty() || r.ptr != digits.data() + digits.size())
+      bad(word + " is not a " + (radix == 16 ? "hexadecimal" : "octal") + " number");
+    if (r.ec != std::errc() || v > 0xFFFFFFFFull) bad(word + " does not fit a 32-bit integer: overflow");
+    // As the platform reads them: up to 16 bits is an Integer, up to 32 a Long, both in
+    // two's complement (&HFFFF is -1, &H80000005 a system colour).
+    int64_t value;
+    bool isLong;
+    if (suffix == '%') {
+      if (v > 0xFFFF) bad(word + " does not fit a 16-bit integer: overflow");
+      value = int16_t(uint16_t(v));
+      isLong = false;
+    } else if (suffix == '&' || v > 0xFFFF) {
+      value = int32_t(uint32_t(v));
+      isLong = true;
+    } else {
+      value = int16_t(uint16_t(v));
+      isLong = false;
+    }
+    if (neg) value = -value;
+    return isLong ? fitI4(value) : fitI2(value);
+  }
+
+  if (!std::isdigit(static_cast<unsigned char>(t[p])) && t[p] != '.') return std::nullopt;
+  char suffix = 0;
+  if (std::string_view("%&!#@").find(t.back()) != std::string_view::npos) {
+    suffix = t.back();
+    t.remove_suffix(1);
+  }
+  std::string_view body = t.substr(p);
+  bool hasPoint = false, hasExp = false;
+  size_t q = 0, digits = 0;
+  for (; q < body.size() && std::isdigit(static_cast<unsigned char>(body[q])); ++q) ++digits;
+  if (q < body.size() && body[q] == '.') {
+    hasPoint = true;
+    for (++q; q < body.size() && std::isdigit(static_cast<unsigned char>(body[q])); ++q) ++digits;
+  }
+  if (digits == 0) bad(word + " is not a number");
+  if (q < body.size() && (body[q] == 'e' || body[q] == 'E')) {
+    hasExp = true;
+    ++q;
+    if (q < body.size() && (body[q] == '+' || body[q] == '-')) ++q;
+    size_t e = q;
+    for (; q < body.size() && std::isdigit(static_cast<unsigned char>(body[q])); ++q) {}
+    if (q == e) bad(word + " is not a number (the exponent has no digits)");
+  }
+  if (q != body.size()) bad(word + " is not a number");
+
+  if (suffix == '@') return Variant::currency(currencyFromText(std::string(neg ? "-" : "") + std::string(body)));
+
+  std::string text = (neg ? "-" : "") + std::string(body);
+  if (!text.empty() && text[neg ? 1 : 0] == '.') text.insert(neg ? 1 : 0, "0");
+  double d = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), d);
+  if (r.ec != std::errc() || !std::isfinite(d)) bad(word + " is too large: overflow");
+  bool whole = !hasPoint && !hasExp;
+  switch (suffix) {
+    case '%':
+    case '&':
+      if (!whole) bad(word + ": the suffix " + suffix + " takes a whole number");
+      if (std::fabs(d) > 9.2e18) bad(word + " is too large: overflow");
+      return suffix == '%' ? fitI2(int64_t(d)) : fitI4(int64_t(d));
+    case '!':
+      if (std::fabs(d) > double(std::numeric_limits<float>::max())) bad(word + " does not fit a Single: overflow");
+      return Variant::r4(float(d));
+    case '#': return Variant::r8(d);
+    default: break;
+  }
+  if (whole) {
+    int64_t v = 0;
+    auto ri = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ri.ec == std::errc()) {
+      if (v >= -32768 && v <= 32767) return Variant::i2(int16_t(v));
+      if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+        return Variant::i4(int32_t(v));
+    }
+    return Variant::r8(d);  // larger than a Long: a Double, as the platform reads it
+  }
+  return Variant::r8(d);
+}
+
+// ------------------------------------------------------------------ dates
+
+int readInt(std::string_view s, const std::string& what) {
+  int v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) bad(what);
+  return v;
+}
+
+std::vector<std::string_view> split(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (;;) {
+    size_t end = s.find(sep, start);
+    out.push_back(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return out;
+    start = end + 1;
+  }
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// #m/d/yyyy#, #m/d/yyyy h:mm[:ss] [AM|PM]#, #h:mm[:ss] [AM|PM]#: always month first.
+Variant dateLiteral(std::string_view inside) {
+  const std::string whole = "#" + std::string(inside) + "#";
+  const std::string form = whole + " is not a date (write #12/25/2020# or #12/25/2020 10:30:00#, month first)";
+  std::vector<std::string_view> parts;
+  for (std::string_view w : split(trimmed(inside), ' '))
+    if (!w.empty()) parts.push_back(w);
+  if (parts.empty()) bad(form);
+  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+  size_t k = 0;
+  if (parts[0].find('/') != std::string_view::npos) {
+    auto d = split(parts[0], '/');
+    if (d.size() != 3) bad(form);
+    month = readInt(d[0], form);
+    day = readInt(d[1], form);
+    year = readInt(d[2], form);
+    if (d[2].size() <= 2) year += year < 30 ? 2000 : 1900;
+    if (!validDate(year, month, day)) bad(whole + " is no day of the calendar");
+    ++k;
+  }
+  if (k < parts.size()) {
+    auto tm = split(parts[k], ':');
+    if (tm.size() < 2 || tm.size() > 3) bad(form);
+    hour = readInt(tm[0], form);
+    minute = readInt(tm[1], form);
+    second = tm.size() == 3 ? readInt(tm[2], form) : 0;
+    ++k;
+    if (k < parts.size()) {
+      bool pm = iequals(parts[k], "PM");
+      if (!pm && !iequals(parts[k], "AM")) bad(form);
+      if (hour < 1 || hour > 12) bad(whole + ": with AM or PM the hour is 1 to 12");
+      hour = hour % 12 + (pm ? 12 : 0);
+      ++k;
+    }
+    if (hour > 23 || minute > 59 || second > 59) bad(whole + " is no time of day");
+  }
+  if (k != parts.size()) bad(form);
+  return Variant::date(makeDate(year, month, day, hour, minute, second));
+}
+
+// ------------------------------------------------------------------ literals
+
+Literal valueOf(const Token& t, const Substitutions& subs, Script& script);
+
+Literal objectLiteral(std::string_view inside, const Substitutions& subs, Script& script) {
+  auto toks = tokenize(inside, subs, script);
+  if (toks.empty() || toks[0].kind != Token::Kind::Word) bad("<" + std::string(inside) + "> is not an object literal");
+  std::string cls = lower(toks[0].text);
+  std::map<std::string, Literal> attrs;
+  for (size_t i = 1; i < toks.size(); i += 3) {
+    if (i + 2 >= toks.size() || toks[i].kind != Token::Kind::Word || toks[i + 1].kind != Token::Kind::Equals)
+      bad("<" + std::string(inside) + ">: attributes are written Name=value");
+    attrs[lower(toks[i].text)] = valueOf(toks[i + 2], subs, script);
+  }
+  const Locale& loc = Locale::enUS();
+  auto take = [&](const char* name) -> std::optional<Variant> {
+    auto it = attrs.find(name);
+    if (it == attrs.end()) return std::nullopt;
+    Variant v = it->second.value;
+    attrs.erase(it);
+    return v;
+  };
+  auto convert = [&](const char* name, auto fn) {
+    auto v = take(name);
+    if (!v) return;
+    try {
+      fn(*v);
+    } catch (const Error&) {
+      bad(std::string("<") + toks[0].text + ">: " + name + " has a value of the wrong type");
+    }
+  };
+  Literal lit;
+  if (cls == "font") {
+    auto f = std::make_shared<Font>();
+    convert("name", [&](const Variant& v) {
+      if (!v.isString()) throw Error(err::TypeMismatch);
+      f->name = v.rawString();
+    });
+    convert("size", [&](const Variant& v) { f->size = v.toR8(loc); });
+    convert("weight", [&](const Variant& v) { f->weight = v.toI2(loc); });
+    convert("bold", [&](const Variant& v) { f->setBold(v.toBoolean(loc) != 0); });
+    convert("italic", [&](const Variant& v) { f->italic = v.toBoolean(loc) != 0; });
+    convert("underline", [&](const Variant& v) { f->underline = v.toBoolean(loc) != 0; });
+    convert("strikethrough", [&](const Variant& v) { f->strikethrough = v.toBoolean(loc) != 0; });
+    convert("charset", [&](const Variant& v) { f->charset = v.toI2(loc); });
+    lit.prototype = f;
+  } else if (cls == "picture") {
+    auto p = std::make_shared<Picture>();
+    int32_t w = 0, h = 0;
+    convert("width", [&](const Variant& v) { w = v.toI4(loc); });
+    convert("height", [&](const Variant& v) { h = v.toI4(loc); });
+    if (w < 0 || h < 0 || w > 4096 || h > 4096) bad("<Picture>: Width and Height are 0 to 4096 pixels");
+    *p = Picture(w, h, 0);
+    lit.prototype = p;
+  } else {
+    bad("a " + toks[0].text + " cannot be written in a script (only <Font ...> and <Picture ...>)");
+  }
+  if (!attrs.empty()) bad("<" + toks[0].text + "> has no attribute " + attrs.begin()->first);
+  lit.value = Variant::object(lit.prototype);
+  return lit;
+}
+
+Literal wordLiteral(const std::string& w) {
+  Literal lit;
+  std::string l = lower(w);
+  if (l == "true") lit.value = Variant::boolean(true);
+  else if (l == "false") lit.value = Variant::boolean(false);
+  else if (l == "null") lit.value = Variant::null();
+  else if (l == "empty") lit.value = Variant();
+  else if (l == "nothing") lit.value = Variant::nothing();
+  else if (l == "missing") lit.value = Variant::missing();
+  else if (auto open = w.find('('); open != std::string::npos && w.back() == ')') {
+    std::string type = lower(w.substr(0, open));
+    std::string inner = w.substr(open + 1, w.size() - open - 2);
+    if (type == "cy") {
+      lit.value = Variant::currency(currencyFromText(inner));
+      return lit;
+    }
+    auto n = numberLiteral(inner);
+    if (!n) bad(w + ": " + inner + " is not a number");
+    const Locale& loc = Locale::enUS();
+    auto whole = [&](const Variant& v) -> int64_t {
+      double d = v.toR8(loc);
+      if (d != std::floor(d)) bad(w + " takes a whole number");
+      if (std::fabs(d) > 9.2e18) bad(w + ": overflow");
+      return int64_t(d);
+    };
+    if (type == "i2") {
+      int64_t v = whole(*n);
+      if (v < -32768 || v > 32767) bad(w + " does not fit a 16-bit integer: overflow");
+      lit.value = Variant::i2(int16_t(v));
+    } else if (type == "i4") {
+      int64_t v = whole(*n);
+      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        bad(w + " does not fit a 32-bit integer: overflow");
+      lit.value = Variant::i4(int32_t(v));
+    } else if (type == "r4") {
+      double d = n->toR8(loc);
+      if (std::fabs(d) > double(std::numeric_limits<float>::max())) bad(w + " does not fit a Single: overflow");
+      lit.value = Variant::r4(float(d));
+    } else if (type == "r8") {
+      lit.value = Variant::r8(n->toR8(loc));
+    } else if (type == "boolean") {
+      int64_t v = whole(*n);
+      if (v < -32768 || v > 32767) bad(w + " does not fit a 16-bit integer: overflow");
+      lit.value = Variant::booleanRaw(int16_t(v));
+    } else {
+      bad("unknown type " + w.substr(0, open) + " (use I2, I4, R4, R8, CY or Boolean)");
+    }
+  } else if (auto n = numberLiteral(w)) {
+    lit.value = *n;
+  } else {
+    bad("\"" + w + "\" is not a value (strings are written in double quotes)");
+  }
+  return lit;
+}
+
+Literal valueOf(const Token& t, const Substitutions& subs, Script& script) {
+  switch (t.kind) {
+    case Token::Kind::String: return Literal{Variant(t.str), nullptr};
+    case Token::Kind::Date: return Literal{dateLiteral(t.text), nullptr};
+    case Token::Kind::Object: return objectLiteral(t.text, subs, script);
+    case Token::Kind::Word: return wordLiteral(t.text);
+    case Token::Kind::Equals: break;
+  }
+  bad("a value is missing before =");
+}
+
+// ------------------------------------------------------------------ commands
+
+struct Options {
+  std::map<std::string, Token> values;
+};
+
+// key=value pairs from tokens[from]; every key must be one of `allowed`.
+Options options(const std::vector<Token>& toks, size_t from, std::initializer_list<const char*> allowed,
+                const std::string& command) {
+  Options o;
+  for (size_t i = from; i < toks.size(); i += 3) {
+    if (toks[i].kind != Token::Kind::Word || i + 2 >= toks.size() || toks[i + 1].kind != Token::Kind::Equals ||
+        toks[i + 2].kind == Token::Kind::Equals) {
+      std::string names;
+      for (const char* a : allowed) names += std::string(names.empty() ? "" : ", ") + a + "=";
+      bad(command + ": expected " + (allowed.size() ? names : std::string("nothing more")) + " here");
+    }
+    std::string key = lower(toks[i].text);
+    if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; })) {
+      std::string names;
+      for (const char* a : allowed) names += std::string(names.empty() ? "" : ", ") + a;
+      bad(command + " takes no option " + toks[i].text +
+          (allowed.size() ? " (it takes " + names + ")" : std::string()));
+    }
+    if (o.values.count(key)) bad(command + ": " + toks[i].text + " is given twice");
+    o.values.emplace(key, toks[i + 2]);
+  }
+  return o;
+}
+
+double numberOf(const Token& t, const std::string& what) {
+  if (t.kind != Token::Kind::Word) bad(what + " takes a number");
+  auto n = numberLiteral(t.text);
+  if (!n) bad(what + " takes a number, not " + t.text);
+  return n->toR8(Locale::enUS());
+}
+
+int64_t wholeOf(const Token& t, const std::string& what) {
+  double d = numberOf(t, what);
+  if (d != std::floor(d) || std::fabs(d) > 2e9) bad(what + " takes a whole number");
+  return int64_t(d);
+}
+
+void placement(Command& c, const Options& o, const std::string& cmd) {
+  auto get = [&](const char* k, std::optional<double>& into) {
+    if (auto it = o.values.find(k); it != o.values.end()) into = numberOf(it->second, cmd + " " + k);
+  };
+  get("left", c.left);
+  get("top", c.top);
+  get("width", c.width);
+  get("height", c.height);
+}
+
+std::u16string fileName(const Token& t, const std::string& cmd) {
+  if (t.kind == Token::Kind::String) return t.str;
+  if (t.kind == Token::Kind::Word) return u16(t.text);
+  bad(cmd + " takes a file name");
+}
+
+const EventInfo* eventNamed(const std::string& name) {
+  for (const auto& e : eventTable())
+    if (equalsIgnoreAsciiCase(e.name, u16(name))) return &e;
+  return nullptr;
+}
+
+int16_t shiftOf(const Token& t) {
+  if (t.kind == Token::Kind::Word) {
+    if (auto n = numberLiteral(t.text)) {
+      double d = n->toR8(Locale::enUS());
+      if (d != std::floor(d) || d < -32768 || d > 32767) bad("shift takes a whole number");
+      return int16_t(d);
+    }
+    int16_t s = 0;
+    for (std::string_view part : split(t.text, '+')) {
+      if (iequals(part, "shift")) s |= shiftbit::Shift;
+      else if (iequals(part, "ctrl")) s |= shiftbit::Ctrl;
+      else if (iequals(part, "alt")) s |= shiftbit::Alt;
+      else bad("shift takes a number or Shift, Ctrl, Alt joined with +");
+    }
+    return s;
+  }
+  bad("shift takes a number or Shift, Ctrl, Alt joined with +");
+}
+
+void expectCount(const std::vector<Token>& toks, size_t n, const std::string& usage) {
+  if (toks.size() != n) bad("usage: " + usage);
+}
+
+const std::string& wordAt(const std::vector<Token>& toks, size_t i, const std::string& usage) {
+  if (i >= toks.size() || toks[i].kind != Token::Kind::Word) bad("usage: " + usage);
+  return toks[i].text;
+}
+
+struct Context {
+  int placed = 0;  // controls placed by the lines before
+};
+
+void needControl(const Context& ctx, const std::string& cmd) {
+  if (ctx.placed == 0) bad(cmd + " needs a control on the form: place one first with new or load");
+}
+
+Command parseCommand(const std::vector<Token>& toks, Context& ctx,
+                     const Substitutions& subs, Script& script) {
+  Command c;
+  const std::string cmd = lower(toks[0].text);
+  auto values = [&](size_t from) {
+    std::vector<Literal> out;
+    for (size_t i = from; i < toks.size(); ++i) {
+      if (toks[i].kind == Token::Kind::Equals) bad(cmd + ": unexpected =");
+      out.push_back(valueOf(toks[i], subs, script));
+    }
+    return out;
+  };
+  auto member = [&](const std::string& name) {
+    const MemberInfo* m = findMember(u16(name));
+    if (!m) bad("\"" + name + "\" is no property or method of the control");
+    return m;
+  };
+
+  if (cmd == "build") {
+    expectCount(toks, 2, "build 1.96 | build 1.80");
+    const std::string& b = toks[1].text;
+    if (b == "1.96") c.build = Build::V196;
+    else if (b == "1.80" || b == "1.8") c.build = Build::V180;
+    else bad("unknown build " + b + " (use 1.96 or 1.80)");
+    c.op = Op::Build;
+  } else if (cmd == "locale") {
+    expectCount(toks, 2, "locale en-US | it-IT | de-DE");
+    if (!Locale::byName(toks[1].text)) bad("unknown locale " + toks[1].text + " (use en-US, it-IT or de-DE)");
+    c.locale = toks[1].text;
+    c.op = Op::Locale;
+  } else if (cmd == "container") {
+    Options o = options(toks, 1, {"width", "height", "scaleheight", "backcolor"}, "container");
+    placement(c, o, "container");
+    if (auto it = o.values.find("scaleheight"); it != o.values.end()) {
+      if (it->second.kind == Token::Kind::Word && iequals(it->second.text, "none")) c.noScaleHeight = true;
+      else c.scaleHeight = numberOf(it->second, "container scaleheight");
+    }
+    if (auto it = o.values.find("backcolor"); it != o.values.end())
+      c.backColor = uint32_t(int64_t(numberOf(it->second, "container backcolor")));
+    c.op = Op::Container;
+  } else if (cmd == "new") {
+    placement(c, options(toks, 1, {"left", "top", "width", "height"}, "new"), "new");
+    c.op = Op::New;
+    ++ctx.placed;
+  } else if (cmd == "load") {
+    if (toks.size() < 2) bad("usage: load FILE [left=L] [top=T] [width=W] [height=H]");
+    c.name = fileName(toks[1], "load");
+    placement(c, options(toks, 2, {"left", "top", "width", "height"}, "load"), "load");
+    c.op = Op::Load;
+    ++ctx.placed;
+  } else if (cmd == "save") {
+    expectCount(toks, 2, "save FILE");
+    c.name = fileName(toks[1], "save");
+    needControl(ctx, "save");
+    c.op = Op::Save;
+  } else if (cmd == "set") {
+    const std::string usage = "set NAME = VALUE";
+    if (toks.size() != 4 || toks[1].kind != Token::Kind::Word || toks[2].kind != Token::Kind::Equals)
+      bad("usage: " + usage);
+    c.name = member(toks[1].text)->name;
+    c.args = values(3);
+    needControl(ctx, "set");
+    c.op = Op::Set;
+  } else if (cmd == "get" || cmd == "call") {
+    c.name = member(wordAt(toks, 1, cmd + " NAME [ARG...]"))->name;
+    c.args = values(2);
+    needControl(ctx, cmd);
+    c.op = cmd == "get" ? Op::Get : Op::Call;
+  } else if (cmd == "invoke") {
+    const std::string usage = "invoke ID get|let|set|method [ARG...]";
+    if (toks.size() < 3 || toks[1].kind != Token::Kind::Word || toks[2].kind != Token::Kind::Word) bad("usage: " + usage);
+    auto id = numberLiteral(toks[1].text);
+    if (!id || (id->type() != VarType::Integer && id->type() != VarType::Long))
+      bad("invoke: the identifier is a whole number, decimal or &H...");
+    c.dispid = id->toI4(Locale::enUS());
+    std::string k = lower(toks[2].text);
+    if (k == "get") c.kind = InvokeKind::Get;
+    else if (k == "let") c.kind = InvokeKind::Let;
+    else if (k == "set") c.kind = InvokeKind::Set;
+    else if (k == "method") c.kind = InvokeKind::Method;
+    else bad("usage: " + usage);
+    c.args = values(3);
+    needControl(ctx, "invoke");
+    c.op = Op::Invoke;
+  } else if (cmd == "focus") {
+    expectCount(toks, 2, "focus in | focus out");
+    std::string w = lower(toks[1].text);
+    if (w != "in" && w != "out") bad("usage: focus in | focus out");
+    c.flag = w == "in";
+    if (c.flag) needControl(ctx, "focus in");
+    c.op = Op::Focus;
+  } else if (cmd == "type") {
+    if (toks.size() != 2 || toks[1].kind != Token::Kind::String) bad("usage: type \"TEXT\"");
+    c.name = toks[1].str;
+    c.op = Op::Type;
+  } else if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
+    const std::string usage = cmd + " NAME [shift=N]";
+    if (toks.size() < 2) bad("usage: " + usage);
+    std::u16string keyName;
+    if (toks[1].kind == Token::Kind::Word) keyName = u16(toks[1].text);
+    else if (toks[1].kind == Token::Kind::String) keyName = toks[1].str;
+    else bad("usage: " + usage);
+    auto code = keyCodeForName(keyName);
+    if (!code) bad("unknown key " + utf8(keyName) + " (a key name such as Enter, Down or F2, a letter, a digit or a key code)");
+    c.keyCode = *code;
+    c.name = keyName;
+    Options o = options(toks, 2, {"shift"}, cmd);
+    if (auto it = o.values.find("shift"); it != o.values.end()) c.shift = shiftOf(it->second);
+    c.op = cmd == "key" ? Op::Key : cmd == "keydown" ? Op::KeyDown : Op::KeyUp;
+  } else if (cmd == "click") {
+    const std::string usage = "click text|button|grid|surface [row=N] [button=left|right|middle] [x=X] [y=Y]";
+    std::string w = lower(wordAt(toks, 1, usage));
+    if (w == "text") c.where = ChildId::Text2;
+    else if (w == "button") c.where = ChildId::Command1;
+    else if (w == "grid") c.where = ChildId::DBGrid1;
+    else if (w == "surface") c.where = ChildId::Surface;
+    else bad("usage: " + usage);
+    Options o = options(toks, 2, {"row", "button", "x", "y"}, "click");
+    if (auto it = o.values.find("row"); it != o.values.end()) {
+      if (c.where != ChildId::DBGrid1) bad("click: row= is for a click in the grid");
+      c.row = int32_t(wholeOf(it->second, "click row"));
+      if (c.row < 1) bad("click: rows are counted from 1");
+    }
+    if (auto it = o.values.find("button"); it != o.values.end()) {
+      std::string b = lower(it->second.text);
+      if (it->second.kind == Token::Kind::Word && b == "left") c.button = button::Left;
+      else if (it->second.kind == Token::Kind::Word && b == "right") c.button = button::Right;
+      else if (it->second.kind == Token::Kind::Word && b == "middle") c.button = button::Middle;
+      else c.button = int16_t(wholeOf(it->second, "click button"));
+    }
+    if (auto it = o.values.find("x"); it != o.values.end()) c.x = float(numberOf(it->second, "click x"));
+    if (auto it = o.values.find("y"); it != o.values.end()) c.y = float(numberOf(it->second, "click y"));
+    needControl(ctx, "click");
+    c.op = Op::Click;
+  } else if (cmd == "dblclick") {
+    expectCount(toks, 2, "dblclick text");
+    if (!iequals(toks[1].text, "text")) bad("usage: dblclick text");
+    c.where = ChildId::Text2;
+    needControl(ctx, "dblclick");
+    c.op = Op::DblClick;
+  } else if (cmd == "gridrow") {
+    expectCount(toks, 2, "gridrow N");
+    c.row = int32_t(wholeOf(toks[1], "gridrow"));
+    needControl(ctx, "gridrow");
+    c.op = Op::GridRow;
+  } else if (cmd == "resize" || cmd == "move") {
+    const std::string usage = cmd == "resize" ? "resize WIDTH HEIGHT" : "move LEFT TOP";
+    expectCount(toks, 3, usage);
+    double a = numberOf(toks[1], cmd), b = numberOf(toks[2], cmd);
+    if (cmd == "resize") {
+      if (a < 0 || b < 0) bad("resize: sizes are not negative");
+      c.width = a, c.height = b;
+      c.op = Op::Resize;
+    } else {
+      c.left = a, c.top = b;
+      c.op = Op::Move;
+    }
+    needControl(ctx, cmd);
+  } else if (cmd == "paint" || cmd == "pump" || cmd == "show") {
+    expectCount(toks, 1, cmd);
+    c.op = cmd == "paint" ? Op::Paint : cmd == "pump" ? Op::Pump : Op::Show;
+    if (cmd != "pump") needControl(ctx, cmd);
+  } else if (cmd == "autopump" || cmd == "editrequest") {
+    const char* yes = cmd == "autopump" ? "on" : "allow";
+    const char* no = cmd == "autopump" ? "off" : "deny";
+    const std::string usage = cmd + " " + yes + " | " + cmd + " " + no;
+    expectCount(toks, 2, usage);
+    std::string w = lower(toks[1].text);
+    if (w != yes && w != no) bad("usage: " + usage);
+    c.flag = w == yes;
+    c.op = cmd == "autopump" ? Op::AutoPump : Op::EditRequest;
+  } else if (cmd == "on") {
+    const std::string usage = "on EVENT set ARG = VALUE | on EVENT clear";
+    const EventInfo* e = eventNamed(wordAt(toks, 1, usage));
+    if (!e) bad("\"" + toks[1].text + "\" is no event of the control");
+    c.name = e->name;
+    std::string w = lower(wordAt(toks, 2, usage));
+    if (w == "clear") {
+      expectCount(toks, 3, usage);
+      c.op = Op::OnClear;
+    } else if (w == "set") {
+      if (toks.size() != 6 || toks[3].kind != Token::Kind::Word || toks[4].kind != Token::Kind::Equals)
+        bad("usage: " + usage);
+      auto p = std::find_if(e->params.begin(), e->params.end(),
+                            [&](const std::u16string& n) { return equalsIgnoreAsciiCase(n, u16(toks[3].text)); });
+      if (p == e->params.end()) {
+        std::string names;
+        for (const auto& n : e->params) names += (names.empty() ? "" : ", ") + utf8(n);
+        bad("the event " + utf8(e->name) + (names.empty() ? " has no arguments" : " has the arguments " + names));
+      }
+      c.argName = *p;
+      c.args = values(5);
+      c.op = Op::On;
+    } else {
+      bad("usage: " + usage);
+    }
+  } else if (cmd == "use") {
+    expectCount(toks, 2, "use N");
+    c.index = int(wholeOf(toks[1], "use"));
+    if (c.index < 1) bad("use: controls are counted from 1");
+    needControl(ctx, "use");
+    c.op = Op::Use;
+  } else {
+    bad("unknown command \"" + toks[0].text + "\"");
+  }
+  return c;
+}
+
+// echo takes the rest of its line as written, or the value of one string literal.
+bool isEcho(std::string_view t) {
+  return t.size() >= 4 && iequals(t.substr(0, 4), "echo") && (t.size() == 4 || isBlank(t[4]));
+}
+
+Command echoCommand(std::string_view t, int lineNo, const Substitutions& subs, Script& script) {
+  Command c;
+  c.op = Op::Echo;
+  c.line = lineNo;
+  std::string_view rest = trimmed(t.substr(4));
+  c.name = u16(rest);
+  if (!rest.empty() && rest.front() == '"') {
+    try {
+      Script scratch;
+      auto toks = tokenize(rest, subs, scratch);
+      if (toks.size() == 1 && toks[0].kind == Token::Kind::String) {
+        c.name = toks[0].str;
+        script.usesSample |= scratch.usesSample;
+        script.usesTemp |= scratch.usesTemp;
+      }
+    } catch (const Bad&) {
+      // Not one string: the text as written.
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+Script parseScript(std::string_view text, const std::string& file, const Substitutions& subs) {
+  Script script;
+  script.file = file;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  Context ctx;
+  int lineNo = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view t = trimmed(line);
+    if (!t.empty() && t.front() != '#') {
+      try {
+        if (isEcho(t)) {
+          script.commands.push_back(echoCommand(t, lineNo, subs, script));
+          if (end == std::string_view::npos) break;
+          start = end + 1;
+          continue;
+        }
+        if (t.find('\0') != std::string_view::npos) bad("the line holds a NUL character");
+        auto toks = tokenize(t, subs, script);
+        if (toks[0].kind != Token::Kind::Word) bad("a line starts with a command");
+        Command c = parseCommand(toks, ctx, subs, script);
+        c.line = lineNo;
+        script.commands.push_back(std::move(c));
+      } catch (const Bad& b) {
+        script.errors.push_back({file, lineNo, b.message});
+      }
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return script;
+}
+
+std::optional<Literal> parseLiteral(std::string_view text, std::string* error) {
+  Script scratch;
+  try {
+    auto toks = tokenize(trimmed(text), {}, scratch);
+    if (toks.size() != 1) bad("one value expected");
+    return valueOf(toks[0], {}, scratch);
+  } catch (const Bad& b) {
+    if (error) *error = b.message;
+    return std::nullopt;
+  }
+}
+
+std::optional<int16_t> keyCodeForName(std::u16string_view name16) {
+  std::string name = lower(utf8(name16));
+  static const std::map<std::string, int16_t> names = {
+      {"enter", key::Enter},     {"return", key::Enter},    {"ctrl", key::Ctrl},
+      {"control", key::Ctrl},    {"shift", key::Shift},     {"alt", key::Alt},
+      {"up", key::Up},           {"down", key::Down},       {"left", key::Left},
+      {"right", key::Right},     {"home", key::Home},       {"end", key::End},
+      {"pageup", key::PageUp},   {"pagedown", key::PageDown}, {"escape", key::Escape},
+      {"esc", key::Escape},      {"tab", key::Tab},         {"backspace", key::Back},
+      {"back", key::Back},       {"delete", key::Delete},   {"del", key::Delete},
+      {"space", key::Space},     {"insert", 45},
+  };
+  if (auto it = names.find(name); it != names.end()) return it->second;
+  if (name.size() >= 2 && name[0] == 'f' && std::all_of(name.begin() + 1, name.end(), ::isdigit)) {
+    int n = std::atoi(name.c_str() + 1);
+    if (n >= 1 && n <= 12) return int16_t(key::F1 + n - 1);
+    return std::nullopt;
+  }
+  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return int16_t(name[0] - 'a' + 'A');
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return int16_t(name[0]);
+  if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit) && name.size() <= 3) {
+    int n = std::atoi(name.c_str());
+    if (n >= 1 && n <= 254) return int16_t(n);
+  }
+  return std::nullopt;
+}
+
+}  // namespace gp::cli
