@@ -1,0 +1,196 @@
+// Qt edge conversions. Key codes follow the platform's virtual-key numbering; a key
+// that types a character without a key of its own gets the code the headless host
+// gives that character, so both hosts report the same KeyDown for it.
+#include "hosts/qt/qt_convert.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "hosts/headless/headless_host.h"
+#include "platform/colors.h"
+
+namespace gp::qt {
+
+double twipsPerPixel(const QWidget* w) {
+  int dpi = w ? w->logicalDpiX() : 96;
+  if (dpi <= 0) dpi = 96;
+  return 1440.0 / double(dpi);
+}
+
+QRect pixelRect(double left, double top, double width, double height, double tpp) {
+  const int l = int(std::lround(left / tpp));
+  const int t = int(std::lround(top / tpp));
+  const int r = int(std::lround((left + width) / tpp));
+  const int b = int(std::lround((top + height) / tpp));
+  return QRect(l, t, std::max(0, r - l), std::max(0, b - t));
+}
+
+QColor toQColor(uint32_t oleColor) {
+  const uint32_t rgb = gp::colorToRgb(oleColor);
+  return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+}
+
+uint32_t toOleColor(const QColor& c) {
+  return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+
+QFont toQFont(const gp::Font& f) {
+  QFont q(toQ(f.name));
+  if (f.size > 0) q.setPointSizeF(f.size);
+  q.setWeight(QFont::Weight(std::clamp<int>(f.weight, 100, 900)));
+  q.setItalic(f.italic);
+  q.setUnderline(f.underline);
+  q.setStrikeOut(f.strikethrough);
+  return q;
+}
+
+std::shared_ptr<gp::Font> fromQFont(const QFont& q) {
+  auto f = std::make_shared<gp::Font>();
+  f->name = fromQ(q.family());
+  f->size = q.pointSizeF() > 0 ? q.pointSizeF() : 9;
+  f->weight = int16_t(q.weight());
+  f->italic = q.italic();
+  f->underline = q.underline();
+  f->strikethrough = q.strikeOut();
+  return f;
+}
+
+QImage toQImage(const gp::Picture& p) {
+  if (p.width <= 0 || p.height <= 0 || p.pixels.size() < size_t(p.width) * size_t(p.height))
+    return QImage();
+  QImage img(p.width, p.height, QImage::Format_ARGB32);
+  for (int32_t y = 0; y < p.height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int32_t x = 0; x < p.width; ++x) line[x] = p.at(x, y);
+  }
+  return img;
+}
+
+int16_t shiftState(Qt::KeyboardModifiers m) {
+  int16_t s = 0;
+  if (m & Qt::ShiftModifier) s |= gp::shiftbit::Shift;
+  if (m & Qt::ControlModifier) s |= gp::shiftbit::Ctrl;
+  if (m & Qt::AltModifier) s |= gp::shiftbit::Alt;
+  return s;
+}
+
+int16_t platformKeyCode(const QKeyEvent& e) {
+  const int k = e.key();
+  if (e.modifiers() & Qt::KeypadModifier) {
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return int16_t(96 + (k - Qt::Key_0));
+    switch (k) {
+      case Qt::Key_Asterisk: return 106;
+      case Qt::Key_Plus: return 107;
+      case Qt::Key_Minus: return 109;
+      case Qt::Key_Period: case Qt::Key_Comma: return 110;
+      case Qt::Key_Slash: return 111;
+      default: break;
+    }
+  }
+  switch (k) {
+    case Qt::Key_Backspace: return gp::key::Back;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return gp::key::Tab;
+    case Qt::Key_Clear: return 12;
+    case Qt::Key_Return: case Qt::Key_Enter: return gp::key::Enter;
+    case Qt::Key_Shift: return gp::key::Shift;
+    case Qt::Key_Control: return gp::key::Ctrl;
+    case Qt::Key_Alt: case Qt::Key_AltGr: return gp::key::Alt;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return gp::key::Escape;
+    case Qt::Key_Space: return gp::key::Space;
+    case Qt::Key_PageUp: return gp::key::PageUp;
+    case Qt::Key_PageDown: return gp::key::PageDown;
+    case Qt::Key_End: return gp::key::End;
+    case Qt::Key_Home: return gp::key::Home;
+    case Qt::Key_Left: return gp::key::Left;
+    case Qt::Key_Up: return gp::key::Up;
+    case Qt::Key_Right: return gp::key::Right;
+    case Qt::Key_Down: return gp::key::Down;
+    case Qt::Key_Print: return 44;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return gp::key::Delete;
+    case Qt::Key_Meta: case Qt::Key_Super_L: return 91;
+    case Qt::Key_Super_R: return 92;
+    case Qt::Key_Menu: return 93;
+    case Qt::Key_NumLock: return 144;
+    case Qt::Key_ScrollLock: return 145;
+    default: break;
+  }
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return int16_t(gp::key::F1 + (k - Qt::Key_F1));
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return int16_t(k);
+  // Punctuation and letters outside A..Z: the key of the character typed.
+  const QString text = e.text();
+  if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F)
+    return gp::headless::keyForCharacter(char16_t(text.at(0).unicode())).keyCode;
+  if (k > 0x20 && k < 0x10000) return gp::headless::keyForCharacter(char16_t(k)).keyCode;
+  return 0;
+}
+
+std::vector<char16_t> platformCharacters(const QKeyEvent& e) {
+  const int k = e.key();
+  const auto m = e.modifiers();
+  switch (k) {
+    case Qt::Key_Return: case Qt::Key_Enter: return {u'\r'};
+    case Qt::Key_Backspace: return {u'\b'};
+    case Qt::Key_Escape: return {char16_t(27)};
+    case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Delete: return {};
+    default: break;
+  }
+  // Alt combinations are menu keys, not characters.
+  if ((m & Qt::AltModifier) && !(m & Qt::ControlModifier)) return {};
+  if (m & Qt::ControlModifier) {
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return {char16_t(k - Qt::Key_A + 1)};
+    switch (k) {
+      case Qt::Key_BracketLeft: return {char16_t(27)};
+      case Qt::Key_Backslash: return {char16_t(28)};
+      case Qt::Key_BracketRight: return {char16_t(29)};
+      default: return {};
+    }
+  }
+  std::vector<char16_t> out;
+  for (QChar c : e.text()) {
+    const char16_t u = char16_t(c.unicode());
+    if (u >= 0x20 && u != 0x7F) out.push_back(u);
+  }
+  return out;
+}
+
+int16_t mouseButton(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return gp::button::Left;
+    case Qt::RightButton: return gp::button::Right;
+    case Qt::MiddleButton: return gp::button::Middle;
+    default: return 0;
+  }
+}
+
+int16_t mouseButtons(Qt::MouseButtons b) {
+  int16_t r = 0;
+  if (b & Qt::LeftButton) r |= gp::button::Left;
+  if (b & Qt::RightButton) r |= gp::button::Right;
+  if (b & Qt::MiddleButton) r |= gp::button::Middle;
+  return r;
+}
+
+Qt::CursorShape cursorShape(int16_t p) {
+  switch (p) {
+    case 2: return Qt::CrossCursor;
+    case 3: return Qt::IBeamCursor;
+    case 5: case 15: return Qt::SizeAllCursor;
+    case 6: return Qt::SizeBDiagCursor;
+    case 7: return Qt::SizeVerCursor;
+    case 8: return Qt::SizeFDiagCursor;
+    case 9: return Qt::SizeHorCursor;
+    case 10: return Qt::UpArrowCursor;
+    case 11: return Qt::WaitCursor;
+    case 12: return Qt::ForbiddenCursor;
+    case 13: return Qt::BusyCursor;
+    case 14: return Qt::WhatsThisCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+}  // namespace gp::qt

@@ -1,0 +1,365 @@
+// The control as a desktop widget: real key and mouse events reach the core in the
+// platform's order, the widgets show what the models hold, the list opens and closes
+// with the focus, and a scripted session gives the same trace as in the headless host.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "hosts/headless/headless_host.h"
+#include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/qt_convert.h"
+#include "platform/strings.h"
+#include "support/fixtures.h"
+
+using gp::qt::GridPickWidget;
+
+namespace {
+
+// Rows in list order: Anna, Bruno, Carla, Name 001 .. Name 300, Zoe (304 rows), so a
+// search for "Name 2" lands far below the first page.
+const char* kCustomersSql = R"sql(
+CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, city TEXT);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+INSERT INTO customers SELECT i, printf('Name %03d', i),
+  CASE i % 3 WHEN 0 THEN 'Roma' WHEN 1 THEN 'Milano' ELSE NULL END FROM n;
+INSERT INTO customers VALUES (1001, 'Anna', 'Torino'), (1002, 'Bruno', 'Bari'),
+  (1003, 'Carla', 'Napoli'), (1004, 'Zoe', 'Genova');
+)sql";
+
+void configure(gp::GridPick& g, const gp::test::TempDatabase& db) {
+  g.letBoundField(gp::Variant(u"id"));
+  g.letListSearchField(gp::Variant(u"name"));
+  g.letColsField(u"name;city");
+  g.letColsCaption(u"Name;City");
+  g.letColsSize(u"1800;1200");
+  g.letListRecordSource(u"SELECT id, name, city FROM customers ORDER BY name");
+  g.letListDataBaseName(db.path16());
+}
+
+// The container is 600 x 373 pixels, as the headless form below is in twips.
+constexpr int kFormWidth = 600, kFormHeight = 373;
+
+// A window with a line edit, the control, and another line edit, in tab order.
+struct QtForm {
+  QWidget window;
+  QLineEdit* before = nullptr;
+  GridPickWidget* pick = nullptr;
+  QLineEdit* after = nullptr;
+  QStringList lines;
+  QStringList boxes;
+
+  explicit QtForm(const gp::test::TempDatabase& db, double left = 600, double top = 600) {
+    window.resize(kFormWidth, kFormHeight);
+    before = new QLineEdit(&window);
+    before->setGeometry(8, 330, 100, 22);
+    pick = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
+    pick->setMessageBoxHandler([this](const QString& t) { boxes << t; });
+    QObject::connect(pick, &GridPickWidget::traceLine, [this](const QString& l) { lines << l; });
+    pick->placeNew(left, top);
+    configure(pick->control(), db);
+    after = new QLineEdit(&window);
+    after->setGeometry(400, 330, 100, 22);
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window)) qWarning("window not active");
+    before->setFocus();
+    QCoreApplication::processEvents();
+    pick->sync();
+    lines.clear();
+  }
+
+  gp::GridPick& g() { return pick->control(); }
+  QWindow* win() { return window.windowHandle(); }
+  // Keys go through the window, so each release reaches whichever widget has the focus
+  // then, as on a real desktop.
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(win(), k, m);
+    QCoreApplication::processEvents();
+  }
+  void type(const char* text) {
+    for (const char* p = text; *p; ++p)
+      QTest::keyClick(win(), *p, *p >= 'A' && *p <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier);
+    QCoreApplication::processEvents();
+  }
+  QTableView* view() { return pick->listView(); }
+  // Centre of a row's first cell in the list's viewport.
+  QPoint rowPoint(int row) { return view()->visualRect(view()->model()->index(row, 0)).center(); }
+  void clickRow(int row) {
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
+    QCoreApplication::processEvents();  // the queued Enter
+  }
+  bool listShown() {
+    // The grid lies inside the visible surface.
+    const QRect grid = view()->geometry();
+    return pick->rect().contains(grid) && view()->isVisible();
+  }
+  int indexOf(const QString& prefix) {
+    for (int i = 0; i < lines.size(); ++i)
+      if (lines[i].startsWith(prefix)) return i;
+    return -1;
+  }
+};
+
+}  // namespace
+
+class GridPickWidgetTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void typingMovesTheListAndEnterChooses() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    f.key(Qt::Key_Tab);
+    QVERIFY(f.g().getDropDown() == gp::True);
+    QVERIFY(f.listShown());
+    f.type("Name 2");
+    // The line edit shows the model's text, and the list moved to the first match.
+    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Name 2"));
+    QCOMPARE(f.pick->textBox()->cursorPosition(), 6);
+    QCOMPARE(f.g().DBGrid1.currentRow(), 202);
+    const QRect shown = f.view()->visualRect(f.view()->model()->index(202, 0));
+    QVERIFY2(f.view()->viewport()->rect().contains(shown), "the found row is scrolled into view");
+    QCOMPARE(f.g().getBoundText(), std::u16string());  // typing alone binds nothing
+
+    f.lines.clear();
+    f.key(Qt::Key_Return);
+    QCOMPARE(f.g().getBoundText(), std::u16string(u"200"));
+    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Name 200"));
+    QCOMPARE(f.pick->boundTextBox()->text(), QStringLiteral("200"));
+    QVERIFY(f.pick->boundTextBox()->isHidden());
+    QVERIFY(f.indexOf("event BeenChosen") >= 0);
+    QVERIFY(f.indexOf("event KeyDown") < 0);  // Enter never reaches the host as KeyDown
+    QVERIFY(f.g().getDropDown() == gp::False);
+    QVERIFY(!f.listShown());
+    QCOMPARE(f.pick->height(), f.pick->textBox()->height());
+    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QVERIFY(f.boxes.isEmpty());
+  }
+
+  void keysAreTheModelsNotTheLineEdits() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    f.g().letLocked(gp::True);
+    f.key(Qt::Key_Tab);
+    f.type("Zo");
+    // A locked box takes no characters, though the key events still reach the host.
+    QCOMPARE(f.pick->textBox()->text(), QString());
+    QVERIFY(f.lines.contains(QStringLiteral("event KeyPress KeyAscii=90")));
+    f.g().letLocked(gp::False);
+
+    // A host handler that zeroes KeyAscii swallows the character.
+    QObject::connect(f.pick, &GridPickWidget::controlEvent, [](gp::qt::EventArgs* a) {
+      if (a->dispid == gp::event::KeyPress && a->values[0].toI2(gp::Locale::enUS()) == 'x')
+        a->values[0] = gp::Variant::i2(0);
+    });
+    f.type("Zxo");
+    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Zo"));
+    QCOMPARE(f.g().DBGrid1.currentRow(), 303);
+    f.key(Qt::Key_Backspace);
+    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Z"));
+  }
+
+  void clickInTheListChoosesThroughTheQueuedEnter() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    f.key(Qt::Key_Tab);
+    QVERIFY(f.listShown());
+    f.lines.clear();
+    f.clickRow(1);
+    QCOMPARE(f.g().getBoundText(), std::u16string(u"1002"));
+    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Bruno"));
+    QVERIFY(f.g().getDropDown() == gp::False);
+    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    // The release queues the Enter, which the list processes once the handler returned.
+    const int up = f.indexOf("event MouseUp Button=1");
+    const int keys = f.indexOf("keys \"{ENTER}\"");
+    const int chosen = f.indexOf("event BeenChosen");
+    QVERIFY(up >= 0 && keys > up && chosen > keys);
+
+    // A right-button release chooses as well.
+    f.key(Qt::Key_Return);  // Enter in the text box reopens the list
+    QVERIFY(f.g().getDropDown() == gp::True);
+    QTest::mouseClick(f.view()->viewport(), Qt::RightButton, Qt::NoModifier, f.rowPoint(2));
+    QCoreApplication::processEvents();
+    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));
+    QVERIFY(f.g().getDropDown() == gp::False);
+  }
+
+  void tabbingInAndOutOpensAndClosesTheList() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    const QRect closed = f.pick->geometry();
+    f.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QVERIFY(f.pick->focusInside());
+    QVERIFY(f.g().getDropDown() == gp::True);
+    QVERIFY(f.pick->height() > closed.height());
+    QCOMPARE(f.lines.count(QStringLiteral("event Drop")), 1);
+    // Moving between the control's own children is no focus change of the control.
+    f.key(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.view()));
+    QVERIFY(f.g().getDropDown() == gp::True);
+    f.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.after));
+    QVERIFY(!f.pick->focusInside());
+    QVERIFY(f.g().getDropDown() == gp::False);
+    QCOMPARE(f.pick->geometry(), closed);
+    QCOMPARE(f.lines.count(QStringLiteral("event Drop")), 2);
+
+    // With DropDownAuto off, the focus alone opens nothing.
+    f.g().letDropDownAuto(gp::False);
+    f.key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QVERIFY(f.g().getDropDown() == gp::False);
+    // The drop button toggles it and leaves the focus in the text box.
+    QTest::mouseClick(f.pick->dropButton(), Qt::LeftButton);
+    QVERIFY(f.g().getDropDown() == gp::True);
+    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+  }
+
+  void openingFollowsTheLayoutNearTheEdges() {
+    gp::test::TempDatabase db(kCustomersSql);
+    // Near the bottom right corner: the list opens upward and moves left.
+    QtForm f(db, 6000, 4800);
+    const QPoint textOnScreen = f.pick->textBox()->mapToGlobal(QPoint(0, 0));
+    const QRect closed = f.pick->geometry();
+    f.g().ListaApri();
+    f.pick->sync();
+    const auto& st = f.g().state();
+    const double tpp = f.pick->twipsPerPixel();
+    QCOMPARE(f.pick->geometry(), gp::qt::pixelRect(st.mOpenLeft, st.mOpenTop, st.mOpenWidth, st.mOpenHeight, tpp));
+    QVERIFY(st.mOpenTop < st.mClosedTop);
+    QVERIFY(st.mOpenLeft < st.mClosedLeft);
+    QVERIFY(f.window.rect().contains(f.pick->geometry()));
+    // The text box stays where it was on the screen, the list lies above it.
+    QCOMPARE(f.pick->textBox()->mapToGlobal(QPoint(0, 0)), textOnScreen);
+    QVERIFY(f.view()->geometry().bottom() < f.pick->textBox()->geometry().top());
+    f.g().ListaChiudi();
+    f.pick->sync();
+    QCOMPARE(f.pick->geometry(), closed);
+    QVERIFY(!f.listShown());
+  }
+
+  void propertiesShowOnTheWidgets() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    f.g().letBackColor(0x0000FFFF);    // yellow
+    f.g().letListForeColor(0x000000FF);  // red
+    f.g().letListHeight(1200);
+    // The next layout applies it: the host resizes the control.
+    f.pick->resize(f.pick->width() + 10, f.pick->height());
+    f.g().letColsAlignment(u"1;2");
+    f.g().letText(u"Carla");
+    QCoreApplication::processEvents();  // notices show the models once control returns
+    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));
+    QCOMPARE(f.pick->textBox()->palette().color(QPalette::Base), QColor(255, 255, 0));
+    QCOMPARE(f.view()->palette().color(QPalette::Text), QColor(255, 0, 0));
+    QCOMPARE(f.view()->model()->data(f.view()->model()->index(0, 0), Qt::TextAlignmentRole).toInt() &
+                 int(Qt::AlignHorizontal_Mask),
+             int(Qt::AlignRight));
+    QCOMPARE(f.view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("City"));
+    QCOMPARE(f.view()->horizontalHeader()->sectionSize(0), 120);  // 1800 twips
+    f.key(Qt::Key_Tab);
+    QCOMPARE(f.view()->height(), int(std::lround(1200 / f.pick->twipsPerPixel())));
+  }
+
+  // One script of user actions, played in the Qt host and then in the headless host,
+  // gives the same trace line for line.
+  void oneScriptGivesTheSameTraceInBothHosts() {
+    gp::test::TempDatabase db(kCustomersSql);
+    enum class Act { Tab, Type, Key, ClickRow };
+    struct Step {
+      Step(Act a, const char* t = "", Qt::Key k = Qt::Key_unknown, int16_t c = 0, int r = -1)
+          : act(a), text(t), qtKey(k), code(c), row(r) {}
+      Act act;
+      const char* text;
+      Qt::Key qtKey;
+      int16_t code;
+      int row;
+      QPointF at;  // twips in the grid, filled by the Qt run
+    };
+    std::vector<Step> script = {
+        {Act::Tab},
+        {Act::Type, "ca"},
+        {Act::Key, "", Qt::Key_Down, gp::key::Down},
+        {Act::Key, "", Qt::Key_Down, gp::key::Down},
+        {Act::Key, "", Qt::Key_Return, gp::key::Enter},
+        {Act::Key, "", Qt::Key_Backspace, gp::key::Back},
+        {Act::Key, "", Qt::Key_Left, gp::key::Left},
+        {Act::Key, "", Qt::Key_Escape, gp::key::Escape},
+        {Act::Key, "", Qt::Key_Return, gp::key::Enter},
+        {Act::ClickRow, "", Qt::Key_unknown, 0, 1},
+        {Act::Type, "zo"},
+        {Act::Tab},
+    };
+
+    QStringList qtLines;
+    {
+      QtForm f(db);
+      for (Step& s : script) {
+        switch (s.act) {
+          case Act::Tab: f.key(Qt::Key_Tab); break;
+          case Act::Type: f.type(s.text); break;
+          case Act::Key: f.key(s.qtKey); break;
+          case Act::ClickRow: {
+            const QPoint vp = f.rowPoint(s.row);
+            const QPoint inGrid = f.view()->viewport()->mapTo(f.view(), vp);
+            s.at = QPointF(inGrid) * f.pick->twipsPerPixel();
+            f.clickRow(s.row);
+            break;
+          }
+        }
+      }
+      qtLines = f.lines;
+    }
+
+    gp::headless::Form form;
+    form.width = kFormWidth * 15;
+    form.height = kFormHeight * 15;
+    form.scaleHeight = kFormHeight * 15;
+    form.locale = gp::Locale::enUS();
+    auto& inst = form.add(gp::Build::V196, 600, 600);
+    configure(inst.control(), db);
+    form.clearTrace();
+    for (const Step& s : script) {
+      switch (s.act) {
+        case Act::Tab: form.pressKey(gp::key::Tab); break;
+        case Act::Type: form.type(gp::u16(s.text)); break;
+        case Act::Key: form.pressKey(s.code); break;
+        case Act::ClickRow:
+          form.click(inst, gp::ChildId::DBGrid1, s.row, gp::button::Left, float(s.at.x()), float(s.at.y()));
+          break;
+      }
+    }
+    QStringList headlessLines;
+    for (const auto& l : form.traceLines()) headlessLines << QString::fromStdString(l);
+
+    QVERIFY(qtLines.size() > 20);
+    if (qtLines != headlessLines) {
+      for (int i = 0; i < std::max(qtLines.size(), headlessLines.size()); ++i) {
+        const QString a = i < qtLines.size() ? qtLines[i] : QStringLiteral("(none)");
+        const QString b = i < headlessLines.size() ? headlessLines[i] : QStringLiteral("(none)");
+        if (a != b) qWarning("line %d: qt '%s' headless '%s'", i, qPrintable(a), qPrintable(b));
+      }
+    }
+    QCOMPARE(qtLines, headlessLines);
+  }
+
+  void errorReportGoesToTheMessageBox() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    // A record source the engine rejects: the report shows in the (recorded) box, and
+    // the control goes on.
+    f.g().letListRecordSource(u"SELECT nosuchcolumn FROM customers");
+    QCOMPARE(f.boxes.size(), 1);
+    QVERIFY(f.boxes[0].contains(QStringLiteral("/M_007")));
+    QVERIFY(f.lines.contains(QStringLiteral("msgbox ") + QString::fromStdString(
+                                 gp::headless::Form::formatValue(gp::Variant(gp::qt::fromQ(f.boxes[0]))))));
+  }
+};
+
+QTEST_MAIN(GridPickWidgetTest)
+#include "gridpick_widget_test.moc"
