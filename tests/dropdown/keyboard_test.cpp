@@ -29,12 +29,14 @@ headless::Instance& listOn(headless::Form& form, const test::TempDatabase& db, i
   return inst;
 }
 
-// The control's own events and queued keys, without Change and notices (the texts'
-// handlers are tested with the list source).
+// The events and queued keys of this part, without Change, ListValidate and notices (the
+// list source's, tested there).
 Lines ownEvents(const headless::Form& form) {
   Lines out;
   for (const auto& line : form.traceLines())
-    if ((line.rfind("event ", 0) == 0 && line != "event Change") || line.rfind("keys ", 0) == 0)
+    if ((line.rfind("event ", 0) == 0 && line != "event Change" &&
+         line.rfind("event ListValidate", 0) != 0) ||
+        line.rfind("keys ", 0) == 0)
       out.push_back(line);
   return out;
 }
@@ -106,6 +108,7 @@ TEST(Keys, TextBoxAndListKeyTable) {
     EXPECT_EQ(inst.focus(), c.focus);
     EXPECT_EQ(has(events, "event KeyDown"), c.keyDownToHost);
     if (c.keyDownToHost) EXPECT_TRUE(has(events, "event KeyDown KeyCode=" + std::to_string(c.key) + " "));
+    EXPECT_FALSE(has(form.traceLines(), "msgbox"));
   }
 }
 
