@@ -12,8 +12,8 @@ namespace {
 
 TEST(MemberTable, MembersKindsAndIdentifiers) {
   // name, kind (m method, g get only, l get+let, s get+set), identifier in 1.96
-  struct RowSpec { const char16_t* name; char kind; int32_t id; };
-  const RowSpec expected[] = {
+  struct ExpectedRow { const char16_t* name; char kind; int32_t id; };
+  const ExpectedRow expected[] = {
       {u"ImpostaDataControl", 'm', 0x60030031}, {u"ListaApri", 'm', 0x60030032},
       {u"AssettaGrid", 'm', 0x60030033},        {u"AssettaGridDefault", 'm', 0x60030034},
       {u"BackColor", 'l', 0x68030030},          {u"ListaChiudi", 'm', 0x60030035},
