@@ -1,11 +1,23 @@
 // The list's recordset: a snapshot of a query's rows in memory, with one current record,
 // moves and finds. Columnar storage; finds on the criteria the control builds are served
 // by per-field indexes and give exactly the record a scan in recordset order would.
+//
+// Storage: one ColumnData per field. Texts live in one UTF-16 buffer with row offsets
+// (no object per cell); numbers and dates in one double per row; Null is a bit. The
+// rows never change after the recordset is built, so indexes are never invalidated.
+// Criteria are parsed by criteria.h, the indexes live in findindex.h; opening from
+// SQLite is the data control's (datacontrol.h).
 #pragma once
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/variant.h"
@@ -23,8 +35,60 @@ inline bool isDate(int16_t t) { return t == Date || t == Time || t == Timestamp;
 }  // namespace ftype
 
 // Field type code for a declared SQL column type ("INTEGER", "VARCHAR(20)", ...);
-// 0 when the declaration is empty (the type then comes from the values).
+// 0 when the declaration is empty or names no type we know (the type then comes from
+// the values). Names are read without regard to case; unknown names that the engine's
+// own rules would give an integer, text, blob or real affinity map to 4, 10, 11, 7.
 int16_t fieldTypeForDeclared(std::u16string_view declared);
+
+// A growable buffer of trivially copyable values on malloc/realloc: large buffers grow
+// in place (the allocator remaps pages), so laying down ten million texts never holds
+// two copies of them.
+template <class T>
+class PodBuffer {
+ public:
+  PodBuffer() = default;
+  PodBuffer(const PodBuffer& o) { append(o.data(), o.size()); }
+  PodBuffer(PodBuffer&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) { o.p_ = nullptr; o.n_ = o.cap_ = 0; }
+  PodBuffer& operator=(PodBuffer o) noexcept {
+    std::swap(p_, o.p_); std::swap(n_, o.n_); std::swap(cap_, o.cap_);
+    return *this;
+  }
+  ~PodBuffer() { std::free(p_); }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const T* data() const { return p_; }
+  T* data() { return p_; }
+  const T& operator[](size_t i) const { return p_[i]; }
+  T& operator[](size_t i) { return p_[i]; }
+  void push_back(T v) { if (n_ == cap_) grow(n_ + 1); p_[n_++] = v; }
+  void append(const T* v, size_t count) {
+    if (!count) return;
+    if (n_ + count > cap_) grow(n_ + count);
+    std::memcpy(p_ + n_, v, count * sizeof(T));
+    n_ += count;
+  }
+  // Room for `count` more values; the caller writes them and then calls commit.
+  T* extend(size_t count) { if (n_ + count > cap_) grow(n_ + count); return p_ + n_; }
+  void commit(size_t count) { n_ += count; }
+  void clear() { n_ = 0; }
+  void shrinkToFit() {
+    if (cap_ == n_) return;
+    if (n_ == 0) { std::free(p_); p_ = nullptr; cap_ = 0; return; }
+    if (T* q = static_cast<T*>(std::realloc(p_, n_ * sizeof(T)))) { p_ = q; cap_ = n_; }
+  }
+
+ private:
+  void grow(size_t need) {
+    size_t cap = cap_ ? cap_ + cap_ / 2 : 64;
+    if (cap < need) cap = need;
+    T* q = static_cast<T*>(std::realloc(p_, cap * sizeof(T)));
+    if (!q) throw std::bad_alloc();
+    p_ = q;
+    cap_ = cap;
+  }
+  T* p_ = nullptr;
+  size_t n_ = 0, cap_ = 0;
+};
 
 class Recordset;
 
@@ -62,21 +126,58 @@ inline constexpr int16_t MoveFirst = 1, MovePrevious = 2, MoveNext = 3, MoveLast
                          AddNew = 5, Update = 6, Delete = 7, Find = 8, Bookmark = 9, Close = 10;
 }
 
-// Column of values; Null is a separate bit. Exactly one of the value vectors is used,
+// Column of values; Null is a separate bit. Exactly one of the value stores is used,
 // by `kind`.
+//
+// Texts: the data control lays them down in textChars/textStarts (row r is the units
+// [textStarts[r], textStarts[r + 1])) and leaves `texts` empty; a column made by hand may
+// fill `texts` instead, and the recordset packs those into the buffer when it is built
+// (keeping `texts` as given). Read texts with text(row), which knows both forms.
+// Numbers and dates: one double a row. A row whose value could not be read as the
+// column's kind (a word in a date column) holds NaN there, and its value as read is in
+// `asRead`; such a value matches no comparison. A whole number past 2^53 keeps the
+// nearest double in `numbers` (for comparisons) and its exact digits in `asRead`.
 struct ColumnData {
   enum class Kind { Number, Text, Date, Blob } kind = Kind::Number;
   std::u16string name;
   int16_t type = ftype::Text;
   std::vector<double> numbers;         // Number and Date (day counts)
-  std::vector<std::u16string> texts;   // Text
+  std::vector<std::u16string> texts;   // Text, when made by hand
   std::vector<std::vector<uint8_t>> blobs;
   std::vector<bool> nulls;
+  PodBuffer<char16_t> textChars;       // Text: all texts, one after the other
+  PodBuffer<uint32_t> textStarts;      // Text: rows + 1 offsets into textChars
+  std::vector<std::pair<int32_t, Variant>> asRead;  // by row, ascending
+
+  int32_t size() const { return int32_t(nulls.size()); }
+  bool isNull(int32_t row) const { return nulls[size_t(row)]; }
+  std::u16string_view text(int32_t row) const {
+    if (textStarts.empty()) return texts[size_t(row)];
+    return {textChars.data() + textStarts[size_t(row)],
+            size_t(textStarts[size_t(row) + 1] - textStarts[size_t(row)])};
+  }
+  // The value as read for a row kept in `asRead`, or nullptr.
+  const Variant* asReadValue(int32_t row) const;
+
+  // Columns made by hand (tests, tools): a value per row, nullopt for Null.
+  static ColumnData ofTexts(std::u16string name, const std::vector<std::optional<std::u16string>>& values,
+                            int16_t type = ftype::Text);
+  static ColumnData ofNumbers(std::u16string name, const std::vector<std::optional<double>>& values,
+                              int16_t type = ftype::Long);
+  static ColumnData ofDates(std::u16string name, const std::vector<std::optional<double>>& values,
+                            int16_t type = ftype::Date);
 };
+
+// The value of a row of a column, Null-aware: Long, Integer, Double, Currency, Boolean,
+// Date or String by the column's type; a blob reads as a String of one character a byte.
+Variant columnValue(const ColumnData& column, int32_t row);
 
 class Recordset : public Object {
  public:
-  // Rows are laid down by the data control (or a test) through the builder below.
+  // Rows are laid down by the data control (or a test, with ColumnData::of...). Every
+  // column must hold the same number of rows (Error 5 otherwise); a column made by hand
+  // with no null bits counts as holding no Null. The recordset starts before its first
+  // record; the data control's refresh makes the first one current.
   Recordset(std::vector<ColumnData> columns, int16_t recordsetType);
   ~Recordset() override;
   std::u16string typeName() const override { return u"Recordset"; }
@@ -107,7 +208,11 @@ class Recordset : public Object {
   void moveNext();
   void movePrevious();
   // Grid and refresh moves: make `row` current with the given Validate action.
+  // Error 3021 for a row outside the records.
   void moveTo(int32_t row, int16_t actionCode);
+  // The data control's refresh: the first record (none when empty) becomes current
+  // without a Validate (there is no record to leave), then Reposition.
+  void enterFirstRecord();
 
   // Finds parse the criterion with our own parser (criteria.h); errors 3070, 3075, 3464;
   // 3251 for a table-type recordset. A successful find moves (Validate 8, Reposition);
@@ -122,7 +227,18 @@ class Recordset : public Object {
   // Returns the row or -1; from `start` in the given direction.
   int32_t scanFind(const std::u16string& criteria, int32_t start, bool forward) const;
 
+  // Indexes are built at the first indexed find on a field; this builds one ahead
+  // (hosts that want the first key release instant; benchmarks). Error 3265 for no such
+  // field. Returns false for a field kind that has no index (blobs).
+  bool prepareIndex(int field);
+  // Bytes held by the indexes built so far.
+  size_t indexMemory() const;
+
+  // Who wired onValidate/onReposition (the data control); nullptr when nobody did.
+  const void* notifyOwner = nullptr;
+
  private:
+  void find(const std::u16string& criteria, int mode);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::vector<ColumnData> columns_;
