@@ -12,7 +12,9 @@
 
 #include <stdlib.h>
 
-#include <sqlite3.h>
+#include "listsource/sqlscript.h"
+#include "platform/error.h"
+#include "platform/strings.h"
 
 namespace gp::cli {
 
@@ -24,24 +26,10 @@ std::string_view sampleSql() { return {reinterpret_cast<const char*>(kSampleSql)
 void makeSampleDatabase(const std::filesystem::path& path) {
   std::string_view sql = sampleSql();
   if (sql.empty()) throw std::runtime_error("this program was built without the sample database (data/sample.sql)");
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) throw std::runtime_error(path.string() + " exists already");
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  std::string problem;
-  if (rc == SQLITE_OK) {
-    char* msg = nullptr;
-    std::string text(sql);
-    rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &msg);
-    if (rc != SQLITE_OK) problem = msg ? msg : sqlite3_errstr(rc);
-    sqlite3_free(msg);
-  } else {
-    problem = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  }
-  sqlite3_close(db);
-  if (!problem.empty()) {
-    std::filesystem::remove(path, ec);
-    throw std::runtime_error("cannot make the sample database " + path.string() + ": " + problem);
+  try {
+    createDatabaseFromSql(path.string(), std::string(sql));
+  } catch (const Error& e) {
+    throw std::runtime_error("cannot make the sample database " + path.string() + ": " + utf8(e.description()));
   }
 }
 
