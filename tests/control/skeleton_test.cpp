@@ -15,7 +15,7 @@ TEST(Skeleton, NewInstanceHasNoSourceAndDesignChildren) {
   EXPECT_EQ(g.state().mTextIsBound, 0);
   EXPECT_EQ(g.state().mListUnavailable, 0);
   EXPECT_FALSE(g.Text1.placement.visible);
-  EXPECT_EQ(g.Text2.placement.width, 2415);
+  EXPECT_EQ(g.Text2.placement.width, 2400);  // the first layout: control width less the button
   EXPECT_EQ(g.Command1.placement.left, 2400);
   EXPECT_EQ(g.Data1.connect, u"Access");
   EXPECT_EQ(inst.surfaceWidth(), 2580);
