@@ -105,17 +105,17 @@ float ListGrid::widthForField(const Recordset& rs, int field) const {
   const int32_t rows = std::min(rs.recordCount(), kSampleRows);
   int chars = 0;
   int cap = kMaxOtherChars;
-  if (col.kind == ColumnData::Kind::Text && !col.texts.empty()) {
+  auto isNull = [&](int32_t r) { return size_t(r) < col.nulls.size() && col.nulls[size_t(r)]; };
+  if (col.kind == ColumnData::Kind::Text) {
     cap = kMaxTextChars;
-    for (int32_t r = 0; r < rows && size_t(r) < col.texts.size(); ++r)
-      if (!(size_t(r) < col.nulls.size() && col.nulls[size_t(r)]))
-        chars = std::max(chars, int(std::min<size_t>(col.texts[size_t(r)].size(), kMaxTextChars)));
+    for (int32_t r = 0; r < rows; ++r)
+      if (!isNull(r)) chars = std::max(chars, int(std::min<size_t>(col.text(r).size(), kMaxTextChars)));
   } else if (col.kind == ColumnData::Kind::Date) {
     // The short date is ten characters; a time of day adds up to twelve.
     bool anyTime = false, anyDate = false;
     for (int32_t r = 0; r < rows && size_t(r) < col.numbers.size(); ++r) {
-      if (size_t(r) < col.nulls.size() && col.nulls[size_t(r)]) continue;
       double d = col.numbers[size_t(r)];
+      if (isNull(r) || !std::isfinite(d)) continue;
       if (std::fabs(d - std::trunc(d)) > 1e-9) anyTime = true;
       if (std::trunc(d) != 0) anyDate = true;
     }
@@ -126,8 +126,7 @@ float ListGrid::widthForField(const Recordset& rs, int field) const {
       chars = 5;
     } else {
       for (int32_t r = 0; r < rows && size_t(r) < col.numbers.size(); ++r)
-        if (!(size_t(r) < col.nulls.size() && col.nulls[size_t(r)]))
-          chars = std::max(chars, lengthOfNumber(col.numbers[size_t(r)]));
+        if (!isNull(r)) chars = std::max(chars, lengthOfNumber(col.numbers[size_t(r)]));
     }
   } else {
     chars = 8;  // binary data shows no text of its own
