@@ -62,7 +62,9 @@ void GridPick::Text1_Change() {
       return true;
     }
     const std::u16string value = Text1.text();
-    Recordset& rs = Data1.requireRecordset();
+    // Held for the whole lookup: host handlers run inside the find (ListValidate).
+    const std::shared_ptr<Recordset> held = Data1.recordset();
+    Recordset& rs = held ? *held : Data1.requireRecordset();
     if (rs.recordCount() < 1) return true;
     auto criterion = SearchCriterion(value, st_.mBoundFieldName, st_.mBoundFieldType, u" = ");
     if (!criterion) return true;

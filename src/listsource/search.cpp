@@ -86,7 +86,9 @@ void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
     try {
       const std::u16string typed = Text2.text();
       const std::u16string op = SearchOperator(typed);
-      Recordset& rs = Data1.requireRecordset();
+      // Held for the whole search: host handlers run inside the find (ListValidate).
+      const std::shared_ptr<Recordset> held = Data1.recordset();
+      Recordset& rs = held ? *held : Data1.requireRecordset();
       if (rs.recordCount() >= 1) {
         st_.mIgnoreReposition = True;
         auto criterion = SearchCriterion(typed, st_.mSearchFieldName, st_.mSearchFieldType, op);

@@ -213,6 +213,20 @@ TEST(IncrementalSearch, ErrorsAreReportedOnceWithTheSiteCode) {
   EXPECT_EQ(lines[1], "event KeyUp KeyCode=65 Shift=0");
 }
 
+TEST(IncrementalSearch, HostDroppingTheRecordsetInsideTheFindIsSafe) {
+  PeopleList list;
+  GridPick& g = *list.g;
+  list.inst->onEvent = [&](int32_t dispid, std::span<Variant>) {
+    if (dispid == event::ListValidate) g.setListRecordset(Variant::nothing());
+  };
+  g.Text2.setText(u"Carla");
+  int16_t k = 0, s = 0;
+  GridPickTestAccess::text2KeyUp(g, k, s);
+  EXPECT_EQ(g.getListRecordset(), nullptr);
+  EXPECT_EQ(g.state().mIgnoreReposition, False);
+  EXPECT_EQ(messageBoxes(list.form), 0);
+}
+
 TEST(TypedTextChange, BoundTextRaisesChangeTwice) {
   PeopleList list(Build::V196, Locale::enUS(), u"name", u"name");
   list.g->letOnListOnly(False);
