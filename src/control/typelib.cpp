@@ -192,6 +192,7 @@ std::string idlText(Build build) {
   std::string t;
   t += "// " + utf8(lib.name) + ", build " + buildName + ": the type library of the GridPick control library.\n";
   t += "// Generated from the control's member and event tables.\n\n";
+  t += "import \"oaidl.idl\";\nimport \"ocidl.idl\";\n\n";
   t += "[\n  uuid(" + lib.guid + "),\n  version(" + versionText(lib.major, lib.minor) + "),\n";
   t += "  helpstring(" + literal(lib.helpString) + "),\n";
   char lcid[16];
@@ -200,12 +201,14 @@ std::string idlText(Build build) {
   t += "library " + utf8(lib.name) + "\n{\n";
   t += "    // The standard automation library: IDispatch, OLE_COLOR, Font, Picture.\n";
   t += "    importlib(\"stdole2.tlb\");\n\n";
-  t += "    // The list grid's codes for its marquee style and scroll bars, as its type library\n";
-  t += "    // {" + std::string(kGridLibraryGuid) + "} version 1.0 describes them.\n";
+  // The grid's enumerations and the recordset interface belong to other type libraries; they
+  // are declared here under those libraries' identifiers so that the text compiles alone.
+  t += "    // Types of other libraries, declared here so that this text compiles on its own.\n";
+  t += "    // The list grid's codes for its marquee style and scroll bars, from the type library\n";
+  t += "    // {" + std::string(kGridLibraryGuid) + "}:\n";
   t += enumText("GridMarqueeStyle", marqueeStyleValues());
   t += enumText("GridScrollBars", scrollBarsValues());
-  t += "\n    // The data control's recordset, the interface {" + std::string(kRecordsetInterfaceGuid) + "}\n";
-  t += "    // of the type library {" + std::string(kDataLibraryGuid) + "} version 5.0.\n";
+  t += "\n    // The data control's recordset, from the type library {" + std::string(kDataLibraryGuid) + "}:\n";
   t += "    [\n      odl,\n      uuid(" + std::string(kRecordsetInterfaceGuid) + "),\n      dual,\n      oleautomation\n    ]\n";
   t += "    interface Recordset : IDispatch {\n    };\n\n";
 

@@ -78,7 +78,8 @@ struct EnumValue {
 const std::vector<EnumValue>& marqueeStyleValues();
 const std::vector<EnumValue>& scrollBarsValues();
 
-// The IDL text of the build's type library: the library block with its attributes, the
+// The IDL text of the build's type library, for the platform's IDL compiler and for people:
+// the imports of the automation interfaces, the library block with its attributes, the
 // import of the standard automation library, declarations of the grid's two enumerations
 // and of the recordset interface under the identifiers of their own libraries, and the five
 // types in library order. Member identifiers are written in hexadecimal as id(0x...).

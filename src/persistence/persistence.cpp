@@ -87,10 +87,16 @@ void GridPick::ReadProperties(PropertyStore& store) {
     Text1.setText(rd(u"BoundText", u"Text1").toString(loc));
     Text2.setLocked(rd(u"Locked", kFalse).toBoolean(loc));
     DBGrid1.marqueeStyle = rd(u"MarqueeStyle", i2(4)).toI4(loc);
-    Text2.setSelStart(rd(u"SelStart", i2(0)).toI4(loc));
-    Text2.setSelLength(rd(u"SelLength", i2(0)).toI4(loc));
+    const int32_t selStart = rd(u"SelStart", i2(0)).toI4(loc);
+    Text2.setSelStart(selStart);
+    const int32_t selLength = rd(u"SelLength", i2(0)).toI4(loc);
+    Text2.setSelLength(selLength);
     Text2.setSelText(rd(u"SelText", u"").toString(loc));
     Text2.setText(rd(u"Text", u"Text2").toString(loc));
+    // The selection came before the text it belongs to and was clipped to the text held
+    // then; placed again on the restored text, the saved caret and selection come back.
+    Text2.setSelStart(selStart);
+    Text2.setSelLength(selLength);
     props_.ListSearchField = rd(u"ListSearchField", i2(0));
     props_.DropDown = rd(u"DropDown", i2(0)).toBoolean(loc);
     props_.BoundField = rd(u"BoundField", i2(0));

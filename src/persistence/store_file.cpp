@@ -614,9 +614,16 @@ void saveFormFile(const std::filesystem::path& path, const FormFile& form) {
   // Everything that can be refused is refused before the disk is touched.
   const std::string text = formText(form);
   const std::string name = path.string();
-  std::filesystem::path dir = path.parent_path();
+  // Saving through a link replaces the file it points to, not the link.
+  std::error_code ec;
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    auto resolved = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) target = resolved;
+  }
+  std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  std::string tmpl = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  std::string tmpl = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
   std::vector<char> tmpName(tmpl.begin(), tmpl.end());
   tmpName.push_back('\0');
   int fd = ::mkstemp(tmpName.data());
@@ -638,7 +645,7 @@ void saveFormFile(const std::filesystem::path& path, const FormFile& form) {
   // The saved file keeps the permissions of the one it replaces; a new one gets the
   // usual ones for a document.
   struct stat st {};
-  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   if (::fchmod(fd, mode) != 0) failWith(errno);
   if (::fsync(fd) != 0) failWith(errno);
   if (::close(fd) != 0) {
@@ -646,7 +653,7 @@ void saveFormFile(const std::filesystem::path& path, const FormFile& form) {
     ::unlink(tmpName.data());
     throw Error(formerr::FileAccess, u16(name + ": cannot be saved: ") + sysText(e));
   }
-  if (::rename(tmpName.data(), path.c_str()) != 0) {
+  if (::rename(tmpName.data(), target.c_str()) != 0) {
     int e = errno;
     ::unlink(tmpName.data());
     throw Error(formerr::FileAccess, u16(name + ": cannot be saved: ") + sysText(e));

@@ -318,7 +318,8 @@ TEST(SaveAndLoad, AFullyConfiguredInstanceComesBackThroughTheFormFile) {
   g.letColsAlignment(u"1;0");
   g.letLocked(True);
   g.letMarqueeStyle(2);
-  g.letSelStart(0);
+  g.letSelStart(1);
+  g.letSelLength(3);
   g.letEnabled(False);
   g.letCurrentX(10.5f);
   g.letCurrentY(0.1f);
@@ -364,6 +365,7 @@ TEST(SaveAndLoad, AFullyConfiguredInstanceComesBackThroughTheFormFile) {
   EXPECT_EQ(g2.getBoundText(), u"2");
   EXPECT_EQ(g2.getText(), u"Bruno");
   EXPECT_EQ(g2.getListRecordsetType(), 2);
+  EXPECT_EQ(g2.getSelText(), u"run");  // the selection comes back on the restored text
   EXPECT_NE(g2.getFont(), g2.getListBodyFont());
   EXPECT_EQ(g2.getListHeadFont()->name, u"Verdana");
   for (const auto& line : form2.traceLines()) EXPECT_EQ(line.rfind("msgbox", 0), std::string::npos) << line;

@@ -220,6 +220,13 @@ TEST(FormFile, AFailedSaveLeavesTheOldFile) {
 
   saveFormFile(file, oneControl({{u"Text", Variant(u"second")}}));
   EXPECT_EQ(loadFormFile(file).controls[0].properties.read(u"Text", Variant()), Variant(u"second"));
+
+  // Through a link, the file it points to is replaced and the link stays.
+  const auto link = dir.path() / "link.json";
+  std::filesystem::create_symlink(file, link);
+  saveFormFile(link, oneControl({{u"Text", Variant(u"third")}}));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(loadFormFile(file).controls[0].properties.read(u"Text", Variant()), Variant(u"third"));
 }
 
 TEST(Base64, RoundTripAndRefusals) {
