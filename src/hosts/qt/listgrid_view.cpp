@@ -180,10 +180,15 @@ void ListGridView::showModel(double tpp) {
   } else if (!head->isHidden()) {
     head->hide();
   }
+  // Column edges are rounded, not widths, so the columns add up to the pixels the
+  // layout gave the list.
+  double edge = 0;
   for (int c = 0; c < model_->columnCount(); ++c) {
     const int gc = model_->gridColumn(c);
     const float w = gc >= 0 && gc < grid_.columns->count() ? grid_.columns->items[size_t(gc)]->width : 0;
-    const int px = std::max(0, int(std::lround(double(w) / tpp)));
+    const int from = int(std::lround(edge / tpp));
+    edge += std::max(0.0, double(w));
+    const int px = int(std::lround(edge / tpp)) - from;
     if (head->sectionSize(c) != px) head->resizeSection(c, px);
   }
   Qt::ScrollBarPolicy h = Qt::ScrollBarAsNeeded, v = Qt::ScrollBarAsNeeded;

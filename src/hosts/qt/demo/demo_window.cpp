@@ -1,1 +1,437 @@
-// placeholder
+// The demo form's window: building the pickers over the sample database, the side panel
+// with bound values and the event log, form files, regional settings, the generated
+// list and the About page.
+#include "hosts/qt/demo/demo_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "hosts/qt/demo/about_dialog.h"
+#include "hosts/qt/demo/sample_data.h"
+#include "hosts/qt/qt_convert.h"
+
+namespace gp::demo {
+
+using gp::qt::fromQ;
+using gp::qt::GridPickWidget;
+using gp::qt::toQ;
+
+namespace {
+// The form the pickers stand on, in pixels (15 twips each at 96 DPI).
+constexpr int kFormWidth = 620, kFormHeight = 440;
+constexpr double kPickerLeft = 1800, kFirstTop = 420, kRowStep = 780;
+}  // namespace
+
+struct PickerSetup {
+  const char16_t* source;
+  const char16_t* bound;
+  const char16_t* search;
+  const char16_t* fields;
+  const char16_t* captions;
+  const char16_t* sizes;
+  const char16_t* formats;
+  const char16_t* alignments;
+  int16_t onListOnly;
+  double width;
+};
+
+DemoWindow::DemoWindow(DemoOptions options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)) {
+  if (auto loc = options_.locale.empty() ? std::nullopt : gp::Locale::byName(options_.locale)) locale_ = *loc;
+  else locale_ = gp::Locale::fromEnvironment();
+  folder_ = options_.folder.empty() ? dataFolder() : options_.folder;
+  setWindowTitle(tr("GridPick demo"));
+  buildUi();
+
+  const std::string sql = sampleSql();
+  if (sql.empty()) {
+    problem_ = tr("This build holds no sample SQL (data/sample.sql).");
+  } else {
+    try {
+      samplePath_ = sampleDatabase(folder_, sql);
+    } catch (const gp::Error& e) {
+      problem_ = tr("The sample database could not be made: %1").arg(toQ(e.description()));
+    }
+  }
+  if (problem_.isEmpty()) {
+    addSamplePickers();
+    statusBar()->showMessage(tr("Sample database: %1").arg(QString::fromStdString(samplePath_.string())));
+  } else {
+    statusBar()->showMessage(problem_);
+    logLine(tr("demo"), problem_);
+  }
+  if (options_.million && problem_.isEmpty()) {
+    QString error;
+    if (!addMillionList(&error)) logLine(tr("demo"), error);
+  }
+}
+
+DemoWindow::~DemoWindow() {
+  // The pickers go before the panel's other children they are connected to.
+  removePickers();
+}
+
+void DemoWindow::buildUi() {
+  auto* central = new QWidget(this);
+  auto* columns = new QHBoxLayout(central);
+
+  auto* left = new QVBoxLayout;
+  auto* heading = new QLabel(tr("Type into a picker, or open its list with the button, the "
+                                "arrow keys or the mouse."), central);
+  heading->setWordWrap(true);
+  left->addWidget(heading);
+  auto* frame = new QFrame(central);
+  frame->setFrameShape(QFrame::StyledPanel);
+  frame->setFixedSize(kFormWidth, kFormHeight);
+  form_ = frame;
+  left->addWidget(form_);
+  auto* buttons = new QHBoxLayout;
+  auto* save = new QPushButton(tr("Save form..."), central);
+  auto* load = new QPushButton(tr("Load form..."), central);
+  auto* million = new QPushButton(tr("A million rows"), central);
+  auto* about = new QPushButton(tr("About..."), central);
+  for (auto* b : {save, load, million, about}) {
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  }
+  connect(save, &QPushButton::clicked, this, &DemoWindow::chooseSaveFile);
+  connect(load, &QPushButton::clicked, this, &DemoWindow::chooseLoadFile);
+  connect(million, &QPushButton::clicked, this, &DemoWindow::addMillionInteractively);
+  connect(about, &QPushButton::clicked, this, &DemoWindow::showAbout);
+  left->addLayout(buttons);
+  auto* regionalRow = new QHBoxLayout;
+  regionalRow->addWidget(new QLabel(tr("Regional settings:"), central));
+  regional_ = new QComboBox(central);
+  regional_->addItems({QStringLiteral("en-US"), QStringLiteral("it-IT"), QStringLiteral("de-DE")});
+  const int at = regional_->findText(QString::fromStdString(locale_.name));
+  if (at >= 0) regional_->setCurrentIndex(at);
+  connect(regional_, &QComboBox::currentTextChanged, this, &DemoWindow::setRegionalSettings);
+  regionalRow->addWidget(regional_);
+  regionalRow->addStretch();
+  left->addLayout(regionalRow);
+  left->addStretch();
+  columns->addLayout(left);
+
+  auto* right = new QVBoxLayout;
+  auto* boundBox = new QGroupBox(tr("Bound values (BoundText)"), central);
+  boundLayout_ = new QFormLayout(boundBox);
+  right->addWidget(boundBox);
+  auto* logHead = new QHBoxLayout;
+  logHead->addWidget(new QLabel(tr("Events and notices"), central));
+  logHead->addStretch();
+  showMoves_ = new QCheckBox(tr("Mouse moves"), central);
+  logHead->addWidget(showMoves_);
+  auto* clear = new QPushButton(tr("Clear"), central);
+  clear->setAutoDefault(false);
+  logHead->addWidget(clear);
+  right->addLayout(logHead);
+  log_ = new QPlainTextEdit(central);
+  log_->setReadOnly(true);
+  log_->setMaximumBlockCount(5000);
+  log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  log_->setMinimumWidth(380);
+  log_->setFocusPolicy(Qt::ClickFocus);
+  connect(clear, &QPushButton::clicked, log_, &QPlainTextEdit::clear);
+  right->addWidget(log_, 1);
+  columns->addLayout(right, 1);
+  setCentralWidget(central);
+
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  file->addAction(tr("&Save form..."), QKeySequence::Save, this, &DemoWindow::chooseSaveFile);
+  file->addAction(tr("&Load form..."), QKeySequence::Open, this, &DemoWindow::chooseLoadFile);
+  file->addSeparator();
+  file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+  QMenu* list = menuBar()->addMenu(tr("&List"));
+  list->addAction(tr("A &million rows"), this, &DemoWindow::addMillionInteractively);
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  help->addAction(tr("&About GridPick..."), this, &DemoWindow::showAbout);
+}
+
+namespace {
+
+// The sample's pickers: a numeric key bound and the name searched; a country whose
+// bound value is the text itself; products with prices as currency.
+const PickerSetup kSetups[] = {
+    {u"SELECT CustomerID, Name, City, Country, Joined FROM Customers ORDER BY Name COLLATE NOCASE, CustomerID",
+     u"CustomerID", u"Name", u"Name;City;Country;Joined", u"Name;City;Country;Joined",
+     u"2100;1500;1300;1300", u";;;Medium Date", u"0;0;0;2", -1, 3300},
+    {u"SELECT c.Country, (SELECT COUNT(*) FROM Customers u WHERE u.Country = c.Country) AS Customers "
+     u"FROM Countries c ORDER BY c.Country",
+     u"Country", u"Country", u"Country;Customers", u"Country;Customers", u"1900;1100", u";#,##0", u"",
+     0, 2600},
+    {u"SELECT ProductID, Name, Price, Added FROM Products ORDER BY Name, ProductID", u"ProductID", u"Name",
+     u"Name;Price;Added", u"Product;Price;Added", u"2000;1200;1300", u";Currency;Short Date", u"", -1, 3000},
+};
+
+const PickerSetup kMillionSetup = {
+    u"items", u"id", u"code", u"code;name;price", u"Code;Name;Price", u"1300;2000;1100", u";;#,##0.00", u"",
+    -1, 2600};
+
+const char* const kSampleNames[] = {"Customer", "Country", "Product"};
+
+}  // namespace
+
+void DemoWindow::addSamplePickers() {
+  for (size_t i = 0; i < std::size(kSetups); ++i) {
+    Picker& p = addPicker(QString::fromLatin1(kSampleNames[i]), gp::Build::V196);
+    place(p, int(i));
+    p.widget->placeNew(kPickerLeft, kFirstTop + double(i) * kRowStep, kSetups[i].width);
+    configure(p, kSetups[i], samplePath_);
+    connectPicker(p);
+    updateBound(p);
+  }
+}
+
+DemoWindow::Picker& DemoWindow::addPicker(const QString& name, gp::Build build) {
+  Picker p;
+  p.name = name;
+  p.caption = new QLabel(name + QLatin1Char(':'), form_);
+  p.widget = new GridPickWidget(form_, build, locale_);
+  p.widget->setObjectName(name);
+  p.bound = new QLabel(form_);
+  p.bound->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  boundLayout_->addRow(name + QLatin1Char(':'), p.bound);
+  pickers_.push_back(p);
+  return pickers_.back();
+}
+
+void DemoWindow::place(Picker& p, int row) {
+  const double tpp = gp::qt::twipsPerPixel(form_);
+  const int top = int((kFirstTop + row * kRowStep) / tpp);
+  p.caption->setGeometry(16, top, int(kPickerLeft / tpp) - 24, 20);
+  p.caption->show();
+  // The captions stay under the pickers, whose lists open over them.
+  p.caption->lower();
+}
+
+void DemoWindow::configure(Picker& p, const PickerSetup& s, const std::filesystem::path& db) {
+  gp::GridPick& g = p.widget->control();
+  // The desktop's font rather than the control's design font, which Linux lacks.
+  auto body = gp::qt::fromQFont(QApplication::font());
+  auto head = body->clone();
+  head->setBold(true);
+  g.setFont(body->clone());
+  g.setListBodyFont(body);
+  g.setListHeadFont(head);
+  g.letListHeight(2700);
+  g.letOnListOnly(s.onListOnly);
+  g.letBoundField(gp::Variant(s.bound));
+  g.letListSearchField(gp::Variant(s.search));
+  g.letColsField(s.fields);
+  g.letColsCaption(s.captions);
+  g.letColsSize(s.sizes);
+  g.letColsFormat(s.formats);
+  g.letColsAlignment(s.alignments);
+  g.letListRecordSource(s.source);
+  g.letListDataBaseName(fromQ(QString::fromStdString(db.string())));
+  p.widget->sync();
+}
+
+void DemoWindow::connectPicker(Picker& p) {
+  const QString name = p.name;
+  GridPickWidget* w = p.widget;
+  connect(w, &GridPickWidget::traceLine, this, [this, name](const QString& line) { logLine(name, line); });
+  connect(w, &GridPickWidget::propertyNotice, this, [this, w](const QString& prop) {
+    if (prop != QLatin1String("BoundText")) return;
+    for (Picker& q : pickers_)
+      if (q.widget == w) updateBound(q);
+  });
+}
+
+void DemoWindow::updateBound(Picker& p) {
+  const QString v = toQ(p.widget->control().getBoundText());
+  p.bound->setText(v.isEmpty() ? tr("(empty)") : v);
+}
+
+void DemoWindow::removePickers() {
+  for (Picker& p : pickers_) {
+    delete p.widget;
+    delete p.caption;
+    if (boundLayout_) boundLayout_->removeRow(p.bound);  // deletes the label and its row
+  }
+  pickers_.clear();
+}
+
+void DemoWindow::logLine(const QString& who, const QString& line) {
+  if (!showMoves_->isChecked() && line.startsWith(QLatin1String("event MouseMove"))) return;
+  log_->appendPlainText(who.leftJustified(9, QLatin1Char(' ')) + QLatin1Char(' ') + line);
+}
+
+GridPickWidget* DemoWindow::picker(const QString& name) const {
+  for (const Picker& p : pickers_)
+    if (p.name.compare(name, Qt::CaseInsensitive) == 0) return p.widget;
+  return nullptr;
+}
+
+QStringList DemoWindow::pickerNames() const {
+  QStringList out;
+  for (const Picker& p : pickers_) out << p.name;
+  return out;
+}
+
+QLabel* DemoWindow::boundLabel(const QString& name) const {
+  for (const Picker& p : pickers_)
+    if (p.name.compare(name, Qt::CaseInsensitive) == 0) return p.bound;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- form files
+
+bool DemoWindow::saveForm(const std::filesystem::path& path, QString* error) {
+  try {
+    gp::FormFile form;
+    for (Picker& p : pickers_) {
+      gp::FormControl c;
+      c.name = p.name.toStdString();
+      gp::GridPick& g = p.widget->control();
+      c.build = g.build();
+      // The closed geometry: a list that is open grew the control for the moment only.
+      const auto& st = g.state();
+      if (st.mListShown) {
+        c.left = st.mClosedLeft;
+        c.top = st.mClosedTop;
+        c.width = st.mClosedWidth;
+        c.height = st.mClosedHeight;
+      } else {
+        gp::Site& site = p.widget->site();
+        c.left = site.left();
+        c.top = site.top();
+        c.width = site.surfaceWidth();
+        c.height = site.surfaceHeight();
+      }
+      g.WriteProperties(c.properties);
+      form.controls.push_back(std::move(c));
+    }
+    gp::saveFormFile(path, form);
+  } catch (const gp::Error& e) {
+    if (error) *error = toQ(e.description());
+    return false;
+  }
+  logLine(tr("demo"), tr("saved %1").arg(QString::fromStdString(path.string())));
+  return true;
+}
+
+bool DemoWindow::loadForm(const std::filesystem::path& path, QString* error) {
+  gp::FormFile file;
+  try {
+    file = gp::loadFormFile(path);
+  } catch (const gp::Error& e) {
+    // Nothing on the form changes for a file that cannot be read.
+    if (error) *error = toQ(e.description());
+    return false;
+  }
+  removePickers();
+  int row = 0;
+  for (gp::FormControl& c : file.controls) {
+    Picker& p = addPicker(QString::fromStdString(c.name), c.build);
+    place(p, row);
+    connectPicker(p);
+    p.widget->placeStored(c.properties, c.left.value_or(kPickerLeft),
+                          c.top.value_or(kFirstTop + row * kRowStep), c.width.value_or(-1),
+                          c.height.value_or(-1));
+    updateBound(p);
+    ++row;
+  }
+  logLine(tr("demo"), tr("loaded %1").arg(QString::fromStdString(path.string())));
+  return true;
+}
+
+void DemoWindow::chooseSaveFile() {
+  const QString start = QString::fromStdString((folder_ / "form.json").string());
+  const QString path = QFileDialog::getSaveFileName(this, tr("Save form"), start, tr("Form files (*.json)"));
+  if (path.isEmpty()) return;
+  QString error;
+  if (!saveForm(path.toStdString(), &error)) QMessageBox::warning(this, tr("Save form"), error);
+}
+
+void DemoWindow::chooseLoadFile() {
+  const QString start = QString::fromStdString(folder_.string());
+  const QString path = QFileDialog::getOpenFileName(this, tr("Load form"), start, tr("Form files (*.json)"));
+  if (path.isEmpty()) return;
+  QString error;
+  if (!loadForm(path.toStdString(), &error)) QMessageBox::warning(this, tr("Load form"), error);
+}
+
+// ---------------------------------------------------------------- the rest
+
+bool DemoWindow::addMillionList(QString* error) {
+  if (picker(QStringLiteral("Items"))) return true;
+  std::filesystem::path db;
+  try {
+    db = generatedListDatabase(folder_, options_.millionRows);
+  } catch (const gp::Error& e) {
+    if (error) *error = toQ(e.description());
+    return false;
+  }
+  Picker& p = addPicker(QStringLiteral("Items"), gp::Build::V196);
+  const int row = int(pickers_.size()) - 1;
+  place(p, row);
+  p.widget->placeNew(kPickerLeft, kFirstTop + row * kRowStep, kMillionSetup.width);
+  configure(p, kMillionSetup, db);
+  connectPicker(p);
+  updateBound(p);
+  logLine(tr("demo"), tr("Items lists %1 rows").arg(p.widget->control().DBGrid1.rowCount()));
+  return true;
+}
+
+void DemoWindow::addMillionInteractively() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  statusBar()->showMessage(tr("Making a list of %1 rows...").arg(options_.millionRows));
+  QCoreApplication::processEvents();
+  QString error;
+  const bool ok = addMillionList(&error);
+  QApplication::restoreOverrideCursor();
+  statusBar()->clearMessage();
+  if (!ok) QMessageBox::warning(this, tr("A million rows"), error);
+}
+
+void DemoWindow::setRegionalSettings(const QString& name) {
+  auto loc = gp::Locale::byName(name.toStdString());
+  if (!loc) return;
+  locale_ = *loc;
+  for (Picker& p : pickers_) p.widget->setControlLocale(locale_);
+  if (regional_->currentText() != name) regional_->setCurrentText(name);
+}
+
+void DemoWindow::showAbout() {
+  AboutDialog dialog(gp::Build::V196, this);
+  dialog.exec();
+}
+
+void DemoWindow::typeInto(const QString& name, const QString& text) {
+  GridPickWidget* w = picker(name);
+  if (!w) return;
+  activateWindow();
+  w->textBox()->setFocus(Qt::OtherFocusReason);
+  QCoreApplication::processEvents();
+  for (QChar c : text) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) return;
+    const int key = c.isLetter() && c.unicode() < 128 ? c.toUpper().unicode() : c.unicode();
+    const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+    QKeyEvent press(QEvent::KeyPress, key, mods, QString(c));
+    QCoreApplication::sendEvent(target, &press);
+    target = QApplication::focusWidget();
+    if (!target) return;
+    QKeyEvent release(QEvent::KeyRelease, key, mods, QString(c));
+    QCoreApplication::sendEvent(target, &release);
+  }
+  QCoreApplication::processEvents();
+}
+
+}  // namespace gp::demo

@@ -1,1 +1,93 @@
-// placeholder
+// Making and finding the demo's databases. The SQL is our own text (the built-in sample
+// and the generator below); nothing the user types reaches it.
+#include "hosts/qt/demo/sample_data.h"
+
+#include <QFile>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "listsource/sqlscript.h"
+#include "platform/error.h"
+
+namespace gp::demo {
+
+namespace {
+
+// FNV-1a: a name that changes with the text, stable from run to run.
+std::string fingerprint(const std::string& text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+std::filesystem::path made(const std::filesystem::path& folder, const std::string& stem,
+                           const std::string& sql) {
+  const auto path = folder / (stem + "-" + fingerprint(sql) + ".sqlite");
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0) return path;
+  std::filesystem::remove(path, ec);
+  try {
+    gp::createDatabaseFromSql(path.string(), sql);
+  } catch (const gp::Error&) {
+    // Another demo made it meanwhile: use theirs.
+    if (!std::filesystem::is_regular_file(path, ec)) throw;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string sampleSql() {
+  QFile embedded(QStringLiteral(":/gridpick/sample.sql"));
+  if (embedded.open(QIODevice::ReadOnly)) return embedded.readAll().toStdString();
+  std::ifstream in(GRIDPICK_SAMPLE_SQL, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::filesystem::path dataFolder() {
+  std::filesystem::path base;
+  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) base = x;
+  else if (const char* h = std::getenv("HOME"); h && *h) base = std::filesystem::path(h) / ".cache";
+  std::error_code ec;
+  if (!base.empty()) {
+    auto dir = base / "gridpick-demo";
+    std::filesystem::create_directories(dir, ec);
+    if (!ec && std::filesystem::is_directory(dir)) return dir;
+  }
+  auto dir = std::filesystem::temp_directory_path() / "gridpick-demo";
+  std::filesystem::create_directories(dir, ec);
+  return dir;
+}
+
+std::filesystem::path sampleDatabase(const std::filesystem::path& folder, const std::string& sql) {
+  return made(folder, "sample", sql);
+}
+
+std::string generatedListSql(int rows) {
+  std::ostringstream s;
+  s << "CREATE TABLE items(id INTEGER PRIMARY KEY, code TEXT NOT NULL, name TEXT, price REAL);\n"
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+    << rows
+    << ")\n"
+       "INSERT INTO items SELECT i, printf('K%07d', i),\n"
+       "  CASE WHEN i % 97 = 0 THEN NULL ELSE printf('Article %d', (i * 7919) % 1000003) END,\n"
+       "  round(((i * 37) % 100000) / 100.0, 2) FROM n;\n";
+  return s.str();
+}
+
+std::filesystem::path generatedListDatabase(const std::filesystem::path& folder, int rows) {
+  return made(folder, "list-" + std::to_string(rows), generatedListSql(rows));
+}
+
+}  // namespace gp::demo

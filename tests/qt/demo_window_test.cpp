@@ -1,0 +1,167 @@
+// The demo form: a dropped-down list renders (the PNG is kept in the build folder), the
+// form goes to a form file and comes back, a damaged file changes nothing, the About
+// page draws its model, the generated list opens, and without a display the program
+// says how to run it.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableView>
+#include <QTest>
+#include <fstream>
+#include <set>
+
+#include "hosts/qt/demo/about_dialog.h"
+#include "hosts/qt/demo/demo_window.h"
+#include "hosts/qt/qt_convert.h"
+#include "support/fixtures.h"
+
+using gp::demo::DemoOptions;
+using gp::demo::DemoWindow;
+
+namespace {
+
+struct Demo {
+  gp::test::TempDir dir;
+  std::unique_ptr<DemoWindow> window;
+
+  explicit Demo(int rows = 1000000) {
+    DemoOptions o;
+    o.folder = dir.path();
+    o.locale = "en-US";
+    o.millionRows = rows;
+    window = std::make_unique<DemoWindow>(o);
+    window->show();
+    if (!QTest::qWaitForWindowActive(window.get())) qWarning("window not active");
+  }
+  gp::GridPick& g(const char* name) { return window->picker(QString::fromLatin1(name))->control(); }
+};
+
+// Distinct colours in a part of an image.
+int colours(const QImage& img, QRect r) {
+  std::set<QRgb> seen;
+  r = r.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) seen.insert(img.pixel(x, y));
+  return int(seen.size());
+}
+
+}  // namespace
+
+class DemoWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void droppedDownListRenders() {
+    Demo d;
+    QVERIFY2(d.window->problem().isEmpty(), qPrintable(d.window->problem()));
+    QCOMPARE(d.window->pickerNames(), QStringList({"Customer", "Country", "Product"}));
+    d.window->typeInto(QStringLiteral("Customer"), QStringLiteral("Ma"));
+    auto* pick = d.window->picker(QStringLiteral("Customer"));
+    QVERIFY(pick->control().getDropDown() == gp::True);
+    QCOMPARE(pick->textBox()->text(), QStringLiteral("Ma"));
+    QVERIFY(pick->control().DBGrid1.rowCount() >= 3000);
+
+    const QImage shot = d.window->grab().toImage();
+    QVERIFY(!shot.isNull());
+    const QString file = QStringLiteral(GRIDPICK_TEST_ARTIFACTS "/demo_dropdown.png");
+    QVERIFY(shot.save(file, "PNG"));
+    // The list's area holds text, lines and the highlighted row, not a blank field.
+    const QRect list(pick->listView()->mapTo(d.window.get(), QPoint(0, 0)), pick->listView()->size());
+    const qreal dpr = shot.devicePixelRatio();
+    const QRect inShot(QPoint(int(list.left() * dpr), int(list.top() * dpr)), list.size() * dpr);
+    QVERIFY2(colours(shot, inShot) > 20, "the list is drawn");
+    const QColor highlight = pick->listView()->palette().color(QPalette::Active, QPalette::Highlight);
+    bool sawHighlight = false;
+    for (int y = inShot.top(); y <= inShot.bottom() && !sawHighlight; ++y)
+      for (int x = inShot.left(); x <= inShot.right(); ++x)
+        if (shot.pixelColor(x, y) == highlight) sawHighlight = true;
+    QVERIFY2(sawHighlight, "the current row is highlighted");
+    // Below the open list the form is plain again.
+    const QRect below(inShot.left(), inShot.bottom() + int(40 * dpr), inShot.width(), int(10 * dpr));
+    QVERIFY(colours(shot, below) <= 3);
+  }
+
+  void formFileRoundTrip() {
+    Demo d;
+    d.g("Customer").letBoundText(u"17");
+    d.g("Country").letBoundText(u"Coralia");
+    d.g("Product").letColsCaption(u"Article;Cost;Since");
+    QCoreApplication::processEvents();
+    const QString customerShown = d.window->picker(QStringLiteral("Customer"))->textBox()->text();
+    QVERIFY(!customerShown.isEmpty());
+    const auto file = d.dir.path() / "form.json";
+    QString error;
+    QVERIFY2(d.window->saveForm(file, &error), qPrintable(error));
+
+    d.g("Customer").letBoundText(u"18");
+    d.g("Country").letBoundText(u"Dunmere");
+    QVERIFY2(d.window->loadForm(file, &error), qPrintable(error));
+    QCoreApplication::processEvents();
+    QCOMPARE(d.g("Customer").getBoundText(), std::u16string(u"17"));
+    QCOMPARE(d.window->picker(QStringLiteral("Customer"))->textBox()->text(), customerShown);
+    QCOMPARE(d.g("Country").getBoundText(), std::u16string(u"Coralia"));
+    QCOMPARE(d.window->boundLabel(QStringLiteral("Country"))->text(), QStringLiteral("Coralia"));
+    QCOMPARE(d.g("Product").getColsCaption(), std::u16string(u"Article;Cost;Since"));
+    QCOMPARE(d.window->picker(QStringLiteral("Product"))->listView()->model()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Article"));
+
+    // A damaged file is refused whole: the pickers on the form stay as they are.
+    const auto bad = d.dir.path() / "bad.json";
+    std::ofstream(bad) << "{\"format\": \"gridpick-form\", \"version\": 1, \"controls\": [ {\"name\": ";
+    auto* before = d.window->picker(QStringLiteral("Customer"));
+    QVERIFY(!d.window->loadForm(bad, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(d.window->picker(QStringLiteral("Customer")), before);
+    QVERIFY(!d.window->loadForm(d.dir.path() / "missing.json", &error));
+    QCOMPARE(d.window->pickerNames().size(), 3);
+  }
+
+  void aboutPageDrawsItsModel() {
+    gp::demo::AboutDialog dialog(gp::Build::V196);
+    auto* page = dialog.pageWidget();
+    const double tpp = gp::qt::twipsPerPixel(page);
+    QCOMPARE(page->size(), gp::qt::pixelRect(0, 0, 5925, 3495, tpp).size());
+    const QImage img = page->grab().toImage();
+    // Light green page, red labels.
+    QCOMPARE(img.pixelColor(2, 2), QColor(0xC0, 0xFF, 0xC0));
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++red;
+      }
+    QVERIFY(red > 50);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));
+  }
+
+  void generatedListOpensAndSearches() {
+    Demo d(20000);
+    QString error;
+    QVERIFY2(d.window->addMillionList(&error), qPrintable(error));
+    auto* items = d.window->picker(QStringLiteral("Items"));
+    QVERIFY(items);
+    QCOMPARE(items->control().DBGrid1.rowCount(), 20000);
+    d.window->typeInto(QStringLiteral("Items"), QStringLiteral("K0015"));
+    QCOMPARE(items->control().DBGrid1.currentRow(), 14999);
+    QCOMPARE(items->listView()->model()->rowCount(), 20000);
+  }
+
+  void withoutADisplayTheProgramSaysHowToRunIt() {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(GRIDPICK_DEMO_BINARY), {});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 2);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY(err.contains(QStringLiteral("no display")));
+    QVERIFY(err.contains(QStringLiteral("xvfb-run")));
+  }
+};
+
+QTEST_MAIN(DemoWindowTest)
+#include "demo_window_test.moc"
