@@ -847,7 +847,7 @@ std::u16string formatValue(const Variant& value, const std::u16string& format, c
   } catch (const Error&) {
     return u"";
   }
-  if (format.empty()) return plainText(v, loc);
+  if (trimBlanks(format).empty()) return plainText(v, loc);
   try {
     if (auto named = namedFormat(v, format, loc)) return *named;
 
