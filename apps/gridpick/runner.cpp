@@ -89,7 +89,7 @@ class Runner {
       try {
         exec(c);
       } catch (const Error& e) {
-        out_.error(current_, e.number(), e.description());
+        out_.error(errorInstance(c), e.number(), e.description());
       } catch (const std::exception& e) {
         throw RunFailure(script.file, c.line, std::string("internal failure: ") + e.what());
       }
@@ -98,6 +98,22 @@ class Runner {
   }
 
  private:
+  // The control an error line is about: the current one for host calls, the focused one
+  // for the user's input, none for the form's own commands.
+  int errorInstance(const Command& c) const {
+    switch (c.op) {
+      case Op::Build: case Op::Locale: case Op::Container: case Op::Load: case Op::Save:
+      case Op::Echo: case Op::On: case Op::OnClear: case Op::EditRequest: case Op::AutoPump: case Op::Use:
+        return -1;
+      case Op::Type: case Op::Key: case Op::KeyDown: case Op::KeyUp: case Op::Pump:
+        return form_.focusedInstance();
+      case Op::Focus:
+        return c.flag ? current_ : -1;
+      default:
+        return current_;
+    }
+  }
+
   // Every control gets the host's handlers before its first notification.
   void placed(headless::Instance& inst) {
     current_ = inst.id();
@@ -222,7 +238,15 @@ class Runner {
   void load(const Command& c) {
     FormFile file = loadFormFile(std::filesystem::path(utf8(c.name)));
     if (file.controls.empty()) throw Error(formerr::BadFormat, c.name + u": the form holds no control");
+    if (!c.argName.empty()) {
+      FormControl* one = file.find(utf8(c.argName));
+      if (!one) throw Error(formerr::BadFormat, c.name + u": the form holds no control named " + c.argName);
+      FormControl keep = std::move(*one);
+      file.controls.clear();
+      file.controls.push_back(std::move(keep));
+    }
     for (FormControl& fc : file.controls) {
+      if (c.buildGiven) fc.build = c.build;
       double left = c.left.value_or(fc.left.value_or(120));
       double top = c.top.value_or(fc.top.value_or(120));
       double width = c.width.value_or(fc.width.value_or(-1));

@@ -623,6 +623,12 @@ const std::string& wordAt(const std::vector<Token>& toks, size_t i, const std::s
   return toks[i].text;
 }
 
+Build buildNamed(const std::string& b) {
+  if (b == "1.96") return Build::V196;
+  if (b == "1.80" || b == "1.8") return Build::V180;
+  bad("unknown build " + b + " (use 1.96 or 1.80)");
+}
+
 struct Context {
   int placed = 0;  // controls placed by the lines before
 };
@@ -651,10 +657,7 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
 
   if (cmd == "build") {
     expectCount(toks, 2, "build 1.96 | build 1.80");
-    const std::string& b = toks[1].text;
-    if (b == "1.96") c.build = Build::V196;
-    else if (b == "1.80" || b == "1.8") c.build = Build::V180;
-    else bad("unknown build " + b + " (use 1.96 or 1.80)");
+    c.build = buildNamed(toks[1].text);
     c.op = Op::Build;
   } else if (cmd == "locale") {
     expectCount(toks, 2, "locale en-US | it-IT | de-DE");
@@ -676,9 +679,15 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
     c.op = Op::New;
     ++ctx.placed;
   } else if (cmd == "load") {
-    if (toks.size() < 2) bad("usage: load FILE [left=L] [top=T] [width=W] [height=H]");
+    if (toks.size() < 2) bad("usage: load FILE [control=NAME] [build=1.96|1.80] [left=L] [top=T] [width=W] [height=H]");
     c.name = fileName(toks[1], "load");
-    placement(c, options(toks, 2, {"left", "top", "width", "height"}, "load"), "load");
+    Options o = options(toks, 2, {"control", "build", "left", "top", "width", "height"}, "load");
+    placement(c, o, "load");
+    if (auto it = o.values.find("control"); it != o.values.end()) c.argName = fileName(it->second, "load control");
+    if (auto it = o.values.find("build"); it != o.values.end()) {
+      c.build = buildNamed(it->second.text);
+      c.buildGiven = true;
+    }
     c.op = Op::Load;
     ++ctx.placed;
   } else if (cmd == "save") {

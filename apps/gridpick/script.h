@@ -42,6 +42,7 @@ struct Command {
   int32_t dispid = 0;           // invoke
   InvokeKind kind = InvokeKind::Get;
   Build build = Build::V196;
+  bool buildGiven = false;      // load build=...: instead of the file's
   std::string locale;
   // Placement and container settings given with key=value.
   std::optional<double> left, top, width, height;

@@ -173,7 +173,7 @@ TEST_F(RunnerTest, SeveralControlsAreNamedInTheTrace) {
   EXPECT_EQ(lines.at(0), "Text = \"\"");
   EXPECT_EQ(lines.at(1), "[2] Text = \"\"");
   EXPECT_EQ(lines.at(2), "[1] ListHeight = I4(2055)");
-  EXPECT_EQ(lines.at(3).rfind("[1] error 9 ", 0), 0u) << lines.at(3);
+  EXPECT_EQ(lines.at(3).rfind("error 9 ", 0), 0u) << lines.at(3);
 }
 
 TEST_F(RunnerTest, TheSamplePathIsWrittenBackAsSample) {
