@@ -4,6 +4,7 @@
 #include "hosts/qt/demo/about_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -35,6 +36,11 @@ void AboutPageWidget::paintEvent(QPaintEvent*) {
     QFont f(toQ(l.font.name));
     f.setPointSizeF(l.font.size);
     f.setBold(l.font.bold);
+    // Where the design font is missing its substitute runs wider: the line is made to
+    // fit its label rather than wrap out of it.
+    const QString text = toQ(l.text);
+    for (int i = 0; i < 8 && QFontMetricsF(f).horizontalAdvance(text) > r.width(); ++i)
+      f.setPointSizeF(f.pointSizeF() * 0.92);
     p.setFont(f);
     p.setPen(toQColor(l.foreColor));
     const int align = l.alignment == gp::LabelAlignment::Centre  ? Qt::AlignHCenter
@@ -42,7 +48,7 @@ void AboutPageWidget::paintEvent(QPaintEvent*) {
                                                                  : Qt::AlignLeft;
     p.save();
     p.setClipRect(r);
-    p.drawText(r, align | Qt::AlignTop | Qt::TextWordWrap, toQ(l.text));
+    p.drawText(r, align | Qt::AlignTop | Qt::TextSingleLine, text);
     p.restore();
   }
   if (page_.picture.picture) {

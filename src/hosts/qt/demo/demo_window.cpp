@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -70,7 +71,11 @@ DemoWindow::DemoWindow(DemoOptions options, QWidget* parent)
   }
   if (problem_.isEmpty()) {
     addSamplePickers();
-    statusBar()->showMessage(tr("Sample database: %1").arg(QString::fromStdString(samplePath_.string())));
+    QString shown = QString::fromStdString(samplePath_.string());
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QLatin1String("/") && shown.startsWith(home + QLatin1Char('/')))
+      shown = QLatin1Char('~') + shown.mid(home.size());
+    statusBar()->showMessage(tr("Sample database: %1").arg(shown));
   } else {
     statusBar()->showMessage(problem_);
     logLine(tr("demo"), problem_);
@@ -165,21 +170,23 @@ void DemoWindow::buildUi() {
 namespace {
 
 // The sample's pickers: a numeric key bound and the name searched; a country whose
-// bound value is the text itself; products with prices as currency.
+// bound value is the text itself; products with prices as currency. A column list that
+// begins with a semicolon loses that one semicolon, so a list whose first item is empty
+// starts with two.
 const PickerSetup kSetups[] = {
     {u"SELECT CustomerID, Name, City, Country, Joined FROM Customers ORDER BY Name COLLATE NOCASE, CustomerID",
      u"CustomerID", u"Name", u"Name;City;Country;Joined", u"Name;City;Country;Joined",
-     u"2100;1500;1300;1300", u";;;Medium Date", u"0;0;0;2", -1, 3300},
+     u"2100;1500;1300;1300", u";;;;Medium Date", u"0;0;0;2", -1, 3300},
     {u"SELECT c.Country, (SELECT COUNT(*) FROM Customers u WHERE u.Country = c.Country) AS Customers "
      u"FROM Countries c ORDER BY c.Country",
-     u"Country", u"Country", u"Country;Customers", u"Country;Customers", u"1900;1100", u";#,##0", u"",
+     u"Country", u"Country", u"Country;Customers", u"Country;Customers", u"1900;1100", u";;#,##0", u"",
      0, 2600},
     {u"SELECT ProductID, Name, Price, Added FROM Products ORDER BY Name, ProductID", u"ProductID", u"Name",
-     u"Name;Price;Added", u"Product;Price;Added", u"2000;1200;1300", u";Currency;Short Date", u"", -1, 3000},
+     u"Name;Price;Added", u"Product;Price;Added", u"2000;1200;1300", u";;Currency;Short Date", u"", -1, 3000},
 };
 
 const PickerSetup kMillionSetup = {
-    u"items", u"id", u"code", u"code;name;price", u"Code;Name;Price", u"1300;2000;1100", u";;#,##0.00", u"",
+    u"items", u"id", u"code", u"code;name;price", u"Code;Name;Price", u"1300;2000;1100", u";;;#,##0.00", u"",
     -1, 2600};
 
 const char* const kSampleNames[] = {"Customer", "Country", "Product"};
