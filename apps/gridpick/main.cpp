@@ -171,6 +171,16 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   args.erase(args.begin());
   try {
+    if (isHelp(command) && !args.empty()) {
+      // "gridpick help play" is "gridpick play --help".
+      const std::string topic = args[0];
+      args = {"--help"};
+      if (topic == "play") return play(args);
+      if (topic == "tour") return tour(args);
+      if (topic == "idl") return idl(args);
+      if (topic == "sample") return sample(args);
+      return usage("no help on " + topic, kMainHelp);
+    }
     if (isHelp(command)) {
       std::cout << kMainHelp;
       return kRanToEnd;

@@ -155,12 +155,17 @@ std::string Output::prefix(int instance) const {
   return "[" + std::to_string(instance + 1) + "] ";
 }
 
-Json Output::head(const char* kind, int instance) const {
+Json Output::head(const char* kind) const {
   Json j;
   j["t"] = kind;
+  return j;
+}
+
+// Where the line comes from goes last, after what it says.
+void Output::emit(Json& j, int instance) {
   if (line_ > 0) j["line"] = line_;
   if (instance >= 0) j["instance"] = instance + 1;
-  return j;
+  line(j.dump());
 }
 
 void Output::line(const std::string& text) {
@@ -179,7 +184,7 @@ void Output::entry(const headless::TraceEntry& e) {
   Json j;
   switch (e.kind) {
     case K::Event: {
-      j = head("event", e.instance);
+      j = head("event");
       j["name"] = utf8(e.name);
       Json args = Json::object();
       for (const auto& [n, v] : e.args) args[utf8(n)] = valueJson(v);
@@ -187,24 +192,24 @@ void Output::entry(const headless::TraceEntry& e) {
       break;
     }
     case K::Notice:
-      j = head("notice", e.instance);
+      j = head("notice");
       j["name"] = utf8(e.name);
       break;
     case K::Request:
-      j = head("request", e.instance);
+      j = head("request");
       j["name"] = utf8(e.name);
       j["allowed"] = e.allowed;
       break;
     case K::MessageBox:
-      j = head("msgbox", e.instance);
+      j = head("msgbox");
       j["text"] = utf8(mask(e.text));
       break;
     case K::Keys:
-      j = head("keys", e.instance);
+      j = head("keys");
       j["text"] = utf8(e.text);
       break;
   }
-  line(j.dump());
+  emit(j, e.instance);
 }
 
 void Output::value(int instance, const std::u16string& name, const Variant& v) {
@@ -212,10 +217,10 @@ void Output::value(int instance, const std::u16string& name, const Variant& v) {
     line(prefix(instance) + utf8(name) + " = " + literal(v));
     return;
   }
-  Json j = head("value", instance);
+  Json j = head("value");
   j["name"] = utf8(name);
   j["value"] = valueJson(v);
-  line(j.dump());
+  emit(j, instance);
 }
 
 void Output::error(int instance, int32_t number, const std::u16string& text) {
@@ -223,10 +228,10 @@ void Output::error(int instance, int32_t number, const std::u16string& text) {
     line(prefix(instance) + "error " + std::to_string(number) + " " + headless::Form::quote(mask(text)));
     return;
   }
-  Json j = head("error", instance);
+  Json j = head("error");
   j["number"] = number;
   j["text"] = utf8(mask(text));
-  line(j.dump());
+  emit(j, instance);
 }
 
 void Output::state(int instance, const Json& snapshot) {
@@ -237,9 +242,9 @@ void Output::state(int instance, const Json& snapshot) {
     line(prefix(instance) + "state " + masked.dump());
     return;
   }
-  Json j = head("state", instance);
+  Json j = head("state");
   for (auto& [k, v] : masked.items()) j[k] = v;
-  line(j.dump());
+  emit(j, instance);
 }
 
 void Output::echo(const std::u16string& text) {
@@ -247,9 +252,9 @@ void Output::echo(const std::u16string& text) {
     line(utf8(text));
     return;
   }
-  Json j = head("echo", -1);
+  Json j = head("echo");
   j["text"] = utf8(text);
-  line(j.dump());
+  emit(j, -1);
 }
 
 Json stateSnapshot(headless::Form& form, headless::Instance& inst) {

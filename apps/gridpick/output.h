@@ -42,7 +42,8 @@ class Output {
  private:
   std::u16string mask(const std::u16string& s) const;
   std::string prefix(int instance) const;
-  Json head(const char* kind, int instance) const;
+  Json head(const char* kind) const;
+  void emit(Json& j, int instance);
   void line(const std::string& text);
 
   std::ostream& out_;
