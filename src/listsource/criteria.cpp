@@ -761,7 +761,9 @@ Criterion::Criterion(std::u16string_view text, std::span<const ColumnData> colum
         n.values.push_back(std::move(none));
       } else {
         if (l.kind != RawLiteral::Text)
-          syntaxError(u"Like takes a text pattern in quotes, not " + literalWords(l), text);
+          throw Error(err::CriteriaTypeMismatch, u"Data type mismatch in criteria expression '" +
+                                                     std::u16string(text) + u"': Like takes a text pattern in "
+                                                     u"quotes, not " + literalWords(l) + u".");
         n.like = std::make_unique<LikePattern>(l.text, text);
       }
       continue;
