@@ -81,8 +81,9 @@ get BoundText
 editrequest allow
 echo
 echo -- 8. The focus leaves
-echo Leaving copies the list's current row into the text boxes once more and, with
-echo DropDownAuto, closes the list.
+echo The host sets the bound value back to 42 and the user opens the list with the drop
+echo button. Then the focus leaves: the list's current row is copied into the text boxes
+echo once more (nothing changes, so no event) and, with DropDownAuto, the list closes.
 set BoundText = "42"
 click button
 focus out
