@@ -86,10 +86,12 @@ void GridPick::Resize() {
 
         AssettaGrid();
 
-        int32_t sum = 0;
+        // Summed in the member itself: a sum that fails keeps the width summed so far.
+        st_.mOpenWidth = 0;
         const GridColumns& cols = *DBGrid1.columns;
-        for (int16_t i = 0; i < cols.count(); ++i) sum = toLong(double(sum) + double(cols.item(i)->width));
-        st_.mOpenWidth = toLong(double(sum) + kGridExtra);
+        for (int16_t i = 0; i < cols.count(); ++i)
+          st_.mOpenWidth = toLong(double(st_.mOpenWidth) + double(cols.item(i)->width));
+        st_.mOpenWidth = toLong(double(st_.mOpenWidth) + kGridExtra);
         if (st_.mOpenWidth > st_.mLayoutContainerWidth - kRightMargin)
           st_.mOpenWidth = toLong(st_.mLayoutContainerWidth - kRightMargin);
         // Never narrower than the closed text box and button: wins over the margin.

@@ -52,7 +52,10 @@ void GridPick::ListaApri() {
 
 void GridPick::ListaChiudi() {
   if (st_.mListUnavailable == True) return;
-  if (props_.DropDown != False && st_.mListShown == 0) {
+  if (props_.DropDown == False) return;
+  st_.mMovingList = True;
+  ResetOnExit reset{st_.mMovingList};
+  if (st_.mListShown == 0) {
     // An open state that was restored but never shown: nothing stands in the open
     // places, so there is nothing to move back; only the member changes.
     props_.DropDown = False;
@@ -60,9 +63,6 @@ void GridPick::ListaChiudi() {
     raise(event::Drop);
     return;
   }
-  if (props_.DropDown == False) return;
-  st_.mMovingList = True;
-  ResetOnExit reset{st_.mMovingList};
   try {
     Command1.setVisible(false);
     Text2.setVisible(false);

@@ -107,7 +107,9 @@ TEST(Keys, TextBoxAndListKeyTable) {
     EXPECT_EQ(isOpen(inst), c.openAfter);
     EXPECT_EQ(inst.focus(), c.focus);
     EXPECT_EQ(has(events, "event KeyDown"), c.keyDownToHost);
-    if (c.keyDownToHost) EXPECT_TRUE(has(events, "event KeyDown KeyCode=" + std::to_string(c.key) + " "));
+    if (c.keyDownToHost) {
+      EXPECT_TRUE(has(events, "event KeyDown KeyCode=" + std::to_string(c.key) + " "));
+    }
     EXPECT_FALSE(has(form.traceLines(), "msgbox"));
   }
 }

@@ -2,6 +2,7 @@
 // closing apply it, and the Paint check that starts a layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 
@@ -91,6 +92,11 @@ TEST(Layout, ClosedAndOpenGeometry) {
       {.name = "build 1.80 size", .build = Build::V180, .width = 2745, .height = 525,
        .open = {120, 120, 2745, 2610, 0, 0, 0, 2565, 545},
        .closed = {120, 120, 2745, 525, 0, 0, 0, 2565, 545}},
+      // The text box takes no negative width: the button and the open width follow the
+      // width it has, not the one asked for.
+      {.name = "narrower than the button", .width = 100,
+       .open = {120, 120, 255, 2385, 0, 0, 0, 0, 320},
+       .closed = {120, 120, 100, 300, 0, 0, 0, 0, 320}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +117,7 @@ TEST(Layout, ClosedAndOpenGeometry) {
     const State& s = g.state();
     EXPECT_EQ(openOf(s), c.open);
     EXPECT_EQ(closedOf(s), c.closed);
-    EXPECT_EQ(g.Text2.placement.width + g.Command1.placement.width, c.width);
+    EXPECT_EQ(g.Text2.placement.width, std::max(0.0, c.width - g.Command1.placement.width));
     EXPECT_EQ(g.Text2.placement.height, c.height);
     EXPECT_EQ(g.Command1.placement.height, c.height);
     EXPECT_EQ(g.DBGrid1.placement.height, c.listHeight);
@@ -144,6 +150,29 @@ TEST(Layout, ColumnWidthsAreSummedRoundingEachStep) {
   ASSERT_EQ(g.DBGrid1.columns->item(1)->width, 1000.5f);
   // 1000.5 -> 1000, 2000.5 -> 2000 (halves to even), then 255.
   EXPECT_EQ(g.state().mOpenWidth, 2255);
+}
+
+TEST(Layout, AFailedSumKeepsThePartialWidth) {
+  headless::Form form;
+  auto& inst = form.add(Build::V196);
+  GridPick& g = inst.control();
+  const State& s = g.state();
+  ASSERT_EQ(s.mOpenWidth, 2580);
+  g.letColsField(u"A;B;C");
+  g.letColsSize(u"1000;3000000000;7");  // the second sum leaves the 32-bit range
+  form.clearTrace();
+  inst.move(200, 500);
+  inst.resize(2580, 300);
+  ASSERT_EQ(form.trace.size(), 1u);
+  EXPECT_EQ(utf8(form.trace[0].text), "6    /M_006 \n\nOverflow");
+  // The width summed so far is kept; the later steps keep the previous layout's values.
+  EXPECT_EQ(s.mOpenWidth, 1000);
+  EXPECT_EQ(s.mClosedLeft, 200);
+  EXPECT_EQ(s.mOpenButtonLeft, 2400);
+  EXPECT_EQ(s.mOpenLeft, 200);
+  EXPECT_EQ(s.mLayoutTop, 500);
+  EXPECT_EQ(s.mClosedTop, 120);
+  EXPECT_EQ(s.mLayingOut, False);
 }
 
 TEST(Layout, Build180WithoutScaleHeightReportsEveryLayout) {

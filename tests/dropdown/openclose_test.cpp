@@ -27,6 +27,98 @@ const char* kRows =
     "CREATE TABLE t(id INTEGER, name TEXT);"
     "INSERT INTO t VALUES (1, 'alpha'), (2, 'beta'), (3, 'gamma');";
 
+// A site that logs every move and size of the control, and every change of a child's
+// placement as it happens, in one sequence with the trace.
+class RecordingInstance : public headless::Instance {
+ public:
+  explicit RecordingInstance(headless::Form& form) : Instance(form, 0, Build::V196) {
+    GridPick& g = control();
+    watch("Text2", g.Text2.onLayoutChanged, g.Text2.placement, text2_);
+    watch("Command1", g.Command1.onLayoutChanged, g.Command1.placement, button_);
+    watch("DBGrid1", g.DBGrid1.onLayoutChanged, g.DBGrid1.placement, grid_);
+    form.onTrace = [this](const headless::TraceEntry& e) {
+      note(headless::Form::formatEntry(e) + " moving " + std::to_string(control().state().mMovingList));
+    };
+  }
+  Lines log;
+  void clear() {
+    log.clear();
+    leftCol_ = control().DBGrid1.leftCol;
+  }
+  void setTop(double v) override { note("Top " + num(v)); Instance::setTop(v); }
+  void setLeft(double v) override { note("Left " + num(v)); Instance::setLeft(v); }
+  void setSurfaceWidth(float v) override { note("Width " + num(v)); Instance::setSurfaceWidth(v); }
+  void setSurfaceHeight(float v) override { note("Height " + num(v)); Instance::setSurfaceHeight(v); }
+  void zOrder(int position) override { note("ZOrder " + std::to_string(position)); Instance::zOrder(position); }
+
+ private:
+  static std::string num(double v) { return std::to_string(int64_t(v)); }
+  void note(const std::string& line) {
+    // Property 6 has no notification: it shows up at the next logged step.
+    if (control().DBGrid1.leftCol != leftCol_) {
+      leftCol_ = control().DBGrid1.leftCol;
+      log.push_back("DBGrid1 leftCol " + std::to_string(leftCol_));
+    }
+    log.push_back(line);
+  }
+  void watch(const char* name, std::function<void()>& hook, const Placement& p, Placement& seen) {
+    seen = p;
+    hook = [this, name, &p, &seen] {
+      const std::string n = name;
+      if (p.visible != seen.visible) note(n + (p.visible ? " shown" : " hidden"));
+      if (p.top != seen.top) note(n + " top " + num(p.top));
+      if (p.left != seen.left) note(n + " left " + num(p.left));
+      if (p.width != seen.width) note(n + " width " + num(p.width));
+      if (p.height != seen.height) note(n + " height " + num(p.height));
+      seen = p;
+    };
+  }
+  Placement text2_, button_, grid_;
+  int16_t leftCol_ = 0;
+};
+
+TEST(OpenClose, StepsRunInTheirOrder) {
+  headless::Form form;
+  form.width = 6000;
+  RecordingInstance inst(form);
+  GridPick& g = inst.control();
+  g.InitProperties();
+  g.letColsField(u"A;B");
+  g.letColsSize(u"1500;2000");
+  inst.move(3000, 4000);  // near the right edge and the bottom: left and upward
+  inst.resize(2580, 300);
+  g.DBGrid1.leftCol = 1;
+  inst.clear();
+
+  g.ListaApri();
+  EXPECT_EQ(inst.log, (Lines{"Command1 hidden", "Text2 hidden",
+                             "DBGrid1 top -20", "Command1 top 2085", "Text2 top 2085",
+                             "Command1 left 3575", "Text2 left 1175",
+                             "Top 1915", "Left 1825", "Width 3755", "Height 2385", "ZOrder 0",
+                             "DBGrid1 leftCol 0", "Command1 shown", "Text2 shown",
+                             "Text2 width 2410", "Text2 width 2400",
+                             "notice DropDown moving -1", "event Drop moving -1"}));
+  inst.clear();
+  g.ListaChiudi();
+  EXPECT_EQ(inst.log, (Lines{"Command1 hidden", "Text2 hidden",
+                             "Height 300", "Width 2580", "Left 3000", "Top 4000",
+                             "DBGrid1 top 320", "Command1 top 0", "Text2 top 0",
+                             "Text2 left 0", "Command1 left 2400",
+                             "Command1 shown", "Text2 shown",
+                             "notice DropDown moving -1", "event Drop moving -1"}));
+  EXPECT_EQ(g.state().mMovingList, False);
+
+  // A restored open state closed before any layout moves nothing, but its Drop still
+  // comes from inside a closing.
+  GridPickTestAccess::stored(g).DropDown = True;
+  GridPickTestAccess::state(g).mListShown = False;
+  inst.clear();
+  g.ListaChiudi();
+  EXPECT_EQ(inst.log, (Lines{"notice DropDown moving -1", "event Drop moving -1"}));
+  EXPECT_EQ(g.state().mMovingList, False);
+  form.onTrace = nullptr;
+}
+
 TEST(OpenClose, EachOpeningAndClosingRunsOnce) {
   headless::Form form;
   auto& inst = form.add(Build::V196);
