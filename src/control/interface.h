@@ -84,7 +84,8 @@ struct MemberInfo {
 struct FunctionInfo {
   const MemberInfo* member;
   InvokeKind kind;
-  std::vector<ParamInfo> params;  // setters: one parameter New_<Name> of the member's type
+  // Setters: one parameter New_<Name> of the member's type (the type library gives it no name).
+  std::vector<ParamInfo> params;
   TypeCode result;                // Void for setters and methods without result
 };
 

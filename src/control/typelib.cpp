@@ -41,13 +41,12 @@ TypeLibrary makeLibrary(Build build) {
   lib.minor = 0;
   lib.lcid = 1033;
   lib.flags = libflag::Control;
-  // A class not marked non-creatable carries CanCreate besides its own flags.
   lib.types = {
       {u"_GridPick", TypeKind::Dispatch, g.dispatch, dispatchFlags, 1, 0, true, {}},
-      {u"GridPick", TypeKind::CoClass, g.coclass, CanCreate | Control, 1, 0, false,
+      {u"GridPick", TypeKind::CoClass, g.coclass, Control, 1, 0, false,
        {{u"_GridPick", implflag::Default}, {u"__GridPick", implflag::Default | implflag::Source}}},
       {u"_About", TypeKind::Dispatch, g.pageDispatch, dispatchFlags, 1, 0, true, {}},
-      {u"About", TypeKind::CoClass, g.pageClass, CanCreate, 1, 0, false, {{u"_About", implflag::Default}}},
+      {u"About", TypeKind::CoClass, g.pageClass, 0, 1, 0, false, {{u"_About", implflag::Default}}},
       {u"__GridPick", TypeKind::Dispatch, g.events, Hidden | NonExtensible | Dispatchable, 1, 0, false, {}},
   };
   lib.imports = {
@@ -133,14 +132,19 @@ std::string functionText(const FunctionInfo& f, Build build) {
   if (m.flags & funcflag::NonBrowsable) attr.push_back("nonbrowsable");
   if (!m.help.empty()) attr.push_back("helpstring(" + literal(m.help) + ")");
 
+  // The library names the parameters of methods and getters; a setter's value parameter
+  // (New_<Name> in the source) has no name there.
+  const bool setter = f.kind == InvokeKind::Let || f.kind == InvokeKind::Set;
   std::vector<std::string> params;
-  for (const ParamInfo& p : f.params) {
+  for (size_t i = 0; i < f.params.size(); ++i) {
+    const ParamInfo& p = f.params[i];
     std::vector<std::string> pa;
     if (p.byRef) pa = {"in", "out"};
     else pa = {"in"};
     if (p.optional) pa.push_back("optional");
     std::string type = idlType(p.type) + (p.byRef ? "*" : "");
-    params.push_back(attributes(pa) + " " + type + " " + utf8(p.name));
+    const bool unnamed = setter && i + 1 == f.params.size();
+    params.push_back(attributes(pa) + " " + type + (unnamed ? "" : " " + utf8(p.name)));
   }
   if (f.result != TypeCode::Void) params.push_back("[out, retval] " + idlType(f.result) + "* Result");
 

@@ -25,7 +25,9 @@ TEST(TypeLibrary, IdentityOfBothBuilds) {
     EXPECT_EQ(lib->minor, 0);
     ASSERT_EQ(lib->types.size(), 5u);
     const char16_t* names[] = {u"_GridPick", u"GridPick", u"_About", u"About", u"__GridPick"};
-    const uint32_t flags[] = {0x11D0, 0x22, 0x11D0, 0x2, 0x1090};
+    // The interfaces hidden, non-extensible, dispatchable (the two duals also automation);
+    // the control class flagged a control; the page class with no flag.
+    const uint32_t flags[] = {0x11D0, 0x20, 0x11D0, 0x0, 0x1090};
     for (size_t i = 0; i < 5; ++i) {
       EXPECT_EQ(lib->types[i].name, names[i]);
       EXPECT_EQ(lib->types[i].flags, flags[i]) << i;
@@ -100,7 +102,10 @@ TEST(TypeLibrary, IdlOfEachBuildFollowsTheTables) {
     // Flags and parameters as the table gives them.
     EXPECT_NE(idl.find("propget, bindable, defaultbind, nonbrowsable"), std::string::npos);
     EXPECT_NE(idl.find("[id(0x00000000), propput, uidefault"), std::string::npos);
-    EXPECT_NE(idl.find("HRESULT BackColor([in] OLE_COLOR New_BackColor);"), std::string::npos);
+    // Setter parameters carry no name in the library.
+    EXPECT_NE(idl.find("HRESULT BackColor([in] OLE_COLOR);"), std::string::npos);
+    EXPECT_NE(idl.find("HRESULT Font([in] Font*);"), std::string::npos);
+    EXPECT_EQ(idl.find("New_"), std::string::npos);
     EXPECT_NE(idl.find("HRESULT Columns([in, out, optional] VARIANT* Index, [out, retval] IDispatch** Result);"),
               std::string::npos);
     EXPECT_NE(idl.find("HRESULT UnNull([in, out] VARIANT* che, [out, retval] VARIANT* Result);"), std::string::npos);
