@@ -567,9 +567,10 @@ double numberOf(const Token& t, const std::string& what) {
   return n->toR8(Locale::enUS());
 }
 
-int64_t wholeOf(const Token& t, const std::string& what) {
+int64_t wholeOf(const Token& t, const std::string& what, int64_t lo = INT32_MIN, int64_t hi = INT32_MAX) {
   double d = numberOf(t, what);
-  if (d != std::floor(d) || std::fabs(d) > 2e9) bad(what + " takes a whole number");
+  if (d != std::floor(d) || d < double(lo) || d > double(hi))
+    bad(what + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
   return int64_t(d);
 }
 
@@ -581,6 +582,7 @@ void placement(Command& c, const Options& o, const std::string& cmd) {
   get("top", c.top);
   get("width", c.width);
   get("height", c.height);
+  if ((c.width && *c.width < 0) || (c.height && *c.height < 0)) bad(cmd + ": sizes are not negative");
 }
 
 std::u16string fileName(const Token& t, const std::string& cmd) {
@@ -671,8 +673,9 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
       if (it->second.kind == Token::Kind::Word && iequals(it->second.text, "none")) c.noScaleHeight = true;
       else c.scaleHeight = numberOf(it->second, "container scaleheight");
     }
-    if (auto it = o.values.find("backcolor"); it != o.values.end())
-      c.backColor = uint32_t(int64_t(numberOf(it->second, "container backcolor")));
+    if (auto it = o.values.find("backcolor"); it != o.values.end()) {
+      c.backColor = uint32_t(wholeOf(it->second, "container backcolor", INT32_MIN, UINT32_MAX));
+    }
     c.op = Op::Container;
   } else if (cmd == "new") {
     placement(c, options(toks, 1, {"left", "top", "width", "height"}, "new"), "new");
@@ -768,7 +771,7 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
       if (it->second.kind == Token::Kind::Word && b == "left") c.button = button::Left;
       else if (it->second.kind == Token::Kind::Word && b == "right") c.button = button::Right;
       else if (it->second.kind == Token::Kind::Word && b == "middle") c.button = button::Middle;
-      else c.button = int16_t(wholeOf(it->second, "click button"));
+      else c.button = int16_t(wholeOf(it->second, "click button", -32768, 32767));
     }
     if (auto it = o.values.find("x"); it != o.values.end()) c.x = float(numberOf(it->second, "click x"));
     if (auto it = o.values.find("y"); it != o.values.end()) c.y = float(numberOf(it->second, "click y"));
