@@ -209,6 +209,16 @@ class GridPickWidgetTest : public QObject {
     QCOMPARE(f.pick->geometry(), closed);
     QCOMPARE(f.lines.count(QStringLiteral("event Drop")), 2);
 
+    // Backtab from the list leaves the control as well, backwards.
+    f.key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    f.key(Qt::Key_Down);
+    f.key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.before));
+    QVERIFY(f.g().getDropDown() == gp::False);
+    f.key(Qt::Key_Tab);
+    f.key(Qt::Key_Tab);
+
     // With DropDownAuto off, the focus alone opens nothing.
     f.g().letDropDownAuto(gp::False);
     f.key(Qt::Key_Tab, Qt::ShiftModifier);
@@ -241,6 +251,84 @@ class GridPickWidgetTest : public QObject {
     f.pick->sync();
     QCOMPARE(f.pick->geometry(), closed);
     QVERIFY(!f.listShown());
+  }
+
+  void anotherWindowTakingTheFocusIsNoExit() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    f.key(Qt::Key_Tab);
+    QVERIFY(f.g().getDropDown() == gp::True);
+    // A second window (as a message box would be) takes the focus and gives it back.
+    QWidget other;
+    auto* edit = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    QVERIFY(f.pick->focusInside());
+    QVERIFY(f.g().getDropDown() == gp::True);
+    other.hide();
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(f.lines.count(QStringLiteral("event Drop")), 1);
+    // A click on another control of the form is.
+    QTest::mouseClick(f.after, Qt::LeftButton);
+    QVERIFY(!f.pick->focusInside());
+    QVERIFY(f.g().getDropDown() == gp::False);
+  }
+
+  void closingLeavesNothingBehind() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    const QImage before = f.window.grab().toImage();
+    f.key(Qt::Key_Tab);
+    QCOMPARE(f.window.children().last(), static_cast<QObject*>(f.pick));  // brought to the front
+    const QRect list(f.view()->mapTo(&f.window, QPoint(0, 0)), f.view()->size());
+    const QImage open = f.window.grab().toImage();
+    QVERIFY(open.copy(list) != before.copy(list));
+    f.key(Qt::Key_Escape);
+    f.key(Qt::Key_Tab);  // out: the list closes
+    QVERIFY(f.g().getDropDown() == gp::False);
+    f.window.repaint();
+    const QImage after = f.window.grab().toImage();
+    QCOMPARE(after.copy(list), before.copy(list));
+  }
+
+  void marqueeAndScrollBarsShowAsTheGridSays() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    f.key(Qt::Key_Tab);
+    f.type("Carla");
+    const int row = f.g().DBGrid1.currentRow();
+    QCOMPARE(row, 2);
+    const QColor hi = f.view()->palette().color(QPalette::Active, QPalette::Highlight);
+    auto highlighted = [&](int column) {
+      const QRect cell = f.view()->visualRect(f.view()->model()->index(row, column));
+      const QImage img = f.view()->viewport()->grab(cell).toImage();
+      return img.pixelColor(img.width() - 2, img.height() / 2) == hi;
+    };
+    struct Case { int32_t style; bool first, second; };
+    const Case cases[] = {{2, true, false}, {3, true, true}, {4, true, true}, {5, false, false}, {0, false, false}};
+    for (const Case& c : cases) {
+      f.g().letMarqueeStyle(c.style);
+      f.pick->sync();
+      QVERIFY2(highlighted(0) == c.first, qPrintable(QStringLiteral("style %1").arg(c.style)));
+      QVERIFY2(highlighted(1) == c.second, qPrintable(QStringLiteral("style %1").arg(c.style)));
+    }
+    struct Bars { int32_t code; Qt::ScrollBarPolicy h, v; };
+    const Bars bars[] = {{0, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
+                         {1, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOff},
+                         {2, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn},
+                         {3, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOn},
+                         {4, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded}};
+    for (const Bars& b : bars) {
+      f.g().letScrollBars(b.code);
+      f.pick->sync();
+      QCOMPARE(f.view()->horizontalScrollBarPolicy(), b.h);
+      QCOMPARE(f.view()->verticalScrollBarPolicy(), b.v);
+    }
   }
 
   void propertiesShowOnTheWidgets() {

@@ -58,13 +58,14 @@ int32_t nextHwnd() {
 // deactivated) is neither: the control keeps the focus it had in its own window.
 class FocusTracker : public QObject {
  public:
-  static FocusTracker& instance() {
+  // The tracker of the running application, made on first use; none without one.
+  static FocusTracker* instance(bool make = true) {
     static QPointer<FocusTracker> tracker;
-    if (!tracker) {
+    if (!tracker && make && qApp) {
       tracker = new FocusTracker(qApp);
       connect(qApp, &QApplication::focusChanged, tracker.data(), &FocusTracker::changed);
     }
-    return *tracker;
+    return tracker.data();
   }
   void add(GridPickWidget* w) { widgets_.push_back(w); }
   void remove(GridPickWidget* w) { widgets_.removeAll(w); }
@@ -463,11 +464,11 @@ GridPickWidget::GridPickWidget(QWidget* container, gp::Build build, const gp::Lo
   setFocusProxy(text2_);
   wrapNotifications();
   if (container) container->installEventFilter(this);
-  FocusTracker::instance().add(this);
+  if (auto* t = FocusTracker::instance()) t->add(this);
 }
 
 GridPickWidget::~GridPickWidget() {
-  FocusTracker::instance().remove(this);
+  if (auto* t = FocusTracker::instance(false)) t->remove(this);
   if (container_) container_->removeEventFilter(this);
   // The children show the models: they go before the control that owns them.
   setFocusProxy(nullptr);

@@ -71,17 +71,26 @@ bool ListGridModel::refresh() {
   const int rows = grid_.rowCount();
   std::vector<int> shown;
   std::vector<std::pair<const gp::GridColumn*, std::u16string>> sig;
+  std::vector<std::u16string> look;
   const auto& items = grid_.columns->items;
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i]->visible == 0) continue;
     shown.push_back(int(i));
     sig.emplace_back(items[i].get(), items[i]->dataField);
+    look.push_back(items[i]->caption + u'\n' + items[i]->numberFormat + u'\n' +
+                   char16_t(u'0' + items[i]->alignment));
   }
   const bool sameRecordset = !recordset_.owner_before(rs) && !rs.owner_before(recordset_) &&
                              (rs != nullptr) == !recordset_.expired();
   if (sameRecordset && rows == rows_ && sig == signature_) {
-    // Captions and formats may still have changed: they are read as they are painted.
-    if (!shown_.empty()) emit headerDataChanged(Qt::Horizontal, 0, int(shown_.size()) - 1);
+    if (look != look_) {
+      // Captions, formats or alignments changed: the same cells, drawn anew.
+      look_ = std::move(look);
+      if (!shown_.empty()) {
+        emit headerDataChanged(Qt::Horizontal, 0, int(shown_.size()) - 1);
+        if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, int(shown_.size()) - 1));
+      }
+    }
     return false;
   }
   beginResetModel();
@@ -89,6 +98,7 @@ bool ListGridModel::refresh() {
   rows_ = rows;
   shown_ = std::move(shown);
   signature_ = std::move(sig);
+  look_ = std::move(look);
   endResetModel();
   return true;
 }

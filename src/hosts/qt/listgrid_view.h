@@ -44,6 +44,7 @@ class ListGridModel : public QAbstractTableModel {
   int rows_ = 0;
   std::vector<int> shown_;  // grid column indexes of the visible columns
   std::vector<std::pair<const gp::GridColumn*, std::u16string>> signature_;
+  std::vector<std::u16string> look_;  // caption, format and alignment of each column
 };
 
 class ListGridView : public QTableView {
