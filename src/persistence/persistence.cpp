@@ -73,13 +73,18 @@ void GridPick::ReadProperties(PropertyStore& store) {
 
   const Locale& loc = locale();
   auto rd = [&store](const char16_t* key, const Variant& def) { return store.read(key, def); };
-  const Variant ambient = Variant::object(site_.ambientFont());
+  // The setters take fonts by reference, so each absent font gets a copy of the ambient
+  // one: the text box, the list and the container must not share one object.
+  auto ambient = [this] {
+    auto f = site_.ambientFont();
+    return Variant::object(f ? f->clone() : std::make_shared<Font>());
+  };
   try {
     Text2.backColor = rd(u"BackColor", kWindowBackgroundDefault).toColor(loc);
     Text2.foreColor = rd(u"ForeColor", kWindowTextDefault).toColor(loc);
-    setListBodyFont(asFont(rd(u"ListBodyFont", ambient)));
-    setListHeadFont(asFont(rd(u"ListHeadFont", ambient)));
-    setFont(asFont(rd(u"Font", ambient)));
+    setListBodyFont(asFont(rd(u"ListBodyFont", ambient())));
+    setListHeadFont(asFont(rd(u"ListHeadFont", ambient())));
+    setFont(asFont(rd(u"Font", ambient())));
     props_.ColsCaption = rd(u"ColsCaption", u"").toString(loc);
     props_.ColsField = rd(u"ColsField", u"").toString(loc);
     props_.ColsFormat = rd(u"ColsFormat", u"").toString(loc);

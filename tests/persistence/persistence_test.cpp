@@ -111,9 +111,18 @@ TEST(ReadProperties, EmptyStoreAppliesTheDefaultsInTableOrder) {
   EXPECT_EQ(g.DBGrid1.scrollBars, 3);
   EXPECT_EQ(g.Text2.backColor, 0x80000005u);
   EXPECT_EQ(g.DBGrid1.foreColor, 0x80000008u);
-  EXPECT_EQ(g.getFont(), form.ambientFont);
-  EXPECT_EQ(g.getListBodyFont(), form.ambientFont);
-  EXPECT_EQ(g.getListHeadFont(), form.ambientFont);
+  // Each font is the ambient font, as an object of its own: making the text bold leaves
+  // the list and the container alone.
+  for (const auto& f : {g.getFont(), g.getListBodyFont(), g.getListHeadFont()}) {
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->sameAs(*form.ambientFont));
+    EXPECT_NE(f, form.ambientFont);
+  }
+  EXPECT_NE(g.getFont(), g.getListBodyFont());
+  EXPECT_NE(g.getListBodyFont(), g.getListHeadFont());
+  g.getFont()->setBold(true);
+  EXPECT_FALSE(g.getListBodyFont()->bold());
+  EXPECT_FALSE(form.ambientFont->bold());
   EXPECT_EQ(g.getMouseIcon(), nullptr);
   EXPECT_EQ(inst.surfaceEnabled(), True);
   EXPECT_EQ(g.getListHeight(), 2055);
@@ -335,7 +344,8 @@ TEST(SaveAndLoad, AFullyConfiguredInstanceComesBackThroughTheFormFile) {
   g.letOnListOnly(False);
   g.letListHeight(3001);
   g.letDefaultCursorType(1);
-  g.letOptions(0);
+  g.letDefaultType(1);
+  g.letOptions(8);
   g.letListForeColor(0x00ABCDEF);
   g.letListBackColor(0x80000018);
   g.letFastMode(True);
@@ -365,6 +375,8 @@ TEST(SaveAndLoad, AFullyConfiguredInstanceComesBackThroughTheFormFile) {
   EXPECT_EQ(g2.getBoundText(), u"2");
   EXPECT_EQ(g2.getText(), u"Bruno");
   EXPECT_EQ(g2.getListRecordsetType(), 2);
+  EXPECT_EQ(g2.getDefaultType(), 1);
+  EXPECT_EQ(g2.getOptions(), 8);
   EXPECT_EQ(g2.getSelText(), u"run");  // the selection comes back on the restored text
   EXPECT_NE(g2.getFont(), g2.getListBodyFont());
   EXPECT_EQ(g2.getListHeadFont()->name, u"Verdana");
