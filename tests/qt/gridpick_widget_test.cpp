@@ -436,6 +436,24 @@ class GridPickWidgetTest : public QObject {
     QCOMPARE(qtLines, headlessLines);
   }
 
+  void theHostAnswersEditRequests() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    bool allow = false;
+    f.pick->setEditRequestHandler([&](const QString& p) { return p == QLatin1String("BoundText") && allow; });
+    f.g().letBoundText(u"1003");
+    QVERIFY(f.lines.contains(QStringLiteral("request BoundText denied")));
+    QCOMPARE(f.g().getBoundText(), std::u16string());
+    allow = true;
+    QStringList notices;
+    QObject::connect(f.pick, &GridPickWidget::propertyNotice, [&](const QString& n) { notices << n; });
+    f.g().letBoundText(u"1003");
+    QCoreApplication::processEvents();
+    QCOMPARE(f.g().getBoundText(), std::u16string(u"1003"));
+    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));  // looked up and shown
+    QVERIFY(notices.contains(QStringLiteral("BoundText")));
+  }
+
   void errorReportGoesToTheMessageBox() {
     gp::test::TempDatabase db(kCustomersSql);
     QtForm f(db);
