@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "hosts/headless/headless_host.h"
 #include "platform/strings.h"
@@ -112,6 +113,95 @@ TEST(Keys, TextBoxAndListKeyTable) {
     }
     EXPECT_FALSE(has(form.traceLines(), "msgbox"));
   }
+}
+
+// The control's place and size, and its children's, against what the layout stored.
+using Place = std::array<int32_t, 9>;
+Place shown(headless::Instance& inst) {
+  GridPick& g = inst.control();
+  auto i = [](double v) { return int32_t(v); };
+  return {i(inst.top()), i(inst.left()), i(inst.surfaceWidth()), i(inst.surfaceHeight()),
+          i(g.Text2.placement.top), i(g.Text2.placement.left), i(g.Command1.placement.top),
+          i(g.Command1.placement.left), i(g.DBGrid1.placement.top)};
+}
+Place storedOpen(const State& s) {
+  return {s.mOpenTop, s.mOpenLeft, s.mOpenWidth, s.mOpenHeight, s.mOpenTextTop,
+          s.mOpenTextLeft, s.mOpenButtonTop, s.mOpenButtonLeft, s.mOpenGridTop};
+}
+Place storedClosed(const State& s) {
+  return {s.mClosedTop, s.mClosedLeft, s.mClosedWidth, s.mClosedHeight, s.mClosedTextTop,
+          s.mClosedTextLeft, s.mClosedButtonTop, s.mClosedButtonLeft, s.mClosedGridTop};
+}
+
+TEST(Keys, AUserTabsInSearchesChoosesClicksAndTabsOut) {
+  test::TempDatabase db(kRows);
+  headless::Form form;
+  form.width = 6000;
+  // Near the right edge and the bottom: the list opens to the left and upward.
+  auto& inst = listOn(form, db, True);
+  GridPick& g = inst.control();
+  g.letColsField(u"id;name");
+  g.letColsSize(u"1500;2000");
+  inst.move(3000, 4000);
+  inst.resize(2580, 300);
+  const State& s = g.state();
+  ASSERT_EQ(s.mOpenTop, 1915);
+  ASSERT_EQ(s.mOpenLeft, 1825);
+  const Place closed = storedClosed(s), open = storedOpen(s);
+  ASSERT_EQ(shown(inst), closed);
+  form.clearTrace();
+
+  form.pressKey(key::Tab);
+  EXPECT_EQ(inst.focus(), ChildId::Text2);
+  EXPECT_TRUE(isOpen(inst));
+  EXPECT_EQ(shown(inst), open);
+
+  form.type(u"ga");
+  EXPECT_EQ(g.Text2.text(), u"ga");
+  EXPECT_EQ(g.DBGrid1.currentRow(), 2);
+  form.pressKey(key::Down);  // into the list; the row stays
+  EXPECT_EQ(inst.focus(), ChildId::DBGrid1);
+  EXPECT_EQ(g.DBGrid1.currentRow(), 2);
+  form.pressKey(key::Up);
+  form.pressKey(key::Up);
+  form.pressKey(key::Down);
+  EXPECT_EQ(g.DBGrid1.currentRow(), 1);
+  EXPECT_EQ(g.Text2.text(), u"beta");  // each row shows as the list moves
+
+  form.clearTrace();
+  form.pressKey(key::Enter);
+  EXPECT_EQ(ownEvents(form), (Lines{"event BeenChosen", "event Drop", "event KeyUp KeyCode=13 Shift=0"}));
+  EXPECT_FALSE(isOpen(inst));
+  EXPECT_EQ(shown(inst), closed);
+  EXPECT_EQ(g.getBoundText(), u"2");
+  EXPECT_EQ(g.Text2.text(), u"beta");
+  EXPECT_EQ(inst.focus(), ChildId::Text2);
+  EXPECT_EQ(g.Text2.selStart(), 4);
+  EXPECT_EQ(g.Text2.selLength(), 0);
+
+  form.click(inst, ChildId::Text2);  // opens again
+  EXPECT_EQ(shown(inst), open);
+  form.clearTrace();
+  form.click(inst, ChildId::DBGrid1, 2);
+  EXPECT_EQ(ownEvents(form), (Lines{"event MouseDown Button=1 Shift=0 X=R4(0) Y=R4(0)",
+                                    "event MouseUp Button=1 Shift=0 X=R4(0) Y=R4(0)",
+                                    "keys \"{ENTER}\"", "event BeenChosen", "event Drop",
+                                    "event KeyUp KeyCode=13 Shift=0"}));
+  EXPECT_EQ(shown(inst), closed);
+  EXPECT_EQ(g.getBoundText(), u"3");
+  EXPECT_EQ(g.Text2.text(), u"gamma");
+  EXPECT_EQ(g.Text2.selStart(), 5);
+
+  form.click(inst, ChildId::Command1);
+  EXPECT_EQ(shown(inst), open);
+  form.clearTrace();
+  form.pressKey(key::Tab);  // out: the list closes, the choice stays
+  EXPECT_EQ(form.focusedInstance(), -1);
+  EXPECT_EQ(ownEvents(form), Lines{"event Drop"});
+  EXPECT_EQ(shown(inst), closed);
+  EXPECT_EQ(g.getBoundText(), u"3");
+  EXPECT_EQ(g.Text2.text(), u"gamma");
+  EXPECT_FALSE(has(form.traceLines(), "msgbox"));
 }
 
 TEST(Keys, ClickInTheListChoosesAfterThePump) {

@@ -31,7 +31,7 @@ const char* kRows =
 // placement as it happens, in one sequence with the trace.
 class RecordingInstance : public headless::Instance {
  public:
-  explicit RecordingInstance(headless::Form& form) : Instance(form, 0, Build::V196) {
+  explicit RecordingInstance(headless::Form& form) : Instance(form, 0, Build::V196), form_(form) {
     GridPick& g = control();
     watch("Text2", g.Text2.onLayoutChanged, g.Text2.placement, text2_);
     watch("Command1", g.Command1.onLayoutChanged, g.Command1.placement, button_);
@@ -40,6 +40,7 @@ class RecordingInstance : public headless::Instance {
       note(headless::Form::formatEntry(e) + " moving " + std::to_string(control().state().mMovingList));
     };
   }
+  ~RecordingInstance() override { form_.onTrace = nullptr; }
   Lines log;
   void clear() {
     log.clear();
@@ -73,6 +74,7 @@ class RecordingInstance : public headless::Instance {
       seen = p;
     };
   }
+  headless::Form& form_;
   Placement text2_, button_, grid_;
   int16_t leftCol_ = 0;
 };
@@ -116,7 +118,6 @@ TEST(OpenClose, StepsRunInTheirOrder) {
   g.ListaChiudi();
   EXPECT_EQ(inst.log, (Lines{"notice DropDown moving -1", "event Drop moving -1"}));
   EXPECT_EQ(g.state().mMovingList, False);
-  form.onTrace = nullptr;
 }
 
 TEST(OpenClose, EachOpeningAndClosingRunsOnce) {
