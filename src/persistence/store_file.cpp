@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "platform/font.h"
 #include "platform/strings.h"
@@ -314,6 +315,10 @@ int64_t parseCurrency(const std::string& s, const std::string& place) {
   return neg ? int64_t(uint64_t(0) - mag) : int64_t(mag);
 }
 
+// Positions and sizes beyond this are no form's: the layout's 32-bit twips could not
+// hold their sums, and a host would try to make a window of that size.
+constexpr double kLargestTwips = 1000000;
+
 // Day numbers of 1 January 100 and 31 December 9999.
 constexpr double kFirstDate = -657434, kLastDate = 2958465.99999999;
 
@@ -427,10 +432,19 @@ Json valueJson(const Variant& v, const std::u16string& key) {
 
 const char* buildText(Build b) { return b == Build::V180 ? "1.80" : "1.96"; }
 
-void checkNames(const FormFile& form, const std::string& source) {
+// What the reader would refuse is not written: names, and a place or size the file
+// cannot hold (a NaN would even come out as null).
+void checkForm(const FormFile& form, const std::string& source) {
   for (size_t i = 0; i < form.controls.size(); ++i) {
-    if (form.controls[i].name.empty())
-      throw Error(formerr::BadFormat, u16(source + ": controls[" + std::to_string(i) + "] has no name"));
+    const FormControl& c = form.controls[i];
+    const std::string place = source + ": controls[" + std::to_string(i) + "]";
+    if (c.name.empty()) throw Error(formerr::BadFormat, u16(place + " has no name"));
+    for (const auto& [what, v, size] : {std::tuple{"left", c.left, false}, std::tuple{"top", c.top, false},
+                                        std::tuple{"width", c.width, true}, std::tuple{"height", c.height, true}})
+      if (v && (!std::isfinite(*v) || std::fabs(*v) > kLargestTwips || (size && *v < 0)))
+        throw Error(formerr::BadFormat, u16(place + "." + what + ": a position or size must lie within " +
+                                            std::to_string(int(kLargestTwips)) + " twips" +
+                                            (size ? " and not be negative" : "")));
     for (size_t k = 0; k < i; ++k)
       if (equalsIgnoreAsciiCase(u16(form.controls[k].name), u16(form.controls[i].name)))
         throw Error(formerr::BadFormat, u16(source + ": two controls are named \"" + form.controls[i].name + "\""));
@@ -538,6 +552,8 @@ struct FormFileCodec {
         if (!c.contains(name)) return;
         out = wantNumber(c[name], member(place, name));
         if (size && *out < 0) fail(member(place, name), "a size cannot be negative");
+        if (std::fabs(*out) > kLargestTwips)
+          fail(member(place, name), "a position or size must lie within " + std::to_string(int(kLargestTwips)) + " twips");
       };
       geometry("left", ctl.left, false);
       geometry("top", ctl.top, false);
@@ -559,7 +575,7 @@ struct FormFileCodec {
   }
 
   static std::string text(const FormFile& form) {
-    checkNames(form, "the form");
+    checkForm(form, "the form");
     Json root;
     root["format"] = "gridpick-form";
     root["version"] = 1;

@@ -11,8 +11,8 @@
 //     "controls": [
 //       { "name": "GridPick1",           required, unique on the form (case ignored)
 //         "build": "1.96",               "1.96" or "1.80"
-//         "left": 120, "top": 120,       optional numbers, twips
-//         "width": 2580, "height": 300,  optional numbers, twips, not negative
+//         "left": 120, "top": 120,       optional numbers, twips, within +-1000000
+//         "width": 2580, "height": 300,  optional numbers, twips, 0 to 1000000
 //         "properties": { "<key>": <value>, ... } }     in the order written
 //     ]
 //   }

@@ -169,6 +169,86 @@ TEST(FormFile, DamagedFilesGiveAClearErrorAndStayAsTheyWere) {
   EXPECT_EQ(parseFormText(good, "x").controls.size(), 1u);
 }
 
+// Input made to break the reader: each case is refused with the file's name, the file is
+// left as it was, and nothing runs away (no deep recursion, no huge allocation).
+TEST(FormFile, HostileFilesAreRefusedCleanly) {
+  test::TempDir dir;
+  const auto file = dir.path() / "hostile.json";
+  auto form = [](const std::string& control) {
+    return R"({"format":"gridpick-form","version":1,"controls":[)" + control + "]}";
+  };
+  auto control = [&](const std::string& members) {
+    return form(R"({"name":"A","build":"1.96",)" + members + "}");
+  };
+  auto value = [&](const std::string& v) { return control(R"("properties":{"MouseIcon":)" + v + "}"); };
+  auto picture = [&](const std::vector<uint8_t>& bmp) {
+    return value(R"({"type":"Picture","bmp":")" + base64Encode(bmp) + R"("})");
+  };
+  // A real bitmap, then the same with its header lying about its size or cut short.
+  const std::vector<uint8_t> bmp = Picture(4, 4, 0xFF336699).toBmp();
+  auto patched = [&](size_t at, uint32_t v) {
+    auto b = bmp;
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    return b;
+  };
+  const std::vector<uint8_t> cut(bmp.begin(), bmp.end() - 5);
+  const size_t depth = 100000;
+
+  struct Case { const char* what; std::string text; const char* says; };
+  const std::vector<Case> cases = {
+      {"deep arrays", std::string(depth, '[') + std::string(depth, ']'), "expected a form object"},
+      {"deep objects in a value", value(std::string(depth, '[') + std::string(depth, ']')), "MouseIcon: expected an object"},
+      {"deep and unclosed", std::string(depth, '{'), "not a JSON text"},
+      {"number beyond a double", value(R"({"type":"R8","value":1e400})"), "not a JSON text"},
+      {"huge whole number", value(R"({"type":"I4","value":123456789012345678901234567890})"), "MouseIcon.value"},
+      {"single beyond its range", value(R"({"type":"R4","value":1e39})"), "MouseIcon.value"},
+      {"huge version", R"({"format":"gridpick-form","version":1e30,"controls":[]})", "version"},
+      {"huge width", control(R"("width":1e300,"properties":{})"), "controls[0].width"},
+      {"huge left", control(R"("left":-1e300,"properties":{})"), "controls[0].left"},
+      {"huge font size", value(R"({"type":"Font","name":"Arial","size":1e308})"), "MouseIcon.size"},
+      {"controls not a list", R"({"format":"gridpick-form","version":1,"controls":"A"})", "controls: expected an array"},
+      {"control not an object", form("7"), "controls[0]: expected a control object"},
+      {"name a number", form(R"({"name":5,"build":"1.96","properties":{}})"), "controls[0].name: expected a text"},
+      {"build a number", form(R"({"name":"A","build":1.96,"properties":{}})"), "controls[0].build: expected a text"},
+      {"left a text", control(R"("left":"10","properties":{})"), "controls[0].left: expected a number"},
+      {"properties a list", control(R"("properties":[])"), "controls[0].properties: expected an object"},
+      {"type not a text", value(R"({"type":2,"value":1})"), "MouseIcon.type: expected a text"},
+      {"flag a text", value(R"({"type":"Boolean","value":"yes"})"), "MouseIcon.value"},
+      {"font size a text", value(R"({"type":"Font","name":"Arial","size":"9"})"), "MouseIcon.size"},
+      {"bmp a number", value(R"({"type":"Picture","bmp":12})"), "MouseIcon.bmp"},
+      {"base64 with a stray character", value(R"({"type":"Picture","bmp":"Qk0*"})"), "MouseIcon.bmp"},
+      {"base64 padding in the middle", value(R"({"type":"Picture","bmp":"Qk==Qk0A"})"), "MouseIcon.bmp"},
+      {"bitmap far too wide", picture(patched(18, 0x7FFFFFFF)), "MouseIcon.bmp"},
+      {"bitmap far too tall", picture(patched(22, 0x7FFFFFFF)), "MouseIcon.bmp"},
+      {"bitmap offset past the end", picture(patched(10, 0xFFFFFFF0)), "MouseIcon.bmp"},
+      {"bitmap cut short", picture(cut), "MouseIcon.bmp"},
+      {"NUL inside", std::string("{\"format\"\0:1}", 13), "not a JSON text"},
+  };
+  ASSERT_EQ(Picture::fromBmp(bmp)->width, 4);  // the unpatched bitmap is good
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(file, c.text);
+    try {
+      loadFormFile(file);
+      ADD_FAILURE() << "loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), formerr::BadFormat);
+      const std::string text = utf8(e.description());
+      EXPECT_EQ(text.rfind(file.string() + ": ", 0), 0u) << text;
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+    EXPECT_EQ(slurp(file), c.text);
+  }
+  // Not a file at all.
+  try {
+    loadFormFile(dir.path());
+    ADD_FAILURE() << "loaded a folder";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), formerr::FileAccess);
+    EXPECT_NE(utf8(e.description()).find("not a file"), std::string::npos);
+  }
+}
+
 TEST(FormFile, AWellFormedValueThatDoesNotSuitGoesToTheRestoreReport) {
   test::TempDir dir;
   const auto file = dir.path() / "form.json";
@@ -203,6 +283,19 @@ TEST(FormFile, AFailedSaveLeavesTheOldFile) {
   bad.controls.push_back({"gridpick1", Build::V196, {}, {}, {}, {}, {}});  // same name, other case
   EXPECT_THROW(saveFormFile(file, bad), Error);
   EXPECT_EQ(slurp(file), first);
+  // Nor a place or size the reader would refuse.
+  for (double v : {double(NAN), 1e300, -2e6}) {
+    FormFile far = oneControl({});
+    far.controls[0].top = v;
+    try {
+      saveFormFile(file, far);
+      ADD_FAILURE() << v;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), formerr::BadFormat);
+      EXPECT_NE(utf8(e.description()).find("controls[0].top"), std::string::npos);
+    }
+    EXPECT_EQ(slurp(file), first);
+  }
 
   // The folder cannot take the temporary file: the target stays, nothing is left behind.
   EXPECT_THROW(saveFormFile(dir.path() / "no-such-folder" / "form.json", bad), Error);
