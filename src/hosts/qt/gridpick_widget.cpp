@@ -116,6 +116,7 @@ class TextBoxEdit : public QLineEdit {
       : QLineEdit(parent), host_(host), model_(model) {
     setMaxLength(std::numeric_limits<int>::max());
     setContextMenuPolicy(Qt::PreventContextMenu);
+    setAcceptDrops(false);  // a drop would edit the text behind the model's back
     setMouseTracking(true);
     setAttribute(Qt::WA_InputMethodEnabled, true);
   }
