@@ -66,6 +66,7 @@ TEST(BoundText, SetterLooksTheKeyUp) {
   EXPECT_EQ(traceOf(list.form, kSync),
             (Lines{"request BoundText allowed", "notice BoundText", "event Change",
                    "notice BoundText"}));
+  EXPECT_EQ(g.state().mIgnoreBoundChange, False);
 
   g.letBoundText(u"4");
   EXPECT_EQ(g.Text2.text(), u"Cesare");
@@ -110,6 +111,27 @@ TEST(BoundText, NumberAndDateKeysByLocale) {
     EXPECT_EQ(list.g->Text2.text(), c.shown);
     EXPECT_EQ(list.g->getBoundText(), c.key);
     EXPECT_EQ(messageBoxes(list.form), 0);
+  }
+}
+
+TEST(BoundText, AKeyThatIsNoValueOfTheFieldStartsNoSearch) {
+  struct Case { const char16_t* bound; const char16_t* key; };
+  const Case cases[] = {
+      {u"score", u"abc"}, {u"score", u""}, {u"born", u"Carla"}, {u"born", u"  "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(c.bound) + " " + utf8(c.key));
+    PeopleList list(Build::V196, Locale::enUS(), c.bound, u"name");
+    list.g->DBGrid1.moveToRow(2);
+    list.g->Text2.setText(u"shown");
+    list.form.clearTrace();
+    list.g->letBoundText(c.key);
+    EXPECT_EQ(list.row(), 2);
+    EXPECT_EQ(list.g->Text2.text(), u"shown");
+    EXPECT_EQ(list.g->getBoundText(), c.key);
+    EXPECT_TRUE(traceOf(list.form, {"event ListValidate", "msgbox"}).empty());
+    // Skip path and lookup path both raise it.
+    EXPECT_EQ(traceOf(list.form, {"event Change"}).size(), 2u);
   }
 }
 
@@ -303,6 +325,19 @@ TEST(Text1Change, ErrorSite) {
   EXPECT_EQ(boxes[0].rfind("msgbox \"3251    /M_002 \\n\\n", 0), 0u) << boxes[0];
   EXPECT_EQ(traceOf(table.form, {"event Change"}).size(), 2u);
   EXPECT_EQ(table.g->state().mIgnoreReposition, False);
+
+  // 3265 is swallowed by the Reposition handler but not here: a recordset without the
+  // search field finds the key and cannot show it.
+  PeopleList keysOnly;
+  PeopleList other(Build::V196, Locale::enUS(), u"id", u"id", u"SELECT id FROM people ORDER BY id");
+  keysOnly.g->setListRecordset(Variant::object(other.g->getListRecordset()));
+  keysOnly.form.clearTrace();
+  keysOnly.g->letBoundText(u"4");
+  EXPECT_EQ(keysOnly.row(), 3);
+  boxes = traceOf(keysOnly.form, {"msgbox"});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("msgbox \"3265    /M_002 \\n\\n", 0), 0u) << boxes[0];
+  EXPECT_EQ(traceOf(keysOnly.form, {"event Change"}).size(), 2u);
 }
 
 }  // namespace

@@ -187,6 +187,70 @@ TEST(IncrementalSearch, EmptyTextOnATextFieldFindsTheFirstNonNull) {
   EXPECT_EQ(list.row(), 1);
 }
 
+TEST(IncrementalSearch, KeyReleasesThatMakeNoSearchStillRaiseKeyUp) {
+  // Each case leaves the list on row 2 (Bruno) and types one letter, which a search would
+  // move away from.
+  struct Case {
+    const char* what;
+    const char16_t* search;
+    const char16_t* source;
+    const char16_t* typed;
+    int16_t searchDisable;
+  };
+  const Case cases[] = {
+      {"search disabled", u"name", test::kPeopleSource, u"C", True},
+      {"number field, not a number", u"score", test::kPeopleSource, u"x", False},
+      {"number field, blanks", u"score", test::kPeopleSource, u" ", False},
+      {"date field, not a date", u"born", test::kPeopleSource, u"C", False},
+      {"empty list", u"name", u"SELECT id, name FROM people WHERE id > 100", u"C", False},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PeopleList list(Build::V196, Locale::enUS(), u"id", c.search, c.source);
+    const bool empty = list.g->getListRecordset()->recordCount() == 0;
+    if (!empty) list.g->DBGrid1.moveToRow(2);
+    list.g->letSearchDisable(c.searchDisable);
+    list.form.focusIn(*list.inst);
+    list.g->Text2.setText(u"");
+    list.form.clearTrace();
+    list.form.type(c.typed);
+    EXPECT_EQ(list.row(), empty ? -1 : 2);
+    EXPECT_EQ(list.g->Text2.text(), c.typed);
+    const auto key = headless::keyForCharacter(c.typed[0]);
+    EXPECT_EQ(traceOf(list.form, {"event Change", "event ListValidate", "event KeyUp", "notice",
+                                  "msgbox"}),
+              (std::vector<std::string>{"event Change",
+                                        "event KeyUp KeyCode=" + std::to_string(key.keyCode) +
+                                            " Shift=" + std::to_string(key.shift)}));
+    EXPECT_EQ(list.g->state().mIgnoreReposition, False);
+  }
+}
+
+TEST(IncrementalSearch, TheReleaseOfTheKeyThatChoseARowMakesNoSearch) {
+  PeopleList list;
+  GridPick& g = *list.g;
+  g.letDropDownAuto(False);
+  list.form.focusIn(*list.inst);
+  list.form.pressKey(key::Down);  // into the list
+  ASSERT_EQ(list.form.focusedChild(), ChildId::DBGrid1);
+  list.form.gridRow(*list.inst, 4);  // the second Carla
+  g.Text2.setText(u"x");
+  list.form.clearTrace();
+
+  // Enter chooses the row and moves the focus to Text2, where its release arrives.
+  list.form.pressKey(key::Enter);
+  ASSERT_EQ(list.form.focusedChild(), ChildId::Text2);
+  EXPECT_EQ(g.Text2.text(), u"Carla");
+  EXPECT_EQ(list.row(), 4);  // a search for "Carla" would land on the first one
+  EXPECT_EQ(g.state().mIgnoreKeyUp, False);
+  EXPECT_TRUE(traceOf(list.form, {"event ListValidate"}).empty());
+
+  // The next release searches again.
+  list.form.pressKey(key::Right);
+  EXPECT_EQ(list.row(), 3);
+  EXPECT_EQ(messageBoxes(list.form), 0);
+}
+
 TEST(IncrementalSearch, ErrorsAreReportedOnceWithTheSiteCode) {
   // A field name the engine cannot read without brackets.
   PeopleList spaced(Build::V196, Locale::enUS(), u"id", u"first name",
@@ -194,11 +258,11 @@ TEST(IncrementalSearch, ErrorsAreReportedOnceWithTheSiteCode) {
   ASSERT_EQ(spaced.g->state().mSearchFieldName, u"first name");
   spaced.form.focusIn(*spaced.inst);
   spaced.form.clearTrace();
-  spaced.form.type(u"a");
+  spaced.form.type(u"ab");
   auto boxes = traceOf(spaced.form, {"msgbox"});
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("    /M_003 \\n\\n"), std::string::npos) << boxes[0];
-  EXPECT_EQ(traceOf(spaced.form, {"event KeyUp"}).size(), 1u);
+  ASSERT_EQ(boxes.size(), 2u);  // one per key release
+  for (const auto& box : boxes) EXPECT_NE(box.find("    /M_003 \\n\\n"), std::string::npos) << box;
+  EXPECT_EQ(traceOf(spaced.form, {"event KeyUp"}).size(), 2u);
   EXPECT_EQ(spaced.g->state().mIgnoreReposition, False);
 
   // No recordset at all: 91 is no exception at this site.
@@ -228,19 +292,25 @@ TEST(IncrementalSearch, HostDroppingTheRecordsetInsideTheFindIsSafe) {
 }
 
 TEST(TypedTextChange, BoundTextRaisesChangeTwice) {
-  PeopleList list(Build::V196, Locale::enUS(), u"name", u"name");
-  list.g->letOnListOnly(False);
-  list.g->ImpostaDataControl();
-  ASSERT_EQ(list.g->state().mTextIsBound, True);
-  list.form.focusIn(*list.inst);
-  list.g->Text2.setText(u"");
-  list.form.clearTrace();
-  list.form.type(u"B");
-  EXPECT_EQ(list.g->getBoundText(), u"B");
-  EXPECT_EQ(list.row(), 2);  // searched; the bound value is the typed text
-  EXPECT_EQ(traceOf(list.form, {"event Change", "notice", "event KeyUp", "msgbox"}),
-            (std::vector<std::string>{"event Change", "notice BoundText", "event Change",
-                                      "event KeyUp KeyCode=66 Shift=1"}));
+  // Fast mode too: Text1's handler then makes no lookup but still raises Change.
+  for (int16_t fast : {False, True}) {
+    SCOPED_TRACE(fast);
+    PeopleList list(Build::V196, Locale::enUS(), u"name", u"name");
+    list.g->letOnListOnly(False);
+    list.g->ImpostaDataControl();
+    ASSERT_EQ(list.g->state().mTextIsBound, True);
+    list.g->letFastMode(fast);
+    list.form.focusIn(*list.inst);
+    list.g->Text2.setText(u"");
+    list.form.clearTrace();
+    list.form.type(u"B");
+    EXPECT_EQ(list.g->getBoundText(), u"B");
+    EXPECT_EQ(list.row(), 2);  // searched; the bound value is the typed text
+    EXPECT_EQ(traceOf(list.form, {"event Change", "notice", "event KeyUp", "msgbox"}),
+              (std::vector<std::string>{"event Change", "notice BoundText", "event Change",
+                                        "event KeyUp KeyCode=66 Shift=1"}));
+    EXPECT_EQ(list.g->state().mIgnoreBoundChange, False);
+  }
 }
 
 }  // namespace

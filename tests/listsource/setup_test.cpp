@@ -80,17 +80,45 @@ TEST(FieldResolution, TypesAndTextIsBound) {
   EXPECT_EQ(st.mTextIsBound, False);
 }
 
+TEST(ImpostaDataControl, ANewInstanceHasNoFieldsUntilItRuns) {
+  headless::Form form;
+  GridPick& g = form.add(Build::V196).control();
+  const State& st = g.state();
+  EXPECT_EQ(st.mBoundFieldName, u"");
+  EXPECT_EQ(st.mSearchFieldName, u"");
+  EXPECT_EQ(st.mTextIsBound, False);
+  EXPECT_EQ(st.mListUnavailable, False);
+  EXPECT_EQ(g.getListRecordset(), nullptr);
+
+  // Without a record source there is no recordset: 91, silently.
+  form.clearTrace();
+  g.ImpostaDataControl();
+  EXPECT_EQ(st.mListUnavailable, True);
+  EXPECT_EQ(st.mBoundFieldName, u"");
+  EXPECT_EQ(messageBoxes(form), 0);
+}
+
 TEST(ImpostaDataControl, MissingDatabaseMarksTheListUnavailableSilently) {
   PeopleList list;
-  list.g->letListDataBaseName(list.db.dir().u16string() + u"/missing.sqlite");
-  EXPECT_EQ(list.g->state().mListUnavailable, True);
+  GridPick& g = *list.g;
+  g.letDropDownAuto(False);
+  g.letListDataBaseName(list.db.dir().u16string() + u"/missing.sqlite");
+  EXPECT_EQ(g.state().mListUnavailable, True);
   EXPECT_EQ(messageBoxes(list.form), 0);
   EXPECT_FALSE(std::filesystem::exists(list.db.dir() / "missing.sqlite"));
   // The names of the last good run stay.
-  EXPECT_EQ(list.g->state().mSearchFieldName, u"name");
+  EXPECT_EQ(g.state().mSearchFieldName, u"name");
 
-  list.g->letListDataBaseName(list.db.path16());
-  EXPECT_EQ(list.g->state().mListUnavailable, False);
+  // The drop button neither opens nor closes the list meanwhile.
+  list.form.click(*list.inst, ChildId::Command1);
+  EXPECT_EQ(g.getDropDown(), False);
+  EXPECT_TRUE(traceOf(list.form, {"event Drop"}).empty());
+
+  g.letListDataBaseName(list.db.path16());
+  EXPECT_EQ(g.state().mListUnavailable, False);
+  list.form.click(*list.inst, ChildId::Command1);
+  EXPECT_EQ(g.getDropDown(), True);
+  EXPECT_EQ(traceOf(list.form, {"event Drop"}).size(), 1u);
 }
 
 TEST(ImpostaDataControl, NoRecordSourceIsError91Silently) {
