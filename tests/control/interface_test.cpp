@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "hosts/headless/headless_host.h"
 #include "platform/strings.h"
 
@@ -11,41 +13,45 @@ namespace gp {
 namespace {
 
 TEST(MemberTable, MembersKindsAndIdentifiers) {
-  // name, kind (m method, g get only, l get+let, s get+set), identifier in 1.96
-  struct ExpectedRow { const char16_t* name; char kind; int32_t id; };
+  // name, kind (m method, g get only, l get+let, s get+set), identifier in 1.96, type
+  struct ExpectedRow { const char16_t* name; char kind; int32_t id; TypeCode type; };
+  using T = TypeCode;
+  const T V = T::Void, C = T::OleColor, F = T::Font, I = T::Integer, S = T::String, Var = T::Variant, B = T::Boolean,
+          MS = T::MarqueeStyle, L = T::Long, R4 = T::Single, P = T::Picture, SB = T::ScrollBars, O = T::Object,
+          RS = T::Recordset;
   const ExpectedRow expected[] = {
-      {u"ImpostaDataControl", 'm', 0x60030031}, {u"ListaApri", 'm', 0x60030032},
-      {u"AssettaGrid", 'm', 0x60030033},        {u"AssettaGridDefault", 'm', 0x60030034},
-      {u"BackColor", 'l', 0x68030030},          {u"ListaChiudi", 'm', 0x60030035},
-      {u"ForeColor", 'l', 0x6803002F},          {u"Font", 's', -512},
-      {u"BorderStyle", 'g', 0x6803002E},        {u"ColsCaption", 'l', 0x6803002D},
-      {u"ColsField", 'l', 0x6803002C},          {u"ColsFormat", 'l', 0x6803002B},
-      {u"ColsSize", 'l', 0x6803002A},           {u"BoundText", 'l', 0x68030029},
-      {u"UnNull", 'm', 0x60030045},             {u"UnNull2", 'm', 0x60030046},
-      {u"UnNullxSQL", 'm', 0x60030047},         {u"Val2", 'm', 0x60030048},
-      {u"ValxSQL", 'm', 0x60030049},            {u"Locked", 'l', 0x68030028},
-      {u"MarqueeStyle", 'l', 0x68030027},       {u"SelStart", 'l', 0x68030026},
-      {u"SelLength", 'l', 0x68030025},          {u"SelText", 'l', 0x68030024},
-      {u"Text", 'l', 0},                        {u"BoundField", 'l', 0x68030023},
-      {u"Alignment", 'g', 0x68030022},          {u"ListSearchField", 'l', 0x68030021},
-      {u"DropDown", 'l', 0x68030020},           {u"Enabled", 'l', 0x6803001F},
-      {u"CurrentX", 'l', 0x6803001E},           {u"CurrentY", 'l', 0x6803001D},
-      {u"AutoRedraw", 'l', 0x6803001C},         {u"Appearance", 'g', 0x6803001B},
-      {u"DefColWidth", 'l', 0x6803001A},        {u"MaxLength", 'l', 0x68030019},
-      {u"MouseIcon", 's', 0x68030018},          {u"MousePointer", 'l', 0x68030017},
-      {u"ScrollBars", 'l', 0x68030016},         {u"DropDownAuto", 'l', 0x68030015},
-      {u"OnListOnly", 'l', 0x68030014},         {u"hwnd", 'g', 0x68030013},
-      {u"ListHeight", 'l', 0x68030012},         {u"ListDataBaseName", 'l', 0x68030011},
-      {u"ListRecordSource", 'l', 0x68030010},   {u"Connect", 'l', 0x6803000F},
-      {u"DefaultCursorType", 'l', 0x6803000E},  {u"DefaultType", 'l', 0x6803000D},
-      {u"Options", 'l', 0x6803000C},            {u"ListRecordsetType", 'l', 0x6803000B},
-      {u"ColsAlignment", 'l', 0x6803000A},      {u"ListBodyFont", 's', 0x68030009},
-      {u"ListHeadFont", 's', 0x68030008},       {u"ListForeColor", 'l', 0x68030007},
-      {u"Refresh", 'm', 0x6003005A},            {u"ListRefresh", 'm', 0x6003005B},
-      {u"FastMode", 'l', 0x68030006},           {u"Columns", 'g', 0x68030005},
-      {u"ListBackColor", 'l', 0x68030004},      {u"BringToFront", 'l', 0x68030003},
-      {u"About", 'l', 0x68030002},              {u"ListRecordset", 's', 0x68030001},
-      {u"SearchDisable", 'l', 0x68030000},
+      {u"ImpostaDataControl", 'm', 0x60030031, V}, {u"ListaApri", 'm', 0x60030032, V},
+      {u"AssettaGrid", 'm', 0x60030033, V},        {u"AssettaGridDefault", 'm', 0x60030034, V},
+      {u"BackColor", 'l', 0x68030030, C},          {u"ListaChiudi", 'm', 0x60030035, V},
+      {u"ForeColor", 'l', 0x6803002F, C},          {u"Font", 's', -512, F},
+      {u"BorderStyle", 'g', 0x6803002E, I},        {u"ColsCaption", 'l', 0x6803002D, S},
+      {u"ColsField", 'l', 0x6803002C, S},          {u"ColsFormat", 'l', 0x6803002B, S},
+      {u"ColsSize", 'l', 0x6803002A, S},           {u"BoundText", 'l', 0x68030029, S},
+      {u"UnNull", 'm', 0x60030045, Var},             {u"UnNull2", 'm', 0x60030046, Var},
+      {u"UnNullxSQL", 'm', 0x60030047, Var},         {u"Val2", 'm', 0x60030048, Var},
+      {u"ValxSQL", 'm', 0x60030049, S},            {u"Locked", 'l', 0x68030028, B},
+      {u"MarqueeStyle", 'l', 0x68030027, MS},       {u"SelStart", 'l', 0x68030026, L},
+      {u"SelLength", 'l', 0x68030025, L},          {u"SelText", 'l', 0x68030024, S},
+      {u"Text", 'l', 0, S},                        {u"BoundField", 'l', 0x68030023, Var},
+      {u"Alignment", 'g', 0x68030022, I},          {u"ListSearchField", 'l', 0x68030021, Var},
+      {u"DropDown", 'l', 0x68030020, B},           {u"Enabled", 'l', 0x6803001F, B},
+      {u"CurrentX", 'l', 0x6803001E, R4},           {u"CurrentY", 'l', 0x6803001D, R4},
+      {u"AutoRedraw", 'l', 0x6803001C, B},         {u"Appearance", 'g', 0x6803001B, I},
+      {u"DefColWidth", 'l', 0x6803001A, R4},        {u"MaxLength", 'l', 0x68030019, L},
+      {u"MouseIcon", 's', 0x68030018, P},          {u"MousePointer", 'l', 0x68030017, I},
+      {u"ScrollBars", 'l', 0x68030016, SB},         {u"DropDownAuto", 'l', 0x68030015, B},
+      {u"OnListOnly", 'l', 0x68030014, B},         {u"hwnd", 'g', 0x68030013, L},
+      {u"ListHeight", 'l', 0x68030012, L},         {u"ListDataBaseName", 'l', 0x68030011, S},
+      {u"ListRecordSource", 'l', 0x68030010, S},   {u"Connect", 'l', 0x6803000F, S},
+      {u"DefaultCursorType", 'l', 0x6803000E, I},  {u"DefaultType", 'l', 0x6803000D, I},
+      {u"Options", 'l', 0x6803000C, I},            {u"ListRecordsetType", 'l', 0x6803000B, I},
+      {u"ColsAlignment", 'l', 0x6803000A, S},      {u"ListBodyFont", 's', 0x68030009, F},
+      {u"ListHeadFont", 's', 0x68030008, F},       {u"ListForeColor", 'l', 0x68030007, C},
+      {u"Refresh", 'm', 0x6003005A, V},            {u"ListRefresh", 'm', 0x6003005B, V},
+      {u"FastMode", 'l', 0x68030006, B},           {u"Columns", 'g', 0x68030005, O},
+      {u"ListBackColor", 'l', 0x68030004, C},      {u"BringToFront", 'l', 0x68030003, B},
+      {u"About", 'l', 0x68030002, Var},              {u"ListRecordset", 's', 0x68030001, RS},
+      {u"SearchDisable", 'l', 0x68030000, B},
   };
   const auto& members = memberTable();
   ASSERT_EQ(members.size(), std::size(expected));
@@ -57,6 +63,7 @@ TEST(MemberTable, MembersKindsAndIdentifiers) {
     const char kind = m.isMethod() ? 'm' : m.isReadOnly() ? 'g' : m.takesLet() ? 'l' : 's';
     EXPECT_EQ(kind, expected[i].kind);
     EXPECT_EQ(m.dispid, expected[i].id);
+    EXPECT_EQ(m.type, expected[i].type);
     const bool refresh = m.name == u"Refresh" || m.name == u"ListRefresh";
     EXPECT_EQ(m.dispid180, refresh ? expected[i].id + 2 : expected[i].id);
     const uint32_t flags = m.name == u"BoundText" ? 0x424u : m.name == u"Text" ? 0x200u : 0u;
@@ -89,6 +96,20 @@ TEST(MemberTable, MembersKindsAndIdentifiers) {
   const auto& index = findMember(u"Columns")->params.at(0);
   EXPECT_TRUE(index.byRef && index.optional);
   EXPECT_EQ(index.name, u"Index");
+
+  // Help strings: these members and events have none, every other one has its own, and
+  // two pairs share theirs.
+  const std::set<std::u16string> noHelp = {
+      u"ImpostaDataControl", u"ListaApri", u"ListaChiudi", u"AssettaGrid", u"AssettaGridDefault", u"UnNull",
+      u"UnNull2", u"UnNullxSQL", u"Val2", u"ValxSQL", u"ColsCaption", u"ColsField", u"ColsFormat", u"ColsSize",
+      u"ColsAlignment", u"BoundField", u"ListSearchField", u"DropDown", u"DropDownAuto", u"OnListOnly",
+      u"ListHeight", u"FastMode", u"BringToFront", u"About", u"SearchDisable"};
+  for (const auto& m : members) EXPECT_EQ(m.help.empty(), noHelp.contains(m.name)) << utf8(m.name);
+  EXPECT_EQ(findMember(u"BoundText")->help, findMember(u"Text")->help);
+  EXPECT_EQ(findMember(u"Refresh")->help, findMember(u"ListRefresh")->help);
+  const std::set<std::u16string> eventsWithoutHelp = {u"Drop", u"MouseDown", u"MouseMove", u"MouseUp",
+                                                      u"ListValidate"};
+  for (const auto& e : eventTable()) EXPECT_EQ(e.helpString.empty(), eventsWithoutHelp.contains(e.name)) << utf8(e.name);
 
   ASSERT_EQ(eventTable().size(), 13u);
   EXPECT_EQ(findEvent(u"beenchosen")->helpString, u"Fired when a mouse click occurs");
