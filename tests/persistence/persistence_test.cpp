@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "hosts/headless/headless_host.h"
 #include "persistence/store_file.h"
+#include "platform/strings.h"
 #include "support/fixtures.h"
 
 namespace gp {
@@ -243,24 +245,22 @@ TEST(WriteProperties, KeysInWritingOrderWithTheirTypes) {
     for (const auto& w : store.writes) written.push_back(w.key);
     EXPECT_EQ(written, expected);
 
-    auto typeOf = [&](const char16_t* key) {
-      for (const auto& w : store.writes)
-        if (w.key == key) return w.value.type();
-      return VarType::Missing;
+    // The type each entry is written as (the fields and About as held: here their 0).
+    const VarType S = VarType::String, B = VarType::Boolean, I2 = VarType::Integer, I4 = VarType::Long,
+                  R4 = VarType::Single, O = VarType::Object;
+    const std::map<std::u16string, VarType> writtenAs = {
+        {u"BackColor", I4}, {u"ForeColor", I4}, {u"ListBodyFont", O}, {u"ListHeadFont", O}, {u"Font", O},
+        {u"ColsCaption", S}, {u"ColsField", S}, {u"ColsFormat", S}, {u"ColsSize", S}, {u"BoundText", S},
+        {u"Locked", B}, {u"MarqueeStyle", I4}, {u"SelStart", I4}, {u"SelLength", I4}, {u"SelText", S},
+        {u"Text", S}, {u"BoundField", I2}, {u"ListSearchField", I2}, {u"DropDown", B}, {u"DataBindings", S},
+        {u"Enabled", B}, {u"CurrentX", R4}, {u"CurrentY", R4}, {u"AutoRedraw", B}, {u"DefColWidth", R4},
+        {u"MaxLength", I4}, {u"MouseIcon", O}, {u"MousePointer", I2}, {u"ScrollBars", I4},
+        {u"DropDownAuto", B}, {u"OnListOnly", B}, {u"ListHeight", I4}, {u"ListDataBaseName", S},
+        {u"ListRecordSource", S}, {u"Connect", S}, {u"DefaultCursorType", I2}, {u"DefaultType", I2},
+        {u"Options", I2}, {u"ListRecordsetType", I2}, {u"ColsAlignment", S}, {u"ListForeColor", I4},
+        {u"FastMode", B}, {u"ListBackColor", I4}, {u"BringToFront", B}, {u"About", S}, {u"SearchDisable", B},
     };
-    EXPECT_EQ(typeOf(u"BackColor"), VarType::Long);
-    EXPECT_EQ(typeOf(u"MarqueeStyle"), VarType::Long);
-    EXPECT_EQ(typeOf(u"SelStart"), VarType::Long);
-    EXPECT_EQ(typeOf(u"CurrentX"), VarType::Single);
-    EXPECT_EQ(typeOf(u"DefColWidth"), VarType::Single);
-    EXPECT_EQ(typeOf(u"MousePointer"), VarType::Integer);
-    EXPECT_EQ(typeOf(u"ListRecordsetType"), VarType::Integer);
-    EXPECT_EQ(typeOf(u"ListHeight"), VarType::Long);
-    EXPECT_EQ(typeOf(u"Locked"), VarType::Boolean);
-    EXPECT_EQ(typeOf(u"DropDown"), VarType::Boolean);
-    EXPECT_EQ(typeOf(u"Font"), VarType::Object);
-    EXPECT_EQ(typeOf(u"MouseIcon"), VarType::Object);
-    EXPECT_EQ(typeOf(u"BoundField"), VarType::Integer);  // as held
+    for (const auto& w : store.writes) EXPECT_EQ(w.value.type(), writtenAs.at(w.key)) << utf8(w.key);
     // Both sides pass the same default for a key.
     RecordingStore reader;
     form.load(build, reader);
