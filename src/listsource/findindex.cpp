@@ -31,6 +31,16 @@ TextKey makeKey(std::u16string_view t, int32_t row) {
           p < e};
 }
 
+// The text after its first six code points.
+std::u16string_view afterSix(std::u16string_view t) {
+  size_t i = 0;
+  for (int k = 0; k < 6 && i < t.size(); ++k) {
+    bool pair = t[i] >= 0xD800 && t[i] <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF;
+    i += pair ? 2 : 1;
+  }
+  return t.substr(i);
+}
+
 }  // namespace
 
 FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
@@ -44,8 +54,8 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
       if (a.hi != b.hi) return a.hi < b.hi;
       if (a.lo != b.lo) return a.lo < b.lo;
       if (a.full && b.full) {
-        // Equal first six code points: compare the whole texts.
-        int cmp = compareFoldedTexts(c.text(a.row), c.text(b.row));
+        // Equal first six code points: compare the rest.
+        int cmp = compareFoldedTexts(afterSix(c.text(a.row)), afterSix(c.text(b.row)));
         if (cmp != 0) return cmp < 0;
       }
       return a.row < b.row;

@@ -1,0 +1,74 @@
+// Shared pieces of the benchmarks: the generated lists (temporary SQLite files of 10
+// thousand, 1 million and 10 million rows, made once per run and removed at exit), the
+// control opened over one, timing helpers, and the results table printed at the end.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+
+namespace gp::bench {
+
+inline const std::vector<int32_t> kSizes = {10'000, 1'000'000, 10'000'000};
+
+// A generated list: table List (ID INTEGER NOT NULL, a key of shuffled values; Name
+// VARCHAR(60); Born DATE; Amount DOUBLE), stored in name order (Nulls first, as ORDER BY
+// gives them), so that the list shows in name order as a drop-down list does; about 2%
+// Null names, 1% Null dates.
+struct ListFile {
+  int32_t rows = 0;
+  std::string path;
+  uint64_t rawBytes = 0;    // the values' own sizes: 8 a number or date, UTF-8 bytes of texts
+  uint64_t fileBytes = 0;
+  double generateSeconds = 0;
+  std::vector<std::u16string> sampleNames;  // names of random rows, for typed prefixes
+};
+const ListFile& listFile(int32_t rows);
+
+// A form with one control opened over a list (search field Name, bound field ID), with
+// the focus in its text box. One at a time: asking for another size drops the last.
+struct OpenControl {
+  headless::Form form;
+  headless::Instance* inst = nullptr;
+  GridPick& control() { return inst->control(); }
+  double openSeconds = 0;       // ImpostaDataControl
+  double firstFindSeconds = 0;  // the first key release (builds the Name index)
+  double firstLookupSeconds = 0;  // the first bound-value lookup (builds the ID index)
+};
+OpenControl& openControl(int32_t rows);
+// Runs the first key release and the first lookup of a freshly opened list (they build
+// the indexes) and records their times.
+void warmUp(OpenControl& o);
+
+using Clock = std::chrono::steady_clock;
+inline double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double median(std::vector<double> v);
+double percentile(std::vector<double> v, double p);
+
+// Results for the closing table, by size and key.
+std::map<int32_t, std::map<std::string, double>>& results();
+void printSummary();
+
+// Peak resident memory of a fresh process that opens `file` and builds the indexes of
+// Name and ID: {peak bytes above the process's own start, resident after, index bytes}.
+struct MemoryUse { double peakBytes = 0, residentBytes = 0, indexBytes = 0; };
+MemoryUse measureMemory(const ListFile& file);
+int memoryChild(const std::string& path);  // the child's side (prints the figures)
+
+}  // namespace gp::bench
+
+namespace gp::bench {
+// Each benchmark file registers its benchmarks for one list size.
+void registerOpenBenchmarks(int32_t rows);    // datacontrol_bench.cpp
+void registerSearchBenchmarks(int32_t rows);  // search_bench.cpp
+void registerFindBenchmarks(int32_t rows);    // findindex_bench.cpp
+void registerLookupBenchmarks(int32_t rows);  // boundsync_bench.cpp
+}  // namespace gp::bench
+
+namespace gp::bench {
+void registerMemoryBenchmark(int32_t rows);   // datacontrol_bench.cpp
+}  // namespace gp::bench

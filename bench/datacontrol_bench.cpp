@@ -1,0 +1,101 @@
+// Opening a list: ImpostaDataControl over the file (open, run the query, lay the rows
+// down, first record, Reposition) against what the engine alone needs for the same
+// query: stepping through it reading every value, and stepping alone. Then the memory a
+// fresh process needs for the list and its two indexes.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "bench_lists.h"
+
+namespace gp::bench {
+
+namespace {
+
+void openList(benchmark::State& state, int32_t rows) {
+  OpenControl& o = openControl(rows);
+  std::vector<double> samples{o.openSeconds};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    o.control().ImpostaDataControl();
+    auto t1 = Clock::now();
+    state.SetIterationTime(seconds(t0, t1));
+    samples.push_back(seconds(t0, t1));
+  }
+  warmUp(o);
+  auto& r = results()[rows];
+  r["open"] = median(samples) * 1e3;
+  r["first find"] = o.firstFindSeconds * 1e3;
+  r["first lookup"] = o.firstLookupSeconds * 1e3;
+}
+
+void bareRead(benchmark::State& state, int32_t rows, bool readValues) {
+  const ListFile& f = listFile(rows);
+  std::vector<double> samples;
+  int64_t sink = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT * FROM \"List\"", -1, &st, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db));
+    const int cols = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      if (!readValues) continue;
+      for (int c = 0; c < cols; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+          case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
+          case SQLITE_FLOAT: sink += int64_t(sqlite3_column_double(st, c)); break;
+          case SQLITE_TEXT: sink += *sqlite3_column_text(st, c) + sqlite3_column_bytes(st, c); break;
+          default: break;
+        }
+      }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    auto t1 = Clock::now();
+    state.SetIterationTime(seconds(t0, t1));
+    samples.push_back(seconds(t0, t1));
+  }
+  benchmark::DoNotOptimize(sink);
+  results()[rows][readValues ? "bare read" : "bare step"] = median(samples) * 1e3;
+}
+
+void memory(benchmark::State& state, int32_t rows) {
+  const ListFile& f = listFile(rows);
+  MemoryUse m;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    m = measureMemory(f);
+    state.SetIterationTime(seconds(t0, Clock::now()));
+  }
+  auto& r = results()[rows];
+  r["peak"] = m.peakBytes;
+  r["resident"] = m.residentBytes;
+  r["index"] = m.indexBytes;
+  r["raw"] = double(f.rawBytes);
+  r["file"] = double(f.fileBytes);
+  state.counters["peak_over_raw"] = m.peakBytes / double(f.rawBytes);
+}
+
+}  // namespace
+
+void registerOpenBenchmarks(int32_t rows) {
+  const int reps = rows >= 10'000'000 ? 2 : rows >= 1'000'000 ? 4 : 20;
+  const std::string n = std::to_string(rows);
+  benchmark::RegisterBenchmark(("Open/" + n + "/ImpostaDataControl").c_str(), openList, rows)
+      ->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Open/" + n + "/EngineReadAll").c_str(), bareRead, rows, true)
+      ->Iterations(reps + 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Open/" + n + "/EngineStepOnly").c_str(), bareRead, rows, false)
+      ->Iterations(reps + 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+void registerMemoryBenchmark(int32_t rows) {
+  benchmark::RegisterBenchmark(("Memory/" + std::to_string(rows)).c_str(), memory, rows)
+      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace gp::bench

@@ -1,0 +1,41 @@
+// The benchmark program: generates the lists, runs every benchmark size by size and
+// prints the results table. Options besides Google Benchmark's own:
+//   --gridpick-sizes=10000,1000000   only these list sizes
+//   --gridpick-memory=FILE           (internal) the memory-measuring child process
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "bench_lists.h"
+
+int main(int argc, char** argv) {
+  std::vector<int32_t> sizes = gp::bench::kSizes;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strncmp(a, "--gridpick-memory=", 18) == 0) return gp::bench::memoryChild(a + 18);
+    if (std::strncmp(a, "--gridpick-sizes=", 17) == 0) {
+      sizes.clear();
+      std::stringstream in(a + 17);
+      for (std::string n; std::getline(in, n, ',');) sizes.push_back(int32_t(std::atol(n.c_str())));
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  int n = int(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  for (int32_t rows : sizes) {
+    gp::bench::registerOpenBenchmarks(rows);
+    gp::bench::registerSearchBenchmarks(rows);
+    gp::bench::registerFindBenchmarks(rows);
+    gp::bench::registerLookupBenchmarks(rows);
+    gp::bench::registerMemoryBenchmark(rows);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  gp::bench::printSummary();
+  return 0;
+}
