@@ -249,6 +249,68 @@ TEST(OnListOnly, FalseMakesTheTypedTextTheBoundValue) {
   EXPECT_EQ(list.row(), 4);
 }
 
+TEST(FastModeAndOnListOnly, TracesOfASetterAndAListMove) {
+  // Bound field and search field are both name, so OnListOnly false makes the typed text
+  // the bound value. Rows: 0 Null, 1 Anna, 2 Bruno, 3 Carla, 4 Carla, 5 Cesare, 6 Da"rio.
+  const std::initializer_list<const char*> kWithFinds = {"request", "event Change", "notice",
+                                                         "msgbox", "event ListValidate Action=8"};
+  const std::string find = "event ListValidate Action=8 Save=0";
+  struct Case {
+    int16_t fastMode, onListOnly;
+    Lines setter;     // BoundText = "Cesare"
+    int32_t setterRow;
+    const char16_t* setterShown;
+    Lines move;       // the user moves the list onto the second Carla
+    int32_t moveRow;
+  };
+  const Case cases[] = {
+      {False, True,
+       {"request BoundText allowed", "event Change", "notice BoundText", "notice BoundText", find,
+        "event Change", "event Change", "notice BoundText"},
+       5, u"Cesare",
+       {"event Change", "notice BoundText", "event Change"}, 4},
+      {True, True, {"request BoundText allowed", "notice BoundText"}, 0, u"", {}, 4},
+      {False, False,
+       {"request BoundText allowed", "event Change", find, "event Change", "notice BoundText",
+        "notice BoundText", find, "event Change", "notice BoundText"},
+       5, u"Cesare",
+       {"event Change", find, "event Change", "notice BoundText"}, 3},
+      {True, False,
+       {"request BoundText allowed", "event Change", "event Change", "notice BoundText",
+        "notice BoundText", "event Change", "notice BoundText"},
+       0, u"Cesare", {}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("FastMode " + std::to_string(c.fastMode) + " OnListOnly " + std::to_string(c.onListOnly));
+    PeopleList list(Build::V196, Locale::enUS(), u"name", u"name");
+    GridPick& g = *list.g;
+    g.letOnListOnly(c.onListOnly);
+    g.ImpostaDataControl();
+    ASSERT_EQ(g.state().mTextIsBound, flag(c.onListOnly == False));
+    g.letFastMode(c.fastMode);
+    list.form.clearTrace();
+
+    g.letBoundText(u"Cesare");
+    EXPECT_EQ(traceOf(list.form, kWithFinds), c.setter);
+    EXPECT_EQ(g.getBoundText(), u"Cesare");
+    EXPECT_EQ(list.row(), c.setterRow);
+    EXPECT_EQ(g.Text2.text(), c.setterShown);
+
+    g.Text2.setText(u"x");  // with the text bound this writes Text1 too
+    list.form.clearTrace();
+    list.form.gridRow(*list.inst, 4);
+    EXPECT_EQ(traceOf(list.form, kWithFinds), c.move);
+    EXPECT_EQ(list.row(), c.moveRow);
+    const bool follows = c.fastMode == False;
+    EXPECT_EQ(g.getBoundText(), follows ? u"Carla" : c.onListOnly == False ? u"x" : u"Cesare");
+    EXPECT_EQ(g.Text2.text(), follows ? u"Carla" : u"x");
+    EXPECT_EQ(messageBoxes(list.form), 0);
+    EXPECT_EQ(g.state().mIgnoreReposition, False);
+    EXPECT_EQ(g.state().mIgnoreBoundChange, False);
+    EXPECT_EQ(g.state().mIgnoreKeyUp, False);
+  }
+}
+
 TEST(Reposition, AlwaysClearsTheFlags) {
   PeopleList list;
   State& st = GridPickTestAccess::state(*list.g);
