@@ -15,6 +15,9 @@ class DataControl {
  public:
   DataControl();
   ~DataControl();
+  // The recordset's notifications point at this object.
+  DataControl(const DataControl&) = delete;
+  DataControl& operator=(const DataControl&) = delete;
 
   std::u16string databaseName;
   std::u16string recordSource;   // table or view name, or one SELECT statement
@@ -35,13 +38,17 @@ class DataControl {
   // Closes and re-opens the recordset from the settings and makes its first record
   // current (Reposition). Errors: 3024 missing file (no file is created), 3170 unknown
   // Connect, 3219 a record source that is not one read-only statement, 3078 no such
-  // table, 3049 for other engine failures. An empty RecordSource gives no recordset.
+  // table, 3049 for other engine failures, 380 a RecordsetType other than 0, 1, 2. An
+  // empty RecordSource gives no recordset. The open recordset is replaced only once the
+  // new one is read: on an error it stays, and so it does when the Validate raised
+  // for leaving its current record (action Close) is cancelled.
   void refresh();
 
   // The open recordset, or none.
   std::shared_ptr<Recordset> recordset() const { return recordset_; }
-  // Hands in a recordset (of this kind) or none; the control becomes its owner of
-  // notifications.
+  // Hands in a recordset (of this kind) or none; the data control becomes the receiver
+  // of its notifications, and the recordset it held before stops notifying it. No
+  // notification is raised and the current record stays as it is.
   void setRecordset(std::shared_ptr<Recordset> rs);
   // The recordset, or Error 91 when there is none.
   Recordset& requireRecordset() const;

@@ -200,7 +200,9 @@ class Recordset : public Object {
   bool eof() const;
   int32_t absolutePosition() const;  // -1 without a current record
   void setAbsolutePosition(int32_t row);  // moves (Validate, Reposition); 3021 out of range
-  Variant valueAt(int32_t row, int field) const;  // Null-aware; no current-record check
+  // Null-aware value of any row (3021 for a row outside the records, 3265 for no such
+  // field); the current record is not needed and not changed.
+  Variant valueAt(int32_t row, int field) const;
   Variant currentValue(int field) const;  // Error 3021 without a current record
 
   void moveFirst();
@@ -215,8 +217,12 @@ class Recordset : public Object {
   void enterFirstRecord();
 
   // Finds parse the criterion with our own parser (criteria.h); errors 3070, 3075, 3464;
-  // 3251 for a table-type recordset. A successful find moves (Validate 8, Reposition);
-  // a failed one sets NoMatch and leaves the position.
+  // 3251 for a table-type recordset. A successful find moves (Validate 8, Reposition),
+  // also onto the record already current; a failed one sets NoMatch and leaves the
+  // position. FindFirst and FindLast search the whole recordset; FindNext searches after
+  // the current record (from the first when before it), FindPrevious before it. A
+  // single comparison, Between or literal-prefix Like on one field is answered by that
+  // field's index (built at the first such find), anything else by the scan.
   void findFirst(const std::u16string& criteria);
   void findLast(const std::u16string& criteria);
   void findNext(const std::u16string& criteria);
