@@ -451,8 +451,13 @@ void checkForm(const FormFile& form, const std::string& source) {
   }
 }
 
+// A form nests five deep (form, controls, control, properties, value). Far deeper
+// nesting is refused as it opens, before it costs memory in proportion to the file.
+constexpr size_t kDeepest = 32;
+
 // Parses with a check that no object repeats a key (the JSON reader would otherwise keep
-// one of the two silently). Fills `dupPlace` with where the repeat is.
+// one of the two silently) and a bound on nesting. Fills `dupPlace` with where the repeat
+// is; throws ShapeError for nesting too deep.
 Json parseStrict(std::string_view text, std::string& dupPlace) {
   struct Frame {
     bool array;
@@ -472,15 +477,25 @@ Json parseStrict(std::string_view text, std::string& dupPlace) {
     }
     return p.empty() ? last : p + "." + last;
   };
+  auto open = [&](bool array) {
+    elementStarts();
+    if (stack.size() >= kDeepest) {
+      std::string p;
+      for (const Frame& f : stack) {
+        if (f.array) p += "[" + std::to_string(f.index) + "]";
+        else if (!f.key.empty()) p += (p.empty() ? "" : ".") + f.key;
+      }
+      fail(p, "nested too deeply (a form nests " + std::to_string(kDeepest) + " levels at most)");
+    }
+    stack.push_back(Frame{array, -1, {}, {}});
+  };
   Json::parser_callback_t cb = [&](int, Json::parse_event_t ev, Json& parsed) {
     switch (ev) {
       case Json::parse_event_t::object_start:
-        elementStarts();
-        stack.push_back(Frame{false, -1, {}, {}});
+        open(false);
         break;
       case Json::parse_event_t::array_start:
-        elementStarts();
-        stack.push_back(Frame{true, -1, {}, {}});
+        open(true);
         break;
       case Json::parse_event_t::object_end:
       case Json::parse_event_t::array_end:
@@ -511,6 +526,8 @@ struct FormFileCodec {
     std::string dup;
     try {
       root = parseStrict(text, dup);
+    } catch (const ShapeError& e) {
+      throw Error(formerr::BadFormat, u16(source + ": " + (e.place.empty() ? "" : e.place + ": ") + e.problem));
     } catch (const Json::exception& e) {
       std::string what = e.what();
       auto close = what.find("] ");

@@ -193,12 +193,19 @@ TEST(FormFile, HostileFilesAreRefusedCleanly) {
   };
   const std::vector<uint8_t> cut(bmp.begin(), bmp.end() - 5);
   const size_t depth = 100000;
+  auto members = [](int n) {  // {"k":{"k":...{}...}}, n objects deep
+    std::string t;
+    for (int i = 1; i < n; ++i) t += R"({"k":)";
+    return t + "{}" + std::string(size_t(n - 1), '}');
+  };
 
   struct Case { const char* what; std::string text; const char* says; };
   const std::vector<Case> cases = {
-      {"deep arrays", std::string(depth, '[') + std::string(depth, ']'), "expected a form object"},
-      {"deep objects in a value", value(std::string(depth, '[') + std::string(depth, ']')), "MouseIcon: expected an object"},
-      {"deep and unclosed", std::string(depth, '{'), "not a JSON text"},
+      {"deep arrays", std::string(depth, '[') + std::string(depth, ']'), "nested too deeply"},
+      {"deep arrays in a value", value(std::string(depth, '[') + std::string(depth, ']')),
+       "controls[0].properties.MouseIcon[0][0]"},
+      {"deep and unclosed", std::string(depth, '['), "nested too deeply"},
+      {"deep members", control(R"("properties":)" + members(40) + "}"), "properties.k.k.k"},
       {"number beyond a double", value(R"({"type":"R8","value":1e400})"), "not a JSON text"},
       {"huge whole number", value(R"({"type":"I4","value":123456789012345678901234567890})"), "MouseIcon.value"},
       {"single beyond its range", value(R"({"type":"R4","value":1e39})"), "MouseIcon.value"},
