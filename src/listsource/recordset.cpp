@@ -298,15 +298,17 @@ Variant Recordset::currentValue(int field) const {
 namespace {
 
 // Validate, then the move, then Reposition. The recordset stays alive across both
-// notifications even if a handler drops the last reference to it.
+// notifications even if a handler drops the last reference to it, and each handler is
+// called through a copy, since a handler may hand the recordset to another owner and so
+// replace the very callback that is running.
 struct Mover {
   static bool go(Recordset& rs, int32_t& pos, int32_t row, int16_t actionCode) {
     std::shared_ptr<Object> keep = rs.weak_from_this().lock();
     int16_t a = actionCode, save = 0;
-    if (rs.onValidate) rs.onValidate(a, save);
+    if (auto validate = rs.onValidate) validate(a, save);
     if (a == 0) return false;
     pos = row;
-    if (rs.onReposition) rs.onReposition();
+    if (auto reposition = rs.onReposition) reposition();
     return true;
   }
 };
@@ -326,7 +328,7 @@ void Recordset::moveTo(int32_t row, int16_t actionCode) {
 void Recordset::enterFirstRecord() {
   std::shared_ptr<Object> keep = weak_from_this().lock();
   pos_ = recordCount() > 0 ? 0 : -1;
-  if (onReposition) onReposition();
+  if (auto reposition = onReposition) reposition();
 }
 
 void Recordset::moveFirst() {
