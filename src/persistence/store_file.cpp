@@ -435,6 +435,7 @@ const char* buildText(Build b) { return b == Build::V180 ? "1.80" : "1.96"; }
 // What the reader would refuse is not written: names, and a place or size the file
 // cannot hold (a NaN would even come out as null).
 void checkForm(const FormFile& form, const std::string& source) {
+  std::set<std::u16string> names;
   for (size_t i = 0; i < form.controls.size(); ++i) {
     const FormControl& c = form.controls[i];
     const std::string place = source + ": controls[" + std::to_string(i) + "]";
@@ -445,77 +446,94 @@ void checkForm(const FormFile& form, const std::string& source) {
         throw Error(formerr::BadFormat, u16(place + "." + what + ": a position or size must lie within " +
                                             std::to_string(int(kLargestTwips)) + " twips" +
                                             (size ? " and not be negative" : "")));
-    for (size_t k = 0; k < i; ++k)
-      if (equalsIgnoreAsciiCase(u16(form.controls[k].name), u16(form.controls[i].name)))
-        throw Error(formerr::BadFormat, u16(source + ": two controls are named \"" + form.controls[i].name + "\""));
+    if (!names.insert(asciiLower(u16(c.name))).second)
+      throw Error(formerr::BadFormat, u16(source + ": two controls are named \"" + c.name + "\""));
   }
 }
 
-// A form nests five deep (form, controls, control, properties, value). Far deeper
-// nesting is refused as it opens, before it costs memory in proportion to the file.
+// A form nests five deep (form, controls, control, properties, value) and holds a few
+// dozen members in an object. Far deeper nesting and far longer objects or lists are
+// refused as they come, before they cost memory or time in proportion to the file.
 constexpr size_t kDeepest = 32;
+constexpr size_t kMostMembers = 256;
+constexpr size_t kMostElements = 4096;
 
-// Parses with a check that no object repeats a key (the JSON reader would otherwise keep
-// one of the two silently) and a bound on nesting. Fills `dupPlace` with where the repeat
-// is; throws ShapeError for nesting too deep.
-Json parseStrict(std::string_view text, std::string& dupPlace) {
+// A first reading of the text that builds nothing: it stops at nesting or lengths beyond
+// the bounds above and notes the first key that an object repeats (the JSON reader would
+// otherwise keep one of the two silently). Syntax errors are thrown as the reader's own.
+class StrictCheck : public nlohmann::json_sax<Json> {
+ public:
+  std::string dupPlace;
+
+  bool null() override { return element(); }
+  bool boolean(bool) override { return element(); }
+  bool number_integer(number_integer_t) override { return element(); }
+  bool number_unsigned(number_unsigned_t) override { return element(); }
+  bool number_float(number_float_t, const string_t&) override { return element(); }
+  bool string(string_t&) override { return element(); }
+  bool binary(binary_t&) override { return element(); }
+  bool start_object(std::size_t) override { return open(false); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    Frame& f = stack_.back();
+    f.key.clear();  // here() is now the object's own place
+    if (f.keys.size() >= kMostMembers)
+      fail(here(), "too many members (an object of a form holds " + std::to_string(kMostMembers) + " at most)");
+    if (!f.keys.insert(k).second && dupPlace.empty()) dupPlace = here().empty() ? k : here() + "." + k;
+    f.key = k;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override { throw e; }
+
+ private:
   struct Frame {
     bool array;
-    long index = -1;
-    std::string key;
+    size_t index = 0;  // elements begun so far (lists)
+    std::string key;   // the member being read (objects)
     std::set<std::string> keys;
   };
-  std::vector<Frame> stack;
-  auto elementStarts = [&stack] {
-    if (!stack.empty() && stack.back().array) ++stack.back().index;
-  };
-  auto pathOf = [&stack](const std::string& last) {
+
+  // Where the value being read stands, as `controls[0].properties.Text`; with `list`, the
+  // place of the innermost list itself.
+  std::string here(bool list = false) const {
     std::string p;
-    for (const Frame& f : stack) {
-      if (f.array) p += "[" + std::to_string(f.index) + "]";
-      else if (!f.key.empty() && &f != &stack.back()) p += (p.empty() ? "" : ".") + f.key;
+    for (const Frame& f : stack_) {
+      if (list && &f == &stack_.back()) break;
+      if (f.array) p += "[" + std::to_string(f.index - 1) + "]";
+      else if (!f.key.empty()) p += (p.empty() ? "" : ".") + f.key;
     }
-    return p.empty() ? last : p + "." + last;
-  };
-  auto open = [&](bool array) {
-    elementStarts();
-    if (stack.size() >= kDeepest) {
-      std::string p;
-      for (const Frame& f : stack) {
-        if (f.array) p += "[" + std::to_string(f.index) + "]";
-        else if (!f.key.empty()) p += (p.empty() ? "" : ".") + f.key;
-      }
-      fail(p, "nested too deeply (a form nests " + std::to_string(kDeepest) + " levels at most)");
-    }
-    stack.push_back(Frame{array, -1, {}, {}});
-  };
-  Json::parser_callback_t cb = [&](int, Json::parse_event_t ev, Json& parsed) {
-    switch (ev) {
-      case Json::parse_event_t::object_start:
-        open(false);
-        break;
-      case Json::parse_event_t::array_start:
-        open(true);
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        if (!stack.empty()) stack.pop_back();
-        break;
-      case Json::parse_event_t::key: {
-        std::string k = parsed.get<std::string>();
-        if (!stack.empty()) {
-          if (!stack.back().keys.insert(k).second && dupPlace.empty()) dupPlace = pathOf(k);
-          stack.back().key = k;
-        }
-        break;
-      }
-      case Json::parse_event_t::value:
-        elementStarts();
-        break;
-    }
+    return p;
+  }
+  bool element() {
+    if (!stack_.empty() && stack_.back().array && ++stack_.back().index > kMostElements)
+      fail(here(true), "too many elements (a list of a form holds " + std::to_string(kMostElements) + " at most)");
     return true;
-  };
-  return Json::parse(text.begin(), text.end(), cb);
+  }
+  bool open(bool array) {
+    element();
+    if (stack_.size() >= kDeepest)
+      fail(here(), "nested too deeply (a form nests " + std::to_string(kDeepest) + " levels at most)");
+    stack_.push_back(Frame{array, 0, {}, {}});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  std::vector<Frame> stack_;
+};
+
+// Checks the text (see StrictCheck), then reads it. Fills `dupPlace` with where a key
+// repeats; throws ShapeError for a text beyond the bounds, the reader's error for bad syntax.
+Json parseStrict(std::string_view text, std::string& dupPlace) {
+  StrictCheck check;
+  Json::sax_parse(text.begin(), text.end(), &check);
+  dupPlace = check.dupPlace;
+  if (!dupPlace.empty()) return Json();
+  return Json::parse(text.begin(), text.end());
 }
 
 }  // namespace
@@ -552,6 +570,8 @@ struct FormFileCodec {
     const Json& controls = need(root, "", "controls");
     if (!controls.is_array()) fail("controls", std::string("expected an array, found ") + jsonKind(controls));
     FormFile form;
+    // Names seen so far, case folded: a file may hold very many, and each is checked.
+    std::set<std::u16string> names;
     for (size_t i = 0; i < controls.size(); ++i) {
       const std::string place = "controls[" + std::to_string(i) + "]";
       const Json& c = controls[i];
@@ -560,7 +580,8 @@ struct FormFileCodec {
       FormControl ctl;
       ctl.name = wantString(need(c, place, "name"), member(place, "name"));
       if (ctl.name.empty()) fail(member(place, "name"), "a control needs a name");
-      if (form.find(ctl.name)) fail(member(place, "name"), "another control is named \"" + ctl.name + "\"");
+      if (!names.insert(asciiLower(u16(ctl.name))).second)
+        fail(member(place, "name"), "another control is named \"" + ctl.name + "\"");
       std::string build = wantString(need(c, place, "build"), member(place, "build"));
       if (build == "1.96") ctl.build = Build::V196;
       else if (build == "1.80") ctl.build = Build::V180;
@@ -579,10 +600,11 @@ struct FormFileCodec {
       const std::string pplace = member(place, "properties");
       const Json& props = need(c, place, "properties");
       if (!props.is_object()) fail(pplace, std::string("expected an object, found ") + jsonKind(props));
+      std::set<std::u16string> keys;
       for (auto it = props.begin(); it != props.end(); ++it) {
         std::u16string key = u16(it.key());
         if (key.empty()) fail(pplace, "a setting needs a name");
-        if (ctl.properties.contains(key)) fail(member(pplace, it.key()), "the setting appears twice");
+        if (!keys.insert(asciiLower(key)).second) fail(member(pplace, it.key()), "the setting appears twice");
         ctl.properties.entries_.emplace_back(key, parseValue(it.value(), member(pplace, it.key())));
       }
       form.controls.push_back(std::move(ctl));

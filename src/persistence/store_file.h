@@ -32,7 +32,8 @@
 //        "name" and "size" required; the others optional (Font defaults); "weight", when
 //        given, decides boldness, otherwise "bold" does
 //   {"type":"Picture","pictureType":1,"bmp":"<base64 of an uncompressed 32-bit BMP>"}
-// No other member may appear in a value, and no key twice in any object.
+// No other member may appear in a value, and no key twice in any object. No object holds
+// more than 256 members, no list more than 4096 elements, nothing nests deeper than 32.
 //
 // Loading checks the whole file before it hands anything back: a file that is missing,
 // unreadable, not JSON, or not of this shape gives a gp::Error whose text names the file

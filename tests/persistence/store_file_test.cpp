@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -193,6 +194,11 @@ TEST(FormFile, HostileFilesAreRefusedCleanly) {
   };
   const std::vector<uint8_t> cut(bmp.begin(), bmp.end() - 5);
   const size_t depth = 100000;
+  auto many = [](int n, const std::function<std::string(int)>& one) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += (i ? "," : "") + one(i);
+    return t;
+  };
   auto members = [](int n) {  // {"k":{"k":...{}...}}, n objects deep
     std::string t;
     for (int i = 1; i < n; ++i) t += R"({"k":)";
@@ -206,6 +212,12 @@ TEST(FormFile, HostileFilesAreRefusedCleanly) {
        "controls[0].properties.MouseIcon[0][0]"},
       {"deep and unclosed", std::string(depth, '['), "nested too deeply"},
       {"deep members", control(R"("properties":)" + members(40) + "}"), "properties.k.k.k"},
+      {"too many settings", control(R"("properties":{)" + many(257, [](int i) {
+         return "\"k" + std::to_string(i) + R"(":{"type":"Empty"})";
+       }) + "}"), "controls[0].properties: too many members"},
+      {"too many controls", form(many(4097, [](int i) {
+         return R"({"name":"c)" + std::to_string(i) + R"(","build":"1.96","properties":{}})";
+       })), "controls: too many elements"},
       {"number beyond a double", value(R"({"type":"R8","value":1e400})"), "not a JSON text"},
       {"huge whole number", value(R"({"type":"I4","value":123456789012345678901234567890})"), "MouseIcon.value"},
       {"single beyond its range", value(R"({"type":"R4","value":1e39})"), "MouseIcon.value"},
