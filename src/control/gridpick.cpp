@@ -12,17 +12,17 @@ const std::vector<EventInfo>& eventTable() {
     const auto R4 = VarType::Single;
     return std::vector<EventInfo>{
         {event::Drop, u"Drop", {}, {}, u""},
-        {event::Click, u"Click", {}, {}, u"Occurs when the user presses and releases a mouse button over the text box."},
-        {event::DblClick, u"DblClick", {}, {}, u"Occurs when the user double-clicks the text box."},
+        {event::Click, u"Click", {}, {}, u"Generato quando l'utente preme e rilascia un pulsante del mouse sulla casella di testo."},
+        {event::DblClick, u"DblClick", {}, {}, u"Generato quando l'utente fa doppio clic sulla casella di testo."},
         {event::BeenChosen, u"BeenChosen", {}, {}, u"Fired when a mouse click occurs"},
         {event::MouseDown, u"MouseDown", {u"Button", u"Shift", u"X", u"Y"}, {I2, I2, R4, R4}, u""},
         {event::MouseMove, u"MouseMove", {u"Button", u"Shift", u"X", u"Y"}, {I2, I2, R4, R4}, u""},
         {event::MouseUp, u"MouseUp", {u"Button", u"Shift", u"X", u"Y"}, {I2, I2, R4, R4}, u""},
-        {event::KeyDown, u"KeyDown", {u"KeyCode", u"Shift"}, {I2, I2}, u"Occurs when the user presses a key while the text box has the focus."},
-        {event::KeyPress, u"KeyPress", {u"KeyAscii"}, {I2}, u"Occurs when the user presses and releases a character key."},
-        {event::KeyUp, u"KeyUp", {u"KeyCode", u"Shift"}, {I2, I2}, u"Occurs when the user releases a key while the text box has the focus."},
-        {event::Change, u"Change", {}, {}, u"Occurs when the contents of the control have changed."},
-        {event::Error, u"Error", {u"DataErr", u"Response"}, {I2, I2}, u"Occurs when the list's data source reports a data access error."},
+        {event::KeyDown, u"KeyDown", {u"KeyCode", u"Shift"}, {I2, I2}, u"Generato quando l'utente preme un tasto mentre la casella di testo ha lo stato attivo."},
+        {event::KeyPress, u"KeyPress", {u"KeyAscii"}, {I2}, u"Generato quando l'utente preme e rilascia un tasto che produce un carattere."},
+        {event::KeyUp, u"KeyUp", {u"KeyCode", u"Shift"}, {I2, I2}, u"Generato quando l'utente rilascia un tasto mentre la casella di testo ha lo stato attivo."},
+        {event::Change, u"Change", {}, {}, u"Generato quando il contenuto del controllo cambia."},
+        {event::Error, u"Error", {u"DataErr", u"Response"}, {I2, I2}, u"Generato quando l'origine dati dell'elenco segnala un errore di accesso ai dati."},
         {event::ListValidate, u"ListValidate", {u"Action", u"Save"}, {I2, I2}, u""},
     };
   }();

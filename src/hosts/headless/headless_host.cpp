@@ -452,8 +452,13 @@ std::vector<std::string> Form::traceLines() const {
 // ---------------------------------------------------------------- MemoryStore
 
 Variant MemoryStore::read(const std::u16string& key, const Variant& def) {
-  for (const auto& [k, v] : entries)
-    if (k == key) return v;
+  for (const auto& [k, v] : entries) {
+    if (k != key) continue;
+    // Each read hands out its own font, as a store read from a file would: two controls
+    // loaded from one store must not share one font object.
+    if (auto f = v.objectAs<Font>()) return Variant::object(f->clone());
+    return v;
+  }
   return def;
 }
 
