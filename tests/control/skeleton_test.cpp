@@ -3,6 +3,7 @@
 
 #include "control/error_report.h"
 #include "hosts/headless/headless_host.h"
+#include "support/fixtures.h"
 
 namespace gp {
 namespace {
@@ -52,6 +53,45 @@ TEST(ErrorReport, SiteCodesAndSwallowLists) {
   }
   EXPECT_EQ(reportText(ReportSite::ImpostaDataControl, Error(3078, u"No table")),
             u"3078    /M_007 \n\nNo table");
+}
+
+}  // namespace
+}  // namespace gp
+
+namespace gp {
+namespace {
+
+// Over a real list: the grid's row moves with Down and End, each move is validated
+// before it happens and its Reposition reaches the control, which copies the row.
+TEST(Skeleton, GridMovesValidateThenRepositionIntoTheControl) {
+  test::TempDatabase db(
+      "CREATE TABLE People (ID INTEGER, Name VARCHAR(40));"
+      "INSERT INTO People VALUES (1,'Anna'),(2,'Bruno'),(3,'Carla'),(4,'Dario');");
+  headless::Form form;
+  auto& inst = form.add(Build::V196);
+  GridPick& g = inst.control();
+  g.letListDataBaseName(db.path16());
+  g.letListRecordSource(u"People");
+  form.focusIn(inst);
+  form.pressKey(key::Down);  // into the list
+  ASSERT_EQ(form.focusedChild(), ChildId::DBGrid1);
+  form.clearTrace();
+
+  form.pressKey(key::Down);
+  EXPECT_EQ(g.DBGrid1.currentRow(), 1);
+  EXPECT_EQ(g.getBoundText(), u"2");
+  form.pressKey(key::End);
+  EXPECT_EQ(g.DBGrid1.currentRow(), 3);
+  EXPECT_EQ(g.getBoundText(), u"4");
+  EXPECT_EQ(g.getText(), u"4");  // both fields are the first one by default
+
+  // Each move: Validate first, then the Reposition's copy of the row (Change, notice).
+  std::vector<std::string> kinds;
+  for (const auto& line : form.traceLines()) {
+    if (line.rfind("event ListValidate", 0) == 0) kinds.push_back("validate");
+    if (line == "notice BoundText") kinds.push_back("copy");
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"validate", "copy", "validate", "copy"}));
 }
 
 }  // namespace
