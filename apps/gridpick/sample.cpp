@@ -1,8 +1,6 @@
 // The sample database: built-in SQL text, made into a file once per version of the text.
 #include "sample.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -21,59 +19,15 @@ namespace gp::cli {
 extern const unsigned char kSampleSql[];
 extern const std::size_t kSampleSqlSize;
 
-std::string_view sampleSql() { return {reinterpret_cast<const char*>(kSampleSql), kSampleSqlSize}; }
-
-void makeSampleDatabase(const std::filesystem::path& path) {
-  std::string_view sql = sampleSql();
-  if (sql.empty()) throw std::runtime_error("this program was built without the sample database (data/sample.sql)");
-  try {
-    createDatabaseFromSql(path.string(), std::string(sql));
-  } catch (const Error& e) {
-    throw std::runtime_error("cannot make the sample database " + path.string() + ": " + utf8(e.description()));
-  }
-}
-
 namespace {
 
-// FNV-1a: a short name that changes with the text.
-std::string fingerprint(std::string_view text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
+constexpr const char* kNoSample = "this program was built without the sample database (data/sample.sql)";
 
 std::optional<std::filesystem::path> cacheFolder() {
   if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') return std::filesystem::path(x) / "gridpick";
   if (const char* home = std::getenv("HOME"); home && *home == '/')
     return std::filesystem::path(home) / ".cache" / "gridpick";
   return std::nullopt;
-}
-
-// Made in a private folder beside the target and renamed into place, so a second
-// program making it at the same time never sees half a database.
-std::filesystem::path makeIn(const std::filesystem::path& folder, const std::string& name) {
-  std::filesystem::path target = folder / name;
-  std::error_code ec;
-  if (std::filesystem::exists(target, ec)) return target;
-  std::filesystem::create_directories(folder, ec);
-  std::string tmpl = (folder / ".making-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot write in " + folder.string());
-  std::filesystem::path work = tmpl;
-  try {
-    makeSampleDatabase(work / name);
-  } catch (...) {
-    std::filesystem::remove_all(work, ec);
-    throw;
-  }
-  std::filesystem::rename(work / name, target, ec);
-  std::filesystem::remove_all(work, ec);
-  if (!std::filesystem::exists(target)) throw std::runtime_error("cannot place the sample database in " + folder.string());
-  return target;
 }
 
 struct TempCache {
@@ -86,11 +40,24 @@ struct TempCache {
 
 }  // namespace
 
+std::string_view sampleSql() { return {reinterpret_cast<const char*>(kSampleSql), kSampleSqlSize}; }
+
+void makeSampleDatabase(const std::filesystem::path& path) {
+  std::string_view sql = sampleSql();
+  if (sql.empty()) throw std::runtime_error(kNoSample);
+  try {
+    createDatabaseFromSql(path.string(), std::string(sql));
+  } catch (const Error& e) {
+    throw std::runtime_error("cannot make the sample database " + path.string() + ": " + utf8(e.description()));
+  }
+}
+
 std::filesystem::path cachedSampleDatabase() {
-  const std::string name = "sample-" + fingerprint(sampleSql()) + ".db";
+  const std::string sql(sampleSql());
+  if (sql.empty()) throw std::runtime_error(kNoSample);
   if (auto folder = cacheFolder()) {
     try {
-      return makeIn(*folder, name);
+      return cachedDatabaseFromSql(*folder, "sample", sql, ".db");
     } catch (const std::exception&) {
       // An unwritable cache: a temporary copy will do.
     }
@@ -106,7 +73,11 @@ std::filesystem::path cachedSampleDatabase() {
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder for the sample database");
     temp.dir = tmpl;
   }
-  return makeIn(temp.dir, name);
+  try {
+    return cachedDatabaseFromSql(temp.dir, "sample", sql, ".db");
+  } catch (const Error& e) {
+    throw std::runtime_error("cannot make the sample database: " + utf8(e.description()));
+  }
 }
 
 }  // namespace gp::cli

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "listsource/sqlscript.h"
@@ -230,6 +232,69 @@ TEST(SqlScript, CreatesOnceAndLeavesNothingOnFailure) {
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"made.sqlite"});
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SqlScript, CachedDatabaseIsMadeOncePerText) {
+  test::TempDir dir;
+  const auto folder = dir.path() / "cache" / "app";
+  const std::string sql = "CREATE TABLE People (ID INTEGER); INSERT INTO People VALUES (1), (2), (3);";
+  const auto made = cachedDatabaseFromSql(folder, "list", sql, ".db");
+  EXPECT_EQ(made.parent_path(), folder);
+  EXPECT_EQ(made.filename().string().size(), std::string("list-0123456789abcdef.db").size());
+  ASSERT_EQ(peopleRows(made), 3);
+
+  // Reused as it is: a row added since stays.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(made.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO People VALUES (4)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(cachedDatabaseFromSql(folder, "list", sql, ".db"), made);
+  EXPECT_EQ(peopleRows(made), 4);
+
+  // Another text, another file; the first is left alone.
+  const auto other = cachedDatabaseFromSql(folder, "list", sql + " INSERT INTO People VALUES (5);", ".db");
+  EXPECT_NE(other, made);
+  EXPECT_EQ(peopleRows(other), 4);
+
+  // An empty file of that name is made again.
+  std::filesystem::resize_file(made, 0);
+  EXPECT_EQ(cachedDatabaseFromSql(folder, "list", sql, ".db"), made);
+  EXPECT_EQ(peopleRows(made), 3);
+
+  // A failing script leaves nothing behind.
+  EXPECT_EQ(errorOf([&] { cachedDatabaseFromSql(folder, "bad", "CREATE TABLE t (x); INSERT INTO nowhere VALUES (1);", ".db"); }),
+            err::DatabaseError);
+  std::vector<std::string> expected{made.filename().string(), other.filename().string()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(folder), expected);
+}
+
+TEST(SqlScript, CachedDatabaseMadeByManyAtOnce) {
+  test::TempDir dir;
+  const std::string sql = "CREATE TABLE People (ID INTEGER);"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                          "INSERT INTO People SELECT i FROM n;";
+  std::vector<std::filesystem::path> got(6);
+  std::vector<int64_t> rows(got.size(), -1);
+  std::vector<std::thread> makers;
+  for (size_t i = 0; i < got.size(); ++i)
+    makers.emplace_back([&, i] {
+      got[i] = cachedDatabaseFromSql(dir.path(), "many", sql, ".db");
+      rows[i] = peopleRows(got[i]);
+    });
+  for (auto& t : makers) t.join();
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i], got[0]);
+    EXPECT_EQ(rows[i], 20000) << "maker " << i;
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{got[0].filename().string()});
 }
 
 TEST(SqlScript, SampleDatabaseBuildsAndOpens) {

@@ -3,47 +3,13 @@
 #include "hosts/qt/demo/sample_data.h"
 
 #include <QFile>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "listsource/sqlscript.h"
-#include "platform/error.h"
 
 namespace gp::demo {
-
-namespace {
-
-// FNV-1a: a name that changes with the text, stable from run to run.
-std::string fingerprint(const std::string& text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
-
-std::filesystem::path made(const std::filesystem::path& folder, const std::string& stem,
-                           const std::string& sql) {
-  const auto path = folder / (stem + "-" + fingerprint(sql) + ".sqlite");
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0) return path;
-  std::filesystem::remove(path, ec);
-  try {
-    gp::createDatabaseFromSql(path.string(), sql);
-  } catch (const gp::Error&) {
-    // Another demo made it meanwhile: use theirs.
-    if (!std::filesystem::is_regular_file(path, ec)) throw;
-  }
-  return path;
-}
-
-}  // namespace
 
 std::string sampleSql() {
   QFile embedded(QStringLiteral(":/gridpick/sample.sql"));
@@ -71,7 +37,7 @@ std::filesystem::path dataFolder() {
 }
 
 std::filesystem::path sampleDatabase(const std::filesystem::path& folder, const std::string& sql) {
-  return made(folder, "sample", sql);
+  return cachedDatabaseFromSql(folder, "sample", sql, ".sqlite");
 }
 
 std::string generatedListSql(int rows) {
@@ -87,7 +53,7 @@ std::string generatedListSql(int rows) {
 }
 
 std::filesystem::path generatedListDatabase(const std::filesystem::path& folder, int rows) {
-  return made(folder, "list-" + std::to_string(rows), generatedListSql(rows));
+  return cachedDatabaseFromSql(folder, "list-" + std::to_string(rows), generatedListSql(rows), ".sqlite");
 }
 
 }  // namespace gp::demo
