@@ -1,4 +1,4 @@
-// OLE colour values: 0x00BBGGRR, or 0x80000000 plus an index for a system colour.
+// Colour values: 0x00BBGGRR, or 0x80000000 plus an index for a system colour.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +10,6 @@ inline constexpr uint32_t kButtonFace = SystemColor(15);
 inline constexpr uint32_t kButtonText = SystemColor(18);
 // The RGB a system colour stands for, for hosts that paint; 0xRRGGBB.
 uint32_t systemColorRgb(uint32_t index);
-// 0xRRGGBB to paint with, for any OLE colour.
+// 0xRRGGBB to paint with, for any colour value.
 uint32_t colorToRgb(uint32_t oleColor);
 }  // namespace gp

@@ -99,7 +99,7 @@ class Variant {
   double toR8(const Locale& loc) const;
   int64_t toCurrency(const Locale& loc) const;
   double toDate(const Locale& loc) const;
-  uint32_t toColor(const Locale& loc) const;  // OLE colour: a Long taken as 32 unsigned bits
+  uint32_t toColor(const Locale& loc) const;  // colour value: a Long taken as 32 unsigned bits
   // Convert to the given type (Empty, Null and Object targets are identity or error 13).
   Variant convertTo(VarType target, const Locale& loc) const;
 

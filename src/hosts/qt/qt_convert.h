@@ -36,7 +36,7 @@ double twipsPerPixel(const QWidget* w);
 // that touch in twips touch on the screen.
 QRect pixelRect(double left, double top, double width, double height, double tpp);
 
-// OLE colour (0x00BBGGRR or a system colour) to a Qt colour, and back (always RGB).
+// A colour value (0x00BBGGRR or a system colour) to a Qt colour, and back (always RGB).
 QColor toQColor(uint32_t oleColor);
 uint32_t toOleColor(const QColor& c);
 
