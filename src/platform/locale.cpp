@@ -100,20 +100,6 @@ Locale makeDeDE() {
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u00A0'; }
 
-// Case folding for the words a date or a truth value may hold: ASCII plus the Latin-1
-// letters the presets use.
-char16_t foldChar(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return char16_t(c - u'A' + u'a');
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 0x20);
-  return c;
-}
-bool sameWord(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (foldChar(a[i]) != foldChar(b[i])) return false;
-  return true;
-}
-
 // Digits of `value` rounded to `digits` significant digits, trailing zeros removed, and
 // the decimal exponent of the first digit.
 struct Decimal {
@@ -220,10 +206,10 @@ std::u16string expandPattern(const Locale& loc, std::u16string_view pat, const D
   std::u16string out;
   size_t i = 0;
   while (i < pat.size()) {
-    char16_t c = foldChar(pat[i]);
+    char16_t c = latin1Lower(pat[i]);
     size_t n = 1;
-    while (i + n < pat.size() && foldChar(pat[i + n]) == c) ++n;
-    if (c == u'a' && sameWord(pat.substr(i, 4), u"ampm")) {
+    while (i + n < pat.size() && latin1Lower(pat[i + n]) == c) ++n;
+    if (c == u'a' && equalsIgnoreLatin1Case(pat.substr(i, 4), u"ampm")) {
       out += p.hour < 12 ? loc.amText : loc.pmText;
       i += 4;
       continue;
@@ -277,14 +263,14 @@ NumberParse parseNumberText(const Locale& loc, std::u16string_view t) {
 
   // &H and &O whole numbers, 32 bits at most; eight hex digits with the top bit set
   // read as a negative 32-bit value, as the platform's hex literals do.
-  if (t.size() >= 3 && t[0] == u'&' && (foldChar(t[1]) == u'h' || foldChar(t[1]) == u'o')) {
-    bool hex = foldChar(t[1]) == u'h';
+  if (t.size() >= 3 && t[0] == u'&' && (latin1Lower(t[1]) == u'h' || latin1Lower(t[1]) == u'o')) {
+    bool hex = latin1Lower(t[1]) == u'h';
     uint64_t v = 0;
     for (size_t i = 2; i < t.size(); ++i) {
       char16_t c = t[i];
       int dig;
       if (isDigit(c)) dig = c - u'0';
-      else if (hex && foldChar(c) >= u'a' && foldChar(c) <= u'f') dig = foldChar(c) - u'a' + 10;
+      else if (hex && latin1Lower(c) >= u'a' && latin1Lower(c) <= u'f') dig = latin1Lower(c) - u'a' + 10;
       else return res;
       if (!hex && dig > 7) return res;
       v = v * (hex ? 16 : 8) + uint64_t(dig);
@@ -350,7 +336,7 @@ NumberParse parseNumberText(const Locale& loc, std::u16string_view t) {
   }
   if (mantissaDigits == 0) return res;
   // Exponent: E or D, optional sign, digits.
-  if (i < t.size() && (foldChar(t[i]) == u'e' || foldChar(t[i]) == u'd')) {
+  if (i < t.size() && (latin1Lower(t[i]) == u'e' || latin1Lower(t[i]) == u'd')) {
     size_t j = i + 1;
     std::string ex = "e";
     if (j < t.size() && (t[j] == u'+' || t[j] == u'-')) ex += char(t[j++]);
@@ -446,19 +432,22 @@ const Locale& englishNames() {
 int monthOf(const Locale& loc, std::u16string_view w) {
   for (const Locale* l : {&loc, &englishNames()})
     for (size_t m = 0; m < 12; ++m)
-      if (sameWord(w, l->monthNames[m]) || sameWord(w, l->monthAbbrevs[m])) return int(m) + 1;
+      if (equalsIgnoreLatin1Case(w, l->monthNames[m]) || equalsIgnoreLatin1Case(w, l->monthAbbrevs[m]))
+        return int(m) + 1;
   return 0;
 }
 bool isDayName(const Locale& loc, std::u16string_view w) {
   for (const Locale* l : {&loc, &englishNames()})
     for (size_t d = 0; d < 7; ++d)
-      if (sameWord(w, l->dayNames[d]) || sameWord(w, l->dayAbbrevs[d])) return true;
+      if (equalsIgnoreLatin1Case(w, l->dayNames[d]) || equalsIgnoreLatin1Case(w, l->dayAbbrevs[d]))
+        return true;
   return false;
 }
 // 1 for AM, 2 for PM, 0 otherwise.
 int meridiemOf(const Locale& loc, std::u16string_view w) {
-  if (sameWord(w, u"am") || sameWord(w, u"a") || (!loc.amText.empty() && sameWord(w, loc.amText))) return 1;
-  if (sameWord(w, u"pm") || sameWord(w, u"p") || (!loc.pmText.empty() && sameWord(w, loc.pmText))) return 2;
+  auto is = [w](std::u16string_view word) { return !word.empty() && equalsIgnoreLatin1Case(w, word); };
+  if (is(u"am") || is(u"a") || is(loc.amText)) return 1;
+  if (is(u"pm") || is(u"p") || is(loc.pmText)) return 2;
   return 0;
 }
 
@@ -636,7 +625,8 @@ std::optional<double> Locale::parseDate(std::u16string_view text) const {
   std::vector<Token> date;
   for (size_t i = 0; i < toks.size(); ++i) {
     if (i >= timeBegin && i < timeEnd) continue;
-    if (i + 1 == timeBegin && toks[i].kind == Token::Word && sameWord(toks[i].text, u"t")) continue;
+    if (i + 1 == timeBegin && toks[i].kind == Token::Word && equalsIgnoreLatin1Case(toks[i].text, u"t"))
+      continue;
     date.push_back(toks[i]);
   }
   // The time must stand apart from the date: something other than a number next to it.

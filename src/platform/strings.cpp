@@ -89,4 +89,17 @@ bool equalsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && asciiLower(a) == asciiLower(b);
 }
 
+char16_t latin1Lower(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return char16_t(c - u'A' + u'a');
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 0x20);
+  return c;
+}
+
+bool equalsIgnoreLatin1Case(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (latin1Lower(a[i]) != latin1Lower(b[i])) return false;
+  return true;
+}
+
 }  // namespace gp

@@ -19,4 +19,9 @@ std::u16string trimBlanks(std::u16string_view text);
 std::u16string asciiLower(std::u16string_view text);
 bool equalsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b);
 
+// Case folding for the words a date or a truth value may hold: ASCII plus the Latin-1
+// capitals (U+00C0 to U+00DE but for the multiplication sign) that the regional presets use.
+char16_t latin1Lower(char16_t c);
+bool equalsIgnoreLatin1Case(std::u16string_view a, std::u16string_view b);
+
 }  // namespace gp

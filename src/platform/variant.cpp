@@ -21,23 +21,11 @@ namespace {
 constexpr double kMinDate = -657434.0;
 constexpr double kMaxDate = 2958465.99999999;
 
-char16_t fold(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return char16_t(c - u'A' + u'a');
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 0x20);
-  return c;
-}
-bool sameWord(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
 // -1 / 0 for a truth-value word (English or the locale's, any case, blanks around).
 std::optional<int16_t> truthWord(std::u16string_view s, const Locale& loc) {
   std::u16string t = trimBlanks(s);
-  if (sameWord(t, u"True") || sameWord(t, loc.trueText)) return int16_t(-1);
-  if (sameWord(t, u"False") || sameWord(t, loc.falseText)) return int16_t(0);
+  if (equalsIgnoreLatin1Case(t, u"True") || equalsIgnoreLatin1Case(t, loc.trueText)) return int16_t(-1);
+  if (equalsIgnoreLatin1Case(t, u"False") || equalsIgnoreLatin1Case(t, loc.falseText)) return int16_t(0);
   return std::nullopt;
 }
 
