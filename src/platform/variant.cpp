@@ -17,6 +17,13 @@ namespace {
 [[noreturn]] void overflow() { throw Error(err::Overflow); }
 [[noreturn]] void nullUse() { throw Error(err::InvalidUseOfNull); }
 
+// What an object converts as: its value; one without a value is a type mismatch.
+Variant objectValue(const Variant& v) {
+  Variant r = v.resolved();
+  if (r.isObject()) mismatch();
+  return r;
+}
+
 // Dates the platform can hold: 1 January 100 to 31 December 9999.
 constexpr double kMinDate = -657434.0;
 constexpr double kMaxDate = 2958465.99999999;
@@ -118,11 +125,7 @@ Variant Variant::resolved() const {
 }
 
 std::u16string Variant::toString(const Locale& loc) const {
-  if (isObject()) {
-    Variant r = resolved();
-    if (r.isObject()) mismatch();
-    return r.toString(loc);
-  }
+  if (isObject()) return objectValue(*this).toString(loc);
   switch (type_) {
     case VarType::Empty: return u"";
     case VarType::Null: nullUse();
@@ -139,11 +142,7 @@ std::u16string Variant::toString(const Locale& loc) const {
 }
 
 int16_t Variant::toBoolean(const Locale& loc) const {
-  if (isObject()) {
-    Variant r = resolved();
-    if (r.isObject()) mismatch();
-    return r.toBoolean(loc);
-  }
+  if (isObject()) return objectValue(*this).toBoolean(loc);
   switch (type_) {
     case VarType::Empty: return 0;
     case VarType::Null: nullUse();
@@ -160,21 +159,13 @@ int16_t Variant::toBoolean(const Locale& loc) const {
 }
 
 int16_t Variant::toI2(const Locale& loc) const {
-  if (isObject()) {
-    Variant r = resolved();
-    if (r.isObject()) mismatch();
-    return r.toI2(loc);
-  }
+  if (isObject()) return objectValue(*this).toI2(loc);
   if (type_ == VarType::Integer || type_ == VarType::Boolean) return rawI2();
   return int16_t(roundToInteger(numericValue(*this, loc), -32768.0, 32767.0));
 }
 
 int32_t Variant::toI4(const Locale& loc) const {
-  if (isObject()) {
-    Variant r = resolved();
-    if (r.isObject()) mismatch();
-    return r.toI4(loc);
-  }
+  if (isObject()) return objectValue(*this).toI4(loc);
   if (type_ == VarType::Long) return rawI4();
   if (type_ == VarType::Currency) {
     // Exact on the scaled integer, so large amounts do not lose their halves.
@@ -189,11 +180,7 @@ int32_t Variant::toI4(const Locale& loc) const {
 }
 
 float Variant::toR4(const Locale& loc) const {
-  if (isObject()) {
-    Variant r = resolved();
-    if (r.isObject()) mismatch();
-    return r.toR4(loc);
-  }
+  if (isObject()) return objectValue(*this).toR4(loc);
   if (type_ == VarType::Single) return rawR4();
   double d = numericValue(*this, loc);
   if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max())) overflow();
@@ -201,20 +188,12 @@ float Variant::toR4(const Locale& loc) const {
 }
 
 double Variant::toR8(const Locale& loc) const {
-  if (isObject()) {
-    Variant r = resolved();
-    if (r.isObject()) mismatch();
-    return r.toR8(loc);
-  }
+  if (isObject()) return objectValue(*this).toR8(loc);
   return numericValue(*this, loc);
 }
 
 int64_t Variant::toCurrency(const Locale& loc) const {
-  if (isObject()) {
-    Variant r = resolved();
-    if (r.isObject()) mismatch();
-    return r.toCurrency(loc);
-  }
+  if (isObject()) return objectValue(*this).toCurrency(loc);
   switch (type_) {
     case VarType::Currency: return rawCurrency();
     case VarType::Boolean:
@@ -232,11 +211,7 @@ int64_t Variant::toCurrency(const Locale& loc) const {
 }
 
 double Variant::toDate(const Locale& loc) const {
-  if (isObject()) {
-    Variant r = resolved();
-    if (r.isObject()) mismatch();
-    return r.toDate(loc);
-  }
+  if (isObject()) return objectValue(*this).toDate(loc);
   switch (type_) {
     case VarType::Date: return rawR8();
     case VarType::Null: nullUse();
@@ -252,11 +227,7 @@ double Variant::toDate(const Locale& loc) const {
 }
 
 uint32_t Variant::toColor(const Locale& loc) const {
-  if (isObject()) {
-    Variant r = resolved();
-    if (r.isObject()) mismatch();
-    return r.toColor(loc);
-  }
+  if (isObject()) return objectValue(*this).toColor(loc);
   switch (type_) {
     case VarType::Long: return uint32_t(rawI4());
     case VarType::Integer: return uint32_t(int32_t(rawI2()));
