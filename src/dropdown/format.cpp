@@ -208,6 +208,22 @@ std::u16string plainText(const Variant& v, const Locale& loc) {
 
 bool isQuote(char16_t c) { return c == u'"' || c == u'\''; }
 
+// A quoted text or a backslash-escaped character at s[i], shown as it stands: hands its
+// text to `add` and moves i onto its last character. False when s[i] starts neither.
+template <class Add> bool takeLiteral(const std::u16string& s, size_t& i, Add&& add) {
+  const char16_t c = s[i];
+  if (isQuote(c)) {
+    size_t end = s.find(c, i + 1);
+    if (end == std::u16string::npos) end = s.size();
+    add(s.substr(i + 1, end - i - 1));
+    i = end;
+    return true;
+  }
+  if (c != u'\\') return false;
+  if (i + 1 < s.size()) add(std::u16string(1, s[++i]));
+  return true;
+}
+
 // Splits at semicolons outside quotes and escapes.
 std::vector<std::u16string> splitSections(const std::u16string& f) {
   std::vector<std::u16string> out(1);
@@ -276,15 +292,9 @@ std::vector<NumToken> scanNumber(const std::u16string& s) {
   };
   bool point = false, exp = false;
   for (size_t i = 0; i < s.size(); ++i) {
+    if (takeLiteral(s, i, literal)) continue;
     char16_t c = s[i];
-    if (isQuote(c)) {
-      size_t end = s.find(c, i + 1);
-      if (end == std::u16string::npos) end = s.size();
-      literal(s.substr(i + 1, end - i - 1));
-      i = end;
-    } else if (c == u'\\') {
-      if (i + 1 < s.size()) literal(std::u16string(1, s[++i]));
-    } else if (c == u'_') {
+    if (c == u'_') {
       ++i;  // room the width of the next character
       literal(u" ");
     } else if (c == u'*') {
@@ -534,16 +544,10 @@ std::vector<DateToken> scanDate(const std::u16string& s) {
     else t.push_back({DateToken::Literal, std::move(text)});
   };
   for (size_t i = 0; i < s.size(); ++i) {
+    if (takeLiteral(s, i, literal)) continue;
     char16_t c = s[i];
     char16_t lc = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-    if (isQuote(c)) {
-      size_t end = s.find(c, i + 1);
-      if (end == std::u16string::npos) end = s.size();
-      literal(s.substr(i + 1, end - i - 1));
-      i = end;
-    } else if (c == u'\\') {
-      if (i + 1 < s.size()) literal(std::u16string(1, s[++i]));
-    } else if (startsWithNoCase(s, i, u"am/pm")) {
+    if (startsWithNoCase(s, i, u"am/pm")) {
       t.push_back({DateToken::AmPm, u"am/pm", c == u'A'});
       i += 4;
     } else if (startsWithNoCase(s, i, u"a/p")) {
@@ -708,16 +712,11 @@ std::u16string formatTextSection(std::u16string text, const std::u16string& sect
 
   struct Piece { bool placeholder; char16_t ch; std::u16string text; };
   std::vector<Piece> pieces;
+  auto literal = [&](std::u16string text) { pieces.push_back({false, 0, std::move(text)}); };
   for (size_t i = 0; i < section.size(); ++i) {
+    if (takeLiteral(section, i, literal)) continue;
     char16_t c = section[i];
-    if (isQuote(c)) {
-      size_t end = section.find(c, i + 1);
-      if (end == std::u16string::npos) end = section.size();
-      pieces.push_back({false, 0, section.substr(i + 1, end - i - 1)});
-      i = end;
-    } else if (c == u'\\') {
-      if (i + 1 < section.size()) pieces.push_back({false, 0, std::u16string(1, section[++i])});
-    } else if (c == u'@' || c == u'&') {
+    if (c == u'@' || c == u'&') {
       pieces.push_back({true, c, {}});
     } else if (c != u'<' && c != u'>' && c != u'!') {
       pieces.push_back({false, 0, std::u16string(1, c)});
