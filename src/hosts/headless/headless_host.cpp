@@ -121,7 +121,7 @@ double defaultWidth(Build b) { return b == Build::V180 ? 2745 : 2580; }
 double defaultHeight(Build b) { return b == Build::V180 ? 525 : 300; }
 }  // namespace
 
-Instance& Form::add(Build build, double left, double top, double width, double height) {
+Instance& Form::place(Build build, PropertyStore* store, double left, double top, double width, double height) {
   int id = int(instances_.size());
   instances_.push_back(std::make_unique<Instance>(*this, id, build));
   zorder_.insert(zorder_.begin(), id);
@@ -129,23 +129,19 @@ Instance& Form::add(Build build, double left, double top, double width, double h
   inst.left_ = left;
   inst.top_ = top;
   if (onPlaced) onPlaced(inst);
-  inst.control().InitProperties();
+  if (store) inst.control().ReadProperties(*store);
+  else inst.control().InitProperties();
   inst.resize(width < 0 ? defaultWidth(build) : width, height < 0 ? defaultHeight(build) : height);
   return inst;
 }
 
+Instance& Form::add(Build build, double left, double top, double width, double height) {
+  return place(build, nullptr, left, top, width, height);
+}
+
 Instance& Form::load(Build build, PropertyStore& store, double left, double top, double width,
                      double height) {
-  int id = int(instances_.size());
-  instances_.push_back(std::make_unique<Instance>(*this, id, build));
-  zorder_.insert(zorder_.begin(), id);
-  Instance& inst = *instances_.back();
-  inst.left_ = left;
-  inst.top_ = top;
-  if (onPlaced) onPlaced(inst);
-  inst.control().ReadProperties(store);
-  inst.resize(width < 0 ? defaultWidth(build) : width, height < 0 ? defaultHeight(build) : height);
-  return inst;
+  return place(build, &store, left, top, width, height);
 }
 
 Instance& Form::at(int id) { return *instances_.at(size_t(id)); }

@@ -165,6 +165,9 @@ class Form {
 
  private:
   friend class Instance;
+  // add and load: a new instance placed and announced, its properties new (no store) or
+  // read, then sized.
+  Instance& place(Build build, PropertyStore* store, double left, double top, double width, double height);
   void setFocusTo(int instance, ChildId child);
   void deliverKeyDown(int16_t keyCode, int16_t shift);
   void deliverKeyPress(int16_t ascii);
