@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -452,6 +453,29 @@ class GridPickWidgetTest : public QObject {
     QCOMPARE(f.g().getBoundText(), std::u16string(u"1003"));
     QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));  // looked up and shown
     QVERIFY(notices.contains(QStringLiteral("BoundText")));
+  }
+
+  void mouseOnTheSurfaceReachesTheHostInTwips() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    const double tpp = gp::qt::twipsPerPixel(f.pick);
+    auto at = [&](int x, int y) {
+      auto twips = [&](int v) { return gp::headless::Form::formatValue(gp::Variant::r4(float(v * tpp))); };
+      return QString::fromStdString(" X=" + twips(x) + " Y=" + twips(y));
+    };
+    f.lines.clear();
+    QTest::mousePress(f.pick, Qt::LeftButton, Qt::ShiftModifier, QPoint(3, 4));
+    // A move reports the buttons held, not the one that changed.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 6), f.pick->mapToGlobal(QPointF(5, 6)), Qt::NoButton,
+                     Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(f.pick, &move);
+    QTest::mouseRelease(f.pick, Qt::RightButton, Qt::ControlModifier, QPoint(7, 8));
+    QStringList mouse;
+    for (const QString& l : f.lines)
+      if (l.startsWith(QLatin1String("event Mouse"))) mouse << l;
+    QCOMPARE(mouse, (QStringList{QStringLiteral("event MouseDown Button=1 Shift=1") + at(3, 4),
+                                 QStringLiteral("event MouseMove Button=3 Shift=0") + at(5, 6),
+                                 QStringLiteral("event MouseUp Button=2 Shift=2") + at(7, 8)}));
   }
 
   void errorReportGoesToTheMessageBox() {

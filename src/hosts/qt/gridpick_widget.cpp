@@ -682,29 +682,9 @@ bool GridPickWidget::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
-void GridPickWidget::mousePressEvent(QMouseEvent* e) {
-  QPointer<GridPickWidget> self(this);
-  int16_t b = mouseButton(e->button()), s = shiftState(e->modifiers());
-  float x = float(e->position().x() * twipsPerPixel()), y = float(e->position().y() * twipsPerPixel());
-  control_->SurfaceMouseDown(b, s, x, y);
-  if (self) syncNow();
-}
-
-void GridPickWidget::mouseMoveEvent(QMouseEvent* e) {
-  QPointer<GridPickWidget> self(this);
-  int16_t b = mouseButtons(e->buttons()), s = shiftState(e->modifiers());
-  float x = float(e->position().x() * twipsPerPixel()), y = float(e->position().y() * twipsPerPixel());
-  control_->SurfaceMouseMove(b, s, x, y);
-  if (self) syncNow();
-}
-
-void GridPickWidget::mouseReleaseEvent(QMouseEvent* e) {
-  QPointer<GridPickWidget> self(this);
-  int16_t b = mouseButton(e->button()), s = shiftState(e->modifiers());
-  float x = float(e->position().x() * twipsPerPixel()), y = float(e->position().y() * twipsPerPixel());
-  control_->SurfaceMouseUp(b, s, x, y);
-  if (self) syncNow();
-}
+void GridPickWidget::mousePressEvent(QMouseEvent* e) { surfaceMouse(Mouse::Down, e); }
+void GridPickWidget::mouseMoveEvent(QMouseEvent* e) { surfaceMouse(Mouse::Move, e); }
+void GridPickWidget::mouseReleaseEvent(QMouseEvent* e) { surfaceMouse(Mouse::Up, e); }
 
 // ---------------------------------------------------------------- input
 
@@ -751,6 +731,18 @@ void GridPickWidget::childMouse(gp::MouseHandlers& h, Mouse kind, QMouseEvent* e
   float x = float(pos.x() * tpp), y = float(pos.y() * tpp);
   auto& f = kind == Mouse::Down ? h.mouseDown : kind == Mouse::Move ? h.mouseMove : h.mouseUp;
   if (f) f(b, s, x, y);
+  if (self) syncNow();
+}
+
+void GridPickWidget::surfaceMouse(Mouse kind, QMouseEvent* e) {
+  QPointer<GridPickWidget> self(this);
+  int16_t b = kind == Mouse::Move ? mouseButtons(e->buttons()) : mouseButton(e->button());
+  int16_t s = shiftState(e->modifiers());
+  const double tpp = twipsPerPixel();
+  float x = float(e->position().x() * tpp), y = float(e->position().y() * tpp);
+  if (kind == Mouse::Down) control_->SurfaceMouseDown(b, s, x, y);
+  else if (kind == Mouse::Move) control_->SurfaceMouseMove(b, s, x, y);
+  else control_->SurfaceMouseUp(b, s, x, y);
   if (self) syncNow();
 }
 

@@ -125,6 +125,8 @@ class GridPickWidget : public QWidget {
   void textCharacters(gp::TextBox& box, const QString& text);
   enum class Mouse { Down, Move, Up };
   void childMouse(gp::MouseHandlers& h, Mouse kind, QMouseEvent* e, QPoint posInChild);
+  // A mouse event on the control's own surface, to its Surface handlers.
+  void surfaceMouse(Mouse kind, QMouseEvent* e);
   void buttonClicked();
   void gridKeyDown(QKeyEvent* e);
   bool focusPastControl(bool next);
