@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 
+#include "dropdown/geometry_fixture.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
@@ -13,6 +13,10 @@ namespace gp {
 namespace {
 
 using Lines = std::vector<std::string>;
+using test::closedOf;
+using test::Geometry;
+using test::openOf;
+using test::shownOf;
 
 const char* kRows =
     "CREATE TABLE t(id INTEGER, name TEXT);"
@@ -115,24 +119,6 @@ TEST(Keys, TextBoxAndListKeyTable) {
   }
 }
 
-// The control's place and size, and its children's, against what the layout stored.
-using Place = std::array<int32_t, 9>;
-Place shown(headless::Instance& inst) {
-  GridPick& g = inst.control();
-  auto i = [](double v) { return int32_t(v); };
-  return {i(inst.top()), i(inst.left()), i(inst.surfaceWidth()), i(inst.surfaceHeight()),
-          i(g.Text2.placement.top), i(g.Text2.placement.left), i(g.Command1.placement.top),
-          i(g.Command1.placement.left), i(g.DBGrid1.placement.top)};
-}
-Place storedOpen(const State& s) {
-  return {s.mOpenTop, s.mOpenLeft, s.mOpenWidth, s.mOpenHeight, s.mOpenTextTop,
-          s.mOpenTextLeft, s.mOpenButtonTop, s.mOpenButtonLeft, s.mOpenGridTop};
-}
-Place storedClosed(const State& s) {
-  return {s.mClosedTop, s.mClosedLeft, s.mClosedWidth, s.mClosedHeight, s.mClosedTextTop,
-          s.mClosedTextLeft, s.mClosedButtonTop, s.mClosedButtonLeft, s.mClosedGridTop};
-}
-
 TEST(Keys, AUserTabsInSearchesChoosesClicksAndTabsOut) {
   test::TempDatabase db(kRows);
   headless::Form form;
@@ -147,14 +133,14 @@ TEST(Keys, AUserTabsInSearchesChoosesClicksAndTabsOut) {
   const State& s = g.state();
   ASSERT_EQ(s.mOpenTop, 1915);
   ASSERT_EQ(s.mOpenLeft, 1825);
-  const Place closed = storedClosed(s), open = storedOpen(s);
-  ASSERT_EQ(shown(inst), closed);
+  const Geometry closed = closedOf(s), open = openOf(s);
+  ASSERT_EQ(shownOf(inst), closed);
   form.clearTrace();
 
   form.pressKey(key::Tab);
   EXPECT_EQ(inst.focus(), ChildId::Text2);
   EXPECT_TRUE(isOpen(inst));
-  EXPECT_EQ(shown(inst), open);
+  EXPECT_EQ(shownOf(inst), open);
 
   form.type(u"ga");
   EXPECT_EQ(g.Text2.text(), u"ga");
@@ -172,7 +158,7 @@ TEST(Keys, AUserTabsInSearchesChoosesClicksAndTabsOut) {
   form.pressKey(key::Enter);
   EXPECT_EQ(ownEvents(form), (Lines{"event BeenChosen", "event Drop", "event KeyUp KeyCode=13 Shift=0"}));
   EXPECT_FALSE(isOpen(inst));
-  EXPECT_EQ(shown(inst), closed);
+  EXPECT_EQ(shownOf(inst), closed);
   EXPECT_EQ(g.getBoundText(), u"2");
   EXPECT_EQ(g.Text2.text(), u"beta");
   EXPECT_EQ(inst.focus(), ChildId::Text2);
@@ -180,25 +166,25 @@ TEST(Keys, AUserTabsInSearchesChoosesClicksAndTabsOut) {
   EXPECT_EQ(g.Text2.selLength(), 0);
 
   form.click(inst, ChildId::Text2);  // opens again
-  EXPECT_EQ(shown(inst), open);
+  EXPECT_EQ(shownOf(inst), open);
   form.clearTrace();
   form.click(inst, ChildId::DBGrid1, 2);
   EXPECT_EQ(ownEvents(form), (Lines{"event MouseDown Button=1 Shift=0 X=R4(0) Y=R4(0)",
                                     "event MouseUp Button=1 Shift=0 X=R4(0) Y=R4(0)",
                                     "keys \"{ENTER}\"", "event BeenChosen", "event Drop",
                                     "event KeyUp KeyCode=13 Shift=0"}));
-  EXPECT_EQ(shown(inst), closed);
+  EXPECT_EQ(shownOf(inst), closed);
   EXPECT_EQ(g.getBoundText(), u"3");
   EXPECT_EQ(g.Text2.text(), u"gamma");
   EXPECT_EQ(g.Text2.selStart(), 5);
 
   form.click(inst, ChildId::Command1);
-  EXPECT_EQ(shown(inst), open);
+  EXPECT_EQ(shownOf(inst), open);
   form.clearTrace();
   form.pressKey(key::Tab);  // out: the list closes, the choice stays
   EXPECT_EQ(form.focusedInstance(), -1);
   EXPECT_EQ(ownEvents(form), Lines{"event Drop"});
-  EXPECT_EQ(shown(inst), closed);
+  EXPECT_EQ(shownOf(inst), closed);
   EXPECT_EQ(g.getBoundText(), u"3");
   EXPECT_EQ(g.Text2.text(), u"gamma");
   EXPECT_FALSE(has(form.traceLines(), "msgbox"));

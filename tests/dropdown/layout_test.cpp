@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <ostream>
 
+#include "dropdown/geometry_fixture.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
@@ -13,33 +13,10 @@
 namespace gp {
 namespace {
 
-struct Geometry {
-  int32_t top, left, width, height, textTop, textLeft, buttonTop, buttonLeft, gridTop;
-  bool operator==(const Geometry&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Geometry& g) {
-  return os << "{top " << g.top << ", left " << g.left << ", width " << g.width << ", height "
-            << g.height << ", text " << g.textTop << "/" << g.textLeft << ", button "
-            << g.buttonTop << "/" << g.buttonLeft << ", grid top " << g.gridTop << "}";
-}
-
-Geometry openOf(const State& s) {
-  return {s.mOpenTop, s.mOpenLeft, s.mOpenWidth, s.mOpenHeight, s.mOpenTextTop,
-          s.mOpenTextLeft, s.mOpenButtonTop, s.mOpenButtonLeft, s.mOpenGridTop};
-}
-Geometry closedOf(const State& s) {
-  return {s.mClosedTop, s.mClosedLeft, s.mClosedWidth, s.mClosedHeight, s.mClosedTextTop,
-          s.mClosedTextLeft, s.mClosedButtonTop, s.mClosedButtonLeft, s.mClosedGridTop};
-}
-// Where the control and its children actually stand.
-Geometry shownOf(headless::Instance& inst) {
-  GridPick& g = inst.control();
-  auto i = [](double v) { return int32_t(v); };
-  return {i(inst.top()), i(inst.left()), i(inst.surfaceWidth()), i(inst.surfaceHeight()),
-          i(g.Text2.placement.top), i(g.Text2.placement.left), i(g.Command1.placement.top),
-          i(g.Command1.placement.left), i(g.DBGrid1.placement.top)};
-}
+using test::Geometry;
+using test::closedOf;
+using test::openOf;
+using test::shownOf;
 
 TEST(Layout, ClosedAndOpenGeometry) {
   struct Case {
