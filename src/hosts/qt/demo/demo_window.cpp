@@ -55,7 +55,6 @@ DemoWindow::DemoWindow(DemoOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
   if (auto loc = options_.locale.empty() ? std::nullopt : gp::Locale::byName(options_.locale)) locale_ = *loc;
   else locale_ = gp::Locale::fromEnvironment();
-  folder_ = options_.folder.empty() ? dataFolder() : options_.folder;
   setWindowTitle(tr("GridPick demo"));
   buildUi();
 
@@ -64,6 +63,7 @@ DemoWindow::DemoWindow(DemoOptions options, QWidget* parent)
     problem_ = tr("This build holds no sample SQL (data/sample.sql).");
   } else {
     try {
+      folder_ = options_.folder.empty() ? dataFolder() : options_.folder;
       samplePath_ = sampleDatabase(folder_, sql);
     } catch (const gp::Error& e) {
       problem_ = tr("The sample database could not be made: %1").arg(toQ(e.description()));

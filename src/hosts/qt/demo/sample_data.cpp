@@ -7,7 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "listsource/sqlscript.h"
+#include "platform/error.h"
 
 namespace gp::demo {
 
@@ -31,9 +35,18 @@ std::filesystem::path dataFolder() {
     std::filesystem::create_directories(dir, ec);
     if (!ec && std::filesystem::is_directory(dir)) return dir;
   }
-  auto dir = std::filesystem::temp_directory_path() / "gridpick-demo";
-  std::filesystem::create_directories(dir, ec);
-  return dir;
+  // The shared temporary folder: a folder of our own there, never one another user could
+  // have made for us (the lists are reused between runs, so the name is fixed per user).
+  const auto tmp = std::filesystem::temp_directory_path(ec);
+  auto dir = (ec ? std::filesystem::path("/tmp") : tmp) / ("gridpick-demo-" + std::to_string(::getuid()));
+  ::mkdir(dir.c_str(), 0700);
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+      (st.st_mode & 077) == 0)
+    return dir;
+  std::string pattern = ((ec ? std::filesystem::path("/tmp") : tmp) / "gridpick-demo-XXXXXX").string();
+  if (::mkdtemp(pattern.data())) return pattern;
+  throw gp::Error(75, u"No folder can be made for the demo's databases.");
 }
 
 std::filesystem::path sampleDatabase(const std::filesystem::path& folder, const std::string& sql) {
