@@ -297,14 +297,23 @@ void printSummary() {
   for (auto& [rows, m] : r)
     if (m.count("lookup"))
       std::printf("%-5s %10.2f %10.2f %10.2f\n", rowsText(rows).c_str(), m["lookup"], m["lookup p99"], m["lookup miss"]);
-  std::printf("\nOpening (ImpostaDataControl over the file) against the engine stepping through the same query\n");
-  std::printf("%-5s %10s %12s %8s %12s %8s %14s %14s\n", "rows", "open ms", "read all ms", "ratio", "step only ms",
-              "ratio", "1st find ms", "1st lookup ms");
+  std::printf("\nOpening (ImpostaDataControl over the file, building the Name and ID indexes) against the engine "
+              "stepping through the same query; the two index builds alone\n");
+  std::printf("%-5s %10s %12s %8s %12s %8s %14s %12s\n", "rows", "open ms", "read all ms", "ratio", "step only ms",
+              "ratio", "Name index ms", "ID index ms");
   for (auto& [rows, m] : r)
     if (m.count("open"))
-      std::printf("%-5s %10.1f %12.1f %8.2f %12.1f %8.2f %14.1f %14.1f\n", rowsText(rows).c_str(), m["open"],
+      std::printf("%-5s %10.1f %12.1f %8.2f %12.1f %8.2f %14.1f %12.1f\n", rowsText(rows).c_str(), m["open"],
                   m["bare read"], m["open"] / m["bare read"], m["bare step"], m["open"] / m["bare step"],
-                  m["first find"], m["first lookup"]);
+                  m["name index"], m["id index"]);
+  std::printf("\nRight after opening against later (control path, median microseconds): key release (\"M\", "
+              "Name >= \"M\"), bound value lookup (ID = value)\n");
+  std::printf("%-5s %16s %16s %16s %16s\n", "rows", "1st key release", "later releases", "1st lookup",
+              "later lookups");
+  for (auto& [rows, m] : r)
+    if (m.count("first find"))
+      std::printf("%-5s %16.1f %16.1f %16.1f %16.1f\n", rowsText(rows).c_str(), m["first find"], m["steady find"],
+                  m["first lookup"], m["steady lookup"]);
   std::printf("\nMemory (a fresh process opens the list and builds the Name and ID indexes)\n");
   std::printf("%-5s %10s %10s %10s %12s %10s %12s %16s\n", "rows", "raw MB", "file MB", "peak MB", "peak/raw",
               "after MB", "after/raw", "index B/row/field");

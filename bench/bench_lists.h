@@ -35,13 +35,13 @@ struct OpenControl {
   headless::Form form;
   headless::Instance* inst = nullptr;
   GridPick& control() { return inst->control(); }
-  double openSeconds = 0;       // ImpostaDataControl
-  double firstFindSeconds = 0;  // the first key release (builds the Name index)
-  double firstLookupSeconds = 0;  // the first bound-value lookup (builds the ID index)
+  double openSeconds = 0;         // ImpostaDataControl (builds the Name and ID indexes)
+  double firstFindSeconds = 0;    // the first key release after it
+  double firstLookupSeconds = 0;  // the first bound-value lookup after it
 };
 OpenControl& openControl(int32_t rows);
-// Runs the first key release and the first lookup of a freshly opened list (they build
-// the indexes) and records their times.
+// Runs the first key release and the first lookup of a freshly opened list and records
+// their times.
 void warmUp(OpenControl& o);
 
 using Clock = std::chrono::steady_clock;

@@ -1,33 +1,80 @@
 // Opening a list: ImpostaDataControl over the file (open, run the query, lay the rows
-// down, first record, Reposition) against what the engine alone needs for the same
-// query: stepping through it reading every value, and stepping alone. Then the memory a
-// fresh process needs for the list and its two indexes.
+// down, first record, Reposition, build the indexes of the search and bound fields)
+// against what the engine alone needs for the same query: stepping through it reading
+// every value, and stepping alone; the index builds alone; the first key release and
+// lookup after opening against the later ones. Then the memory a fresh process needs
+// for the list and its two indexes.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <stdexcept>
 
 #include "bench_lists.h"
+#include "listsource/datacontrol.h"
+#include "platform/strings.h"
 
 namespace gp::bench {
 
 namespace {
 
+// Each repetition opens the list (which now builds the Name and ID indexes), then times
+// the first key release and the first bound-value lookup after it, and then the same
+// steps repeated (the steady state).
 void openList(benchmark::State& state, int32_t rows) {
   OpenControl& o = openControl(rows);
-  std::vector<double> samples{o.openSeconds};
+  GridPick& g = o.control();
+  std::vector<double> open{o.openSeconds}, firstKey{o.firstFindSeconds}, firstLookup{o.firstLookupSeconds};
+  std::vector<double> steadyKey, steadyLookup;
+  int32_t value = 2;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    o.control().ImpostaDataControl();
+    g.ImpostaDataControl();
     auto t1 = Clock::now();
     state.SetIterationTime(seconds(t0, t1));
-    samples.push_back(seconds(t0, t1));
+    open.push_back(seconds(t0, t1));
+    g.Text2.setText(u"M");
+    t0 = Clock::now();
+    o.form.keyUp(77);
+    firstKey.push_back(seconds(t0, Clock::now()));
+    t0 = Clock::now();
+    g.letBoundText(u16(std::to_string(value++)));
+    firstLookup.push_back(seconds(t0, Clock::now()));
+    for (int k = 0; k < 25; ++k) {
+      t0 = Clock::now();
+      o.form.keyUp(77);
+      steadyKey.push_back(seconds(t0, Clock::now()));
+      t0 = Clock::now();
+      g.letBoundText(u16(std::to_string(value++)));
+      steadyLookup.push_back(seconds(t0, Clock::now()));
+    }
+    o.form.clearTrace();
   }
-  warmUp(o);
   auto& r = results()[rows];
-  r["open"] = median(samples) * 1e3;
-  r["first find"] = o.firstFindSeconds * 1e3;
-  r["first lookup"] = o.firstLookupSeconds * 1e3;
+  r["open"] = median(open) * 1e3;
+  r["first find"] = median(firstKey) * 1e6;
+  r["first lookup"] = median(firstLookup) * 1e6;
+  r["steady find"] = median(steadyKey) * 1e6;
+  r["steady lookup"] = median(steadyLookup) * 1e6;
+}
+
+// The two index builds that opening now includes, alone, on a recordset opened apart.
+void indexBuilds(benchmark::State& state, int32_t rows) {
+  const ListFile& f = listFile(rows);
+  std::vector<double> name, id;
+  for (auto _ : state) {
+    auto rs = openSqliteRecordset(u16(f.path), u"List", 1);
+    auto t0 = Clock::now();
+    rs->prepareIndex(1);
+    auto t1 = Clock::now();
+    rs->prepareIndex(0);
+    auto t2 = Clock::now();
+    state.SetIterationTime(seconds(t0, t2));
+    name.push_back(seconds(t0, t1));
+    id.push_back(seconds(t1, t2));
+  }
+  auto& r = results()[rows];
+  r["name index"] = median(name) * 1e3;
+  r["id index"] = median(id) * 1e3;
 }
 
 void bareRead(benchmark::State& state, int32_t rows, bool readValues) {
@@ -86,6 +133,8 @@ void registerOpenBenchmarks(int32_t rows) {
   const int reps = rows >= 10'000'000 ? 2 : rows >= 1'000'000 ? 4 : 20;
   const std::string n = std::to_string(rows);
   benchmark::RegisterBenchmark(("Open/" + n + "/ImpostaDataControl").c_str(), openList, rows)
+      ->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Open/" + n + "/IndexBuilds").c_str(), indexBuilds, rows)
       ->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("Open/" + n + "/EngineReadAll").c_str(), bareRead, rows, true)
       ->Iterations(reps + 1)->UseManualTime()->Unit(benchmark::kMillisecond);

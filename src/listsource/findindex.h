@@ -8,12 +8,19 @@
 // smallest row number in that run: a range-minimum query, answered in O(1) by a sparse
 // table over blocks of 64 positions plus a scan of at most two partial blocks; the
 // last matching row likewise by a range-maximum table. Memory: 4 bytes a row for
-// `order` and under 2 bytes a row for both tables together (at 10 million rows: 4 +
+// `order` and under 2.5 bytes a row for both tables together (at 10 million rows:
 // 2 x 18 levels x 4 bytes / 64).
 //
-// Built once per field, when the first indexed find on that field runs (the recordset
-// never changes, so the index is never rebuilt). Building sorts the rows: O(n log n),
-// with a 12-byte key of the first six folded code points to keep text comparisons rare.
+// Built once per field (the recordset never changes, so the index is never rebuilt):
+// by the control's setup for its search and bound fields, else at the first indexed
+// find on the field. Building sorts the rows on 64-bit keys by radix: a number's or
+// date's order-preserving bits, or the first eight bytes of a text's folded code points
+// in an order-preserving byte form; texts whose first eight bytes tie are ordered by
+// their next eight, taken in the same pass, and only those that tie in all sixteen are
+// read further. A list stored in (or near) the field's order is recognised and merely
+// checked and merged. Memory while building, besides the index: 8 bytes a row of keys,
+// 8 more for texts, and 12 more while a radix sort runs over the whole list (not for a
+// list near the field's order).
 #pragma once
 #include <cstdint>
 #include <utility>
@@ -39,6 +46,8 @@ class FieldIndex {
 
   size_t memoryBytes() const;
   size_t size() const { return order_.size(); }
+  // The row at a position of the sort order (tests check the order through it).
+  int32_t rowAt(size_t position) const { return order_[position]; }
 
  private:
   class RangeTable {  // sparse table over block minima (or maxima)

@@ -420,6 +420,10 @@ bool Recordset::prepareIndex(int field) {
   return true;
 }
 
+bool Recordset::hasIndex(int field) const {
+  return field >= 0 && size_t(field) < impl_->indexes.size() && impl_->indexes[size_t(field)];
+}
+
 size_t Recordset::indexMemory() const {
   size_t bytes = 0;
   for (const auto& i : impl_->indexes)

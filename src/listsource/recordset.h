@@ -233,10 +233,13 @@ class Recordset : public Object {
   // Returns the row or -1; from `start` in the given direction.
   int32_t scanFind(const std::u16string& criteria, int32_t start, bool forward) const;
 
-  // Indexes are built at the first indexed find on a field; this builds one ahead
-  // (hosts that want the first key release instant; benchmarks). Error 3265 for no such
-  // field. Returns false for a field kind that has no index (blobs).
+  // Indexes are built at the first indexed find on a field; this builds one ahead (the
+  // control's setup does for its search and bound fields, so that no key release pays
+  // for it). Error 3265 for no such field; a build that runs out of memory throws and
+  // leaves no index behind. Returns false for a field kind that has no index (blobs).
   bool prepareIndex(int field);
+  // Whether the index of a field has been built.
+  bool hasIndex(int field) const;
   // Bytes held by the indexes built so far.
   size_t indexMemory() const;
 

@@ -6,7 +6,8 @@
 // Field resolution matches names exactly (case and all). The control keeps only the two
 // fields' names and type codes, never field objects. Only ImpostaDataControl handles
 // errors (3024 and 91 mark the list unavailable, anything else is reported); the
-// setters and methods pass the data control's errors to the host.
+// setters and methods pass the data control's errors to the host. A successful run also
+// builds the find indexes of the two fields, so that no key release pays for them.
 #include <string>
 
 #include "control/gridpick.h"
@@ -22,6 +23,19 @@ int fieldNamed(Recordset& rs, const std::u16string& name) {
   for (int i = 0; i < count; ++i)
     if (fields.item(i)->name() == name) return i;
   return -1;
+}
+
+// Builds the find indexes of the search field (every key release finds on it) and of
+// the bound field (every lookup of the bound value) now, so that the first key release
+// and the first lookup cost what the later ones do. Only a head start: a failure here
+// (short of memory) is left to the find that needs the index, as it was before.
+void prepareFindIndexes(Recordset& rs, int search, int bound, bool searching) noexcept {
+  if (rs.recordsetType() == 0) return;  // a table-type list has no finds
+  try {
+    if (searching) rs.prepareIndex(search);
+    rs.prepareIndex(bound);  // nothing more to do when it is the search field
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -62,6 +76,7 @@ void GridPick::ImpostaDataControl() {
 
     st_.mTextIsBound = flag(st_.mSearchFieldName == st_.mBoundFieldName && props_.OnListOnly == 0);
     st_.mListUnavailable = False;
+    if (auto list = Data1.recordset()) prepareFindIndexes(*list, search, bound, props_.SearchDisable != True);
   } catch (const Error& e) {
     if (siteSwallows(ReportSite::ImpostaDataControl, e.number())) st_.mListUnavailable = True;
     else report(ReportSite::ImpostaDataControl, e);

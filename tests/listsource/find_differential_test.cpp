@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "listsource/criteria.h"
+#include "listsource/findindex.h"
 #include "listsource/recordset.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
@@ -24,15 +25,29 @@ namespace {
 const std::vector<std::u16string> kPieces = {u"a", u"A", u"b", u"B", u"ab", u"é", u"É", u"ß", u"\u1E9E", u"ss",
                                              u"😀", u"z", u"Z", u"0", u"9", u" ", u"*", u"'", u"ä", u"Ä"};
 
+// Pieces for the edges of the index's sort keys: texts of exactly, just under and just
+// over eight and sixteen bytes, a shared prefix longer than sixteen, U+0000 and U+007F
+// (the ends of the one-byte range), characters of two, three and four bytes (at the
+// edges of those ranges, folding or not), lone surrogates of both kinds, and characters
+// whose folding changes their length (Kelvin sign, capital sharp s, dotted capital I).
+const std::vector<std::u16string> kEdgePieces = {
+    u"", u"a", u"A", u"abcdefg", u"ABCDEFGH", u"abcdefghi", u"abcdefghijklmnop", u"Shared prefix, seventeen+ ",
+    std::u16string(1, u'\0'), u"\u007F", u"\u0080", u"\u00E9", u"\u00C9", u"\u07FF", u"\u0800", u"\uE000",
+    u"\uFFFF", u"\U0001F600", u"\U00010400", u"\U00010428", std::u16string(1, char16_t(0xD800)),
+    std::u16string(1, char16_t(0xDC00)), u"\u00DF", u"\u1E9E", u"\u212A", u"k", u"\u0130", u"\u0131", u"\u017F",
+    u"s", u"Z", u"z", u" "};
+
 struct Lists {
   std::mt19937 rng;
+  const std::vector<std::u16string>* pieces = &kPieces;
+  bool storedByName = false;  // rows in the order of their names, as ORDER BY gives them
   explicit Lists(unsigned seed) : rng(seed) {}
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
   bool chance(double p) { return std::bernoulli_distribution(p)(rng); }
 
   std::u16string text(int maxPieces) {
     std::u16string s;
-    for (int k = pick(maxPieces + 1); k > 0; --k) s += kPieces[size_t(pick(int(kPieces.size())))];
+    for (int k = pick(maxPieces + 1); k > 0; --k) s += (*pieces)[size_t(pick(int(pieces->size())))];
     return s;
   }
   // A value of the list, with its case changed here and there, or a fresh text.
@@ -50,15 +65,31 @@ struct Lists {
     return text(3);
   }
 
+  // Now and then a value at the edges of the number keys instead of `usual`.
+  double number(double usual) {
+    static const double edges[] = {-0.0, 0.0, std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
+                                   -std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                                   -std::numeric_limits<double>::denorm_min()};
+    return chance(0.05) ? edges[pick(8)] : usual;
+  }
+
   std::vector<ColumnData> make(int32_t rows) {
     std::vector<std::optional<std::u16string>> names;
     std::vector<std::optional<double>> numbers, dates, money, flags;
     const int distinct = 1 + pick(std::max(2, rows / 3));
     std::vector<std::u16string> pool;
     for (int i = 0; i < distinct; ++i) pool.push_back(text(4));
-    for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t r = 0; r < rows; ++r)
       names.push_back(chance(0.1) ? std::nullopt : std::optional(pool[size_t(pick(distinct))]));
-      numbers.push_back(chance(0.1) ? std::nullopt : std::optional(double(pick(40) - 20) / (chance(0.2) ? 4 : 1)));
+    if (storedByName) {
+      // The engine's own order: Nulls first, then by UTF-16 units, case and all; the
+      // folded order differs in places, so the index sees a list almost in its order.
+      std::sort(names.begin(), names.end());
+      if (chance(0.5) && rows > 1) std::swap(names[size_t(pick(rows))], names[size_t(pick(rows))]);
+    }
+    for (int32_t r = 0; r < rows; ++r) {
+      numbers.push_back(chance(0.1) ? std::nullopt : std::optional(number(double(pick(40) - 20) / (chance(0.2) ? 4 : 1))));
       double day = makeDate(2020, 1, 1) + pick(60);
       if (chance(0.3)) day = makeDate(2020, 1, 1, pick(24), pick(60)) + pick(60);
       dates.push_back(chance(0.1) ? std::nullopt : std::optional(day));
@@ -250,6 +281,139 @@ TEST(FindDifferential, DenseRunsBetweenGaps) {
       rs->moveTo(start, action::Bookmark);      // first match after a gap
       rs->findPrevious(c);
       EXPECT_EQ(rs->noMatch() ? -1 : rs->position(), rs->scanFind(c, start - 1, false)) << "previous from " << start;
+    }
+  }
+}
+
+TEST(FindDifferential, EdgeTextsInEitherStoredOrder) {
+  // Texts at the edges of the index's sort keys, in lists stored in random order and in
+  // (nearly) their own order: the index's two ways of sorting.
+  for (bool stored : {false, true}) {
+    Lists g(stored ? 31 : 30);
+    g.pieces = &kEdgePieces;
+    g.storedByName = stored;
+    Counts counts;
+    for (int32_t rows : {1, 2, 7, 40, 300, 3000})
+      for (int rep = 0; rep < 3; ++rep) checkList(g, rows, 60, counts);
+    EXPECT_GT(counts.found, 500);
+    EXPECT_GT(counts.missed, 100);
+  }
+}
+
+// Row orders a list may be stored in, as the index sees them.
+enum class Stored { Random, Sorted, NearlySorted, Reversed };
+
+template <class Less>
+std::vector<int32_t> storedOrder(std::vector<int32_t> rows, Stored how, Less less, std::mt19937& rng) {
+  std::shuffle(rows.begin(), rows.end(), rng);
+  if (how == Stored::Random) return rows;
+  std::stable_sort(rows.begin(), rows.end(), less);
+  if (how == Stored::Reversed) std::reverse(rows.begin(), rows.end());
+  if (how == Stored::NearlySorted && !rows.empty())
+    for (size_t k = 0; k < rows.size() / 50 + 1; ++k) std::swap(rows[rng() % rows.size()], rows[rng() % rows.size()]);
+  return rows;
+}
+
+// The index's order must be exactly (value, row) as the comparisons order values: every
+// find result rests on it.
+void expectOrder(const ColumnData& c, const std::vector<int32_t>& expected) {
+  FieldIndex index(c);
+  ASSERT_EQ(index.size(), expected.size());
+  for (size_t p = 0; p < expected.size(); ++p)
+    ASSERT_EQ(index.rowAt(p), expected[p]) << "position " << p << " of " << expected.size();
+}
+
+TEST(FindDifferential, IndexOrderIsTheComparisonOrder) {
+  std::mt19937 rng(11);
+  Lists g(12);
+  g.pieces = &kEdgePieces;
+  for (int32_t rows : {0, 1, 5, 33, 700, 1500, 40000}) {
+    for (Stored how : {Stored::Random, Stored::Sorted, Stored::NearlySorted, Stored::Reversed}) {
+      SCOPED_TRACE("rows " + std::to_string(rows) + ", stored order " + std::to_string(int(how)));
+      // Texts: a pool of edge texts (so that many tie, in part or whole), some Null.
+      std::vector<std::u16string> pool;
+      for (int i = 0; i < std::max(1, rows / 4); ++i) pool.push_back(g.text(5));
+      std::vector<std::optional<std::u16string>> texts;
+      for (int32_t r = 0; r < rows; ++r)
+        texts.push_back(g.chance(0.05) ? std::nullopt : std::optional(pool[rng() % pool.size()]));
+      std::vector<int32_t> order(static_cast<size_t>(rows));
+      for (int32_t r = 0; r < rows; ++r) order[size_t(r)] = r;
+      auto textLess = [&](int32_t a, int32_t b) {
+        if (!texts[size_t(a)] || !texts[size_t(b)]) return !texts[size_t(a)] && texts[size_t(b)];
+        return compareFoldedTexts(*texts[size_t(a)], *texts[size_t(b)]) < 0;
+      };
+      std::vector<std::optional<std::u16string>> storedTexts;
+      for (int32_t r : storedOrder(order, how, textLess, rng)) storedTexts.push_back(texts[size_t(r)]);
+      const ColumnData tc = ColumnData::ofTexts(u"T", storedTexts);
+      std::vector<int32_t> expected;
+      for (int32_t r = 0; r < rows; ++r)
+        if (storedTexts[size_t(r)]) expected.push_back(r);
+      std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+        return compareFoldedTexts(*storedTexts[size_t(a)], *storedTexts[size_t(b)]) < 0;
+      });
+      expectOrder(tc, expected);
+
+      // Numbers and dates: edge values, repeats, Nulls and unreadable values.
+      std::vector<std::optional<double>> values;
+      for (int32_t r = 0; r < rows; ++r) {
+        const double usual = g.chance(0.5) ? double(g.pick(50) - 25) : std::ldexp(double(rng()), g.pick(80) - 40);
+        values.push_back(g.chance(0.05) ? std::nullopt : std::optional(g.number(g.chance(0.5) ? usual : -usual)));
+      }
+      auto numberLess = [&](int32_t a, int32_t b) {
+        if (!values[size_t(a)] || !values[size_t(b)]) return !values[size_t(a)] && values[size_t(b)];
+        return *values[size_t(a)] < *values[size_t(b)];
+      };
+      std::vector<std::optional<double>> storedValues;
+      for (int32_t r : storedOrder(order, how, numberLess, rng)) storedValues.push_back(values[size_t(r)]);
+      for (bool dates : {false, true}) {
+        ColumnData nc = dates ? ColumnData::ofDates(u"D", storedValues) : ColumnData::ofNumbers(u"N", storedValues, ftype::Double);
+        std::vector<int32_t> comparable;
+        for (int32_t r = 0; r < rows; ++r) {
+          if (!storedValues[size_t(r)]) continue;
+          if (r % 17 == 3) {  // could not be read
+            nc.numbers[size_t(r)] = std::numeric_limits<double>::quiet_NaN();
+            nc.asRead.emplace_back(r, Variant(u"unreadable"));
+            continue;
+          }
+          comparable.push_back(r);
+        }
+        std::stable_sort(comparable.begin(), comparable.end(),
+                         [&](int32_t a, int32_t b) { return nc.numbers[size_t(a)] < nc.numbers[size_t(b)]; });
+        expectOrder(nc, comparable);
+      }
+    }
+  }
+}
+
+TEST(FindDifferential, LongSharedPrefixes) {
+  // Texts that tie far past sixteen bytes, and differ in case only, at a split
+  // character, or by length: the index reads them further, eight bytes at a time.
+  const std::u16string stem = u"A long shared beginning of forty-one units ";
+  std::vector<std::optional<std::u16string>> names;
+  std::mt19937 rng(3);
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string t = stem;
+    for (int k = int(rng() % 4); k > 0; --k) t += kEdgePieces[rng() % kEdgePieces.size()];
+    if (rng() % 2) for (auto& ch : t) if (ch >= u'a' && ch <= u'z' && rng() % 3 == 0) ch = char16_t(ch - 32);
+    names.push_back(t);
+  }
+  names.push_back(stem.substr(0, stem.size() - 1));
+  names.push_back(stem);
+  std::shuffle(names.begin(), names.end(), rng);
+  const ColumnData c = ColumnData::ofTexts(u"Name", names);
+  std::vector<int32_t> expected;
+  for (int32_t r = 0; r < c.size(); ++r) expected.push_back(r);
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](int32_t a, int32_t b) { return compareFoldedTexts(c.text(a), c.text(b)) < 0; });
+  expectOrder(c, expected);
+  auto rs = std::make_shared<Recordset>(std::vector<ColumnData>{c}, int16_t(1));
+  for (const std::u16string& probe : {stem, stem + u"\u00E9", stem + u"Z", std::u16string(u"a LONG shared")}) {
+    for (const char16_t* op : {u" >= ", u" > ", u" = ", u" <= "}) {
+      const std::u16string crit = u"Name" + std::u16string(op) + Lists::quoted(probe);
+      rs->findFirst(crit);
+      EXPECT_EQ(rs->noMatch() ? -1 : rs->position(), rs->scanFind(crit, 0, true)) << utf8(crit);
+      rs->findLast(crit);
+      EXPECT_EQ(rs->noMatch() ? -1 : rs->position(), rs->scanFind(crit, rs->recordCount() - 1, false)) << utf8(crit);
     }
   }
 }

@@ -158,6 +158,31 @@ TEST(ImpostaDataControl, RefreshCopiesTheFirstRowWithThePreviousNames) {
   EXPECT_EQ(list.g->Text2.text(), u"");     // its Null name
 }
 
+TEST(ImpostaDataControl, BuildsTheFindIndexesOfTheSearchAndBoundFields) {
+  // So that the first key release and the first lookup cost no more than later ones.
+  PeopleList list;  // bound id (0), search name (1)
+  auto rs = list.g->Data1.recordset();
+  EXPECT_TRUE(rs->hasIndex(0));
+  EXPECT_TRUE(rs->hasIndex(1));
+  EXPECT_FALSE(rs->hasIndex(2));
+
+  // The search switched off: the key releases find nothing, the lookups still do.
+  list.g->letSearchDisable(True);
+  list.g->ImpostaDataControl();
+  rs = list.g->Data1.recordset();
+  EXPECT_TRUE(rs->hasIndex(0));
+  EXPECT_FALSE(rs->hasIndex(1));
+
+  // A table-type list has no finds, so no indexes; and nothing is reported.
+  list.g->letSearchDisable(False);
+  list.g->letListRecordsetType(0);
+  list.g->ImpostaDataControl();
+  rs = list.g->Data1.recordset();
+  EXPECT_FALSE(rs->hasIndex(0) || rs->hasIndex(1));
+  EXPECT_EQ(messageBoxes(list.form), 0);
+  EXPECT_EQ(list.g->state().mListUnavailable, False);
+}
+
 TEST(ListSourceProperties, SettersStoreAndNotify) {
   PeopleList list;
   GridPick& g = *list.g;
