@@ -17,9 +17,9 @@ namespace gp::bench {
 
 namespace {
 
-// Each repetition opens the list (which now builds the Name and ID indexes), then times
-// the first key release and the first bound-value lookup after it, and then the same
-// steps repeated (the steady state).
+// Each repetition opens the list (which builds the Name and ID indexes), then times the
+// first key release and the first bound-value lookup after it, and then the same steps
+// repeated (the steady state).
 void openList(benchmark::State& state, int32_t rows) {
   OpenControl& o = openControl(rows);
   GridPick& g = o.control();
@@ -40,6 +40,7 @@ void openList(benchmark::State& state, int32_t rows) {
     g.letBoundText(u16(std::to_string(value++)));
     firstLookup.push_back(seconds(t0, Clock::now()));
     for (int k = 0; k < 25; ++k) {
+      g.Text2.setText(u"M");  // the lookup showed its row's name there
       t0 = Clock::now();
       o.form.keyUp(77);
       steadyKey.push_back(seconds(t0, Clock::now()));
@@ -57,7 +58,7 @@ void openList(benchmark::State& state, int32_t rows) {
   r["steady lookup"] = median(steadyLookup) * 1e6;
 }
 
-// The two index builds that opening now includes, alone, on a recordset opened apart.
+// The two index builds that opening includes, alone, on a recordset opened apart.
 void indexBuilds(benchmark::State& state, int32_t rows) {
   const ListFile& f = listFile(rows);
   std::vector<double> name, id;

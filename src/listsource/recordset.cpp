@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "listsource/criteria.h"
 #include "listsource/findindex.h"
@@ -213,12 +214,35 @@ std::shared_ptr<Field> Fields::item(const Variant& key, const Locale& loc) const
 
 struct Recordset::Impl {
   std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field, built on first use
+  std::vector<bool> outOfMemory;  // by field: its build failed; its finds scan
 
   FieldIndex& index(const std::vector<ColumnData>& columns, int field) {
-    if (indexes.size() < columns.size()) indexes.resize(columns.size());
+    if (indexes.size() < columns.size()) {
+      indexes.resize(columns.size());
+      outOfMemory.resize(columns.size());
+    }
     auto& slot = indexes[size_t(field)];
-    if (!slot) slot = std::make_unique<FieldIndex>(columns[size_t(field)]);
+    if (!slot) {
+      try {
+        slot = std::make_unique<FieldIndex>(columns[size_t(field)]);
+      } catch (const std::bad_alloc&) {
+        outOfMemory[size_t(field)] = true;
+        throw;
+      }
+      outOfMemory[size_t(field)] = false;
+    }
     return *slot;
+  }
+
+  // The index a find uses, or nullptr when it could not be built for want of memory
+  // (now or before): the find then scans, which gives the same record.
+  FieldIndex* forFind(const std::vector<ColumnData>& columns, int field) {
+    if (size_t(field) < outOfMemory.size() && outOfMemory[size_t(field)]) return nullptr;
+    try {
+      return &index(columns, field);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
   }
 };
 
@@ -385,10 +409,11 @@ void Recordset::find(const std::u16string& criteria, int mode) {
   }
   int32_t row = -1;
   if (n > 0 && start >= 0 && start < n) {
-    if (auto range = crit.indexRange()) {
-      FieldIndex& idx = impl_->index(columns_, range->field);
-      auto [lo, hi] = idx.positions(*range);
-      row = forward ? idx.firstRowFrom(*range, lo, hi, start) : idx.lastRowUpTo(*range, lo, hi, start);
+    auto range = crit.indexRange();
+    FieldIndex* idx = range ? impl_->forFind(columns_, range->field) : nullptr;
+    if (idx) {
+      auto [lo, hi] = idx->positions(*range);
+      row = forward ? idx->firstRowFrom(*range, lo, hi, start) : idx->lastRowUpTo(*range, lo, hi, start);
     } else {
       row = scan(crit, n, start, forward);
     }

@@ -222,7 +222,8 @@ class Recordset : public Object {
   // position. FindFirst and FindLast search the whole recordset; FindNext searches after
   // the current record (from the first when before it), FindPrevious before it. A
   // single comparison, Between or literal-prefix Like on one field is answered by that
-  // field's index (built at the first such find), anything else by the scan.
+  // field's index (built at the first such find), anything else by the scan; so is a
+  // find whose index could not be built for want of memory.
   void findFirst(const std::u16string& criteria);
   void findLast(const std::u16string& criteria);
   void findNext(const std::u16string& criteria);
@@ -235,8 +236,10 @@ class Recordset : public Object {
 
   // Indexes are built at the first indexed find on a field; this builds one ahead (the
   // control's setup does for its search and bound fields, so that no key release pays
-  // for it). Error 3265 for no such field; a build that runs out of memory throws and
-  // leaves no index behind. Returns false for a field kind that has no index (blobs).
+  // for it). Error 3265 for no such field; a build that runs out of memory throws
+  // std::bad_alloc and leaves no index behind (the field's finds then scan, until a
+  // later prepareIndex builds it). Returns false for a field kind that has no index
+  // (blobs).
   bool prepareIndex(int field);
   // Whether the index of a field has been built.
   bool hasIndex(int field) const;

@@ -26,9 +26,9 @@ int fieldNamed(Recordset& rs, const std::u16string& name) {
 }
 
 // Builds the find indexes of the search field (every key release finds on it) and of
-// the bound field (every lookup of the bound value) now, so that the first key release
-// and the first lookup cost what the later ones do. Only a head start: a failure here
-// (short of memory) is left to the find that needs the index, as it was before.
+// the bound field (every lookup of the bound value) as the list opens, so that the
+// first key release and the first lookup cost what later ones do. Only a head start:
+// a failure here (short of memory) is left to the find that needs the index.
 void prepareFindIndexes(Recordset& rs, int search, int bound, bool searching) noexcept {
   if (rs.recordsetType() == 0) return;  // a table-type list has no finds
   try {

@@ -4,8 +4,12 @@
 // must give the same record (or NoMatch, with the position left alone) as the scan.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -265,7 +269,7 @@ TEST(FindDifferential, DenseRunsBetweenGaps) {
   std::vector<std::optional<double>> n(size_t(rows), 0.0);
   for (int32_t r = 0; r < rows; ++r) {
     if (r % period < dense) {
-      names[size_t(r)] = u"R" + u16(std::to_string(rng() % 2));
+      names[size_t(r)] = rng() % 2 ? u"R1" : u"R0";
       n[size_t(r)] = 1 + double(rng() % 2);
     }
   }
@@ -417,6 +421,43 @@ TEST(FindDifferential, LongSharedPrefixes) {
     }
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory needs no limit on the address space
+// In a child process: caps the address space just above what is in use, so that the
+// index cannot be built, and exits with 0 when the finds still answer as the scan does.
+[[noreturn]] void findWithNoRoomForTheIndex() {
+  std::vector<std::optional<std::u16string>> names;
+  for (int i = 0; i < 1'000'000; ++i) {
+    std::u16string name(1, u'N');
+    name += u16(std::to_string((int64_t(i) * 7919) % 1000003));
+    names.push_back(std::move(name));
+  }
+  std::vector<ColumnData> cols;
+  cols.push_back(ColumnData::ofTexts(u"Name", names));
+  auto rs = std::make_shared<Recordset>(std::move(cols), int16_t(1));
+  const std::u16string crit = u"Name >= \"N5\"";
+  const int32_t want = rs->scanFind(crit, 0, true);
+  std::ifstream status("/proc/self/status");
+  double kb = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) kb = std::atof(line.c_str() + 7);
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = rlim_t(kb * 1024) + (rlim_t(2) << 20);  // 2 MB more; the keys alone need 8
+  if (kb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  bool ok = true;
+  for (int k = 0; k < 2; ++k) {  // the second find does not try the build again
+    rs->findFirst(crit);
+    ok = ok && rs->noMatch() == 0 && rs->position() == want && !rs->hasIndex(0);
+  }
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(FindDifferential, AnIndexThatCannotBeBuiltLeavesTheFindToTheScan) {
+  // A fresh process, so that no memory freed by earlier tests leaves room for the build.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(findWithNoRoomForTheIndex(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace gp
