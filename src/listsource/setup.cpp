@@ -32,8 +32,8 @@ int fieldNamed(Recordset& rs, const std::u16string& name) {
 void prepareFindIndexes(Recordset& rs, int search, int bound, bool searching) noexcept {
   if (rs.recordsetType() == 0) return;  // a table-type list has no finds
   try {
-    if (searching) rs.prepareIndex(search);
-    rs.prepareIndex(bound);  // nothing more to do when it is the search field
+    if (searching && search >= 0) rs.prepareIndex(search);
+    if (bound >= 0) rs.prepareIndex(bound);  // nothing more to do when it is the search field
   } catch (...) {
   }
 }
@@ -159,6 +159,10 @@ void GridPick::ListRefresh() {
   Variant current(Text1.text());
   const std::u16string saved = UnNull(current).toString(locale());
   Data1.refresh();  // its Reposition may write the first row into both texts
+  // The fields are not resolved again: the indexes follow the names already resolved.
+  if (auto list = Data1.recordset())
+    prepareFindIndexes(*list, fieldNamed(*list, st_.mSearchFieldName),
+                       fieldNamed(*list, st_.mBoundFieldName), props_.SearchDisable != True);
   Text1.setText(saved);
   Text1_Change();
 }

@@ -183,6 +183,15 @@ TEST(ImpostaDataControl, BuildsTheFindIndexesOfTheSearchAndBoundFields) {
   EXPECT_EQ(list.g->state().mListUnavailable, False);
 }
 
+TEST(ListRefresh, BuildsTheIndexesOfTheFieldsAlreadyResolved) {
+  PeopleList list;  // bound id (0), search name (1)
+  list.g->ListRefresh();
+  auto rs = list.g->Data1.recordset();
+  EXPECT_TRUE(rs->hasIndex(0));
+  EXPECT_TRUE(rs->hasIndex(1));
+  EXPECT_FALSE(rs->hasIndex(2));
+}
+
 TEST(ListSourceProperties, SettersStoreAndNotify) {
   PeopleList list;
   GridPick& g = *list.g;
