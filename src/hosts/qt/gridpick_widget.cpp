@@ -514,20 +514,17 @@ void GridPickWidget::wrapNotifications() {
 
 void GridPickWidget::placeNew(double left, double top, double width, double height) {
   control_->InitProperties();
-  left_ = left;
-  top_ = top;
-  width_ = width < 0 ? defaultWidth(control_->build()) : width;
-  height_ = height < 0 ? defaultHeight(control_->build()) : height;
-  applyGeometry();
-  control_->Resize();
-  control_->Paint();
-  syncNow();
-  show();
+  placeAt(left, top, width, height);
 }
 
 void GridPickWidget::placeStored(gp::PropertyStore& store, double left, double top, double width,
                                  double height) {
   control_->ReadProperties(store);
+  placeAt(left, top, width, height);
+}
+
+// The container sizes the control it has just initialised or restored: Resize, then Paint.
+void GridPickWidget::placeAt(double left, double top, double width, double height) {
   left_ = left;
   top_ = top;
   width_ = width < 0 ? defaultWidth(control_->build()) : width;

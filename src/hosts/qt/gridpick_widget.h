@@ -112,6 +112,7 @@ class GridPickWidget : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void placeAt(double left, double top, double width, double height);
   class SiteImpl;
   friend class SiteImpl;
   friend class TextBoxEdit;
