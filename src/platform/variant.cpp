@@ -24,6 +24,16 @@ Variant objectValue(const Variant& v) {
   return r;
 }
 
+// The value an object holding one stands for, for the number and date tests, which
+// answer false rather than fail for an object without one.
+std::optional<Variant> testedValue(const Variant& v) {
+  const auto& o = v.rawObject();
+  if (!o || !o->hasValue()) return std::nullopt;
+  Variant r = v.resolved();
+  if (r.isObject()) return std::nullopt;
+  return r;
+}
+
 // Dates the platform can hold: 1 January 100 to 31 December 9999.
 constexpr double kMinDate = -657434.0;
 constexpr double kMaxDate = 2958465.99999999;
@@ -274,10 +284,8 @@ bool Variant::isNumeric(const Locale& loc) const {
     case VarType::Boolean: return true;
     case VarType::String: return loc.parseNumber(rawString()).has_value();
     case VarType::Object: {
-      const auto& o = rawObject();
-      if (!o || !o->hasValue()) return false;
-      Variant r = resolved();
-      return !r.isObject() && r.isNumeric(loc);
+      auto r = testedValue(*this);
+      return r && r->isNumeric(loc);
     }
     default: return false;
   }
@@ -288,10 +296,8 @@ bool Variant::isDate(const Locale& loc) const {
     case VarType::Date: return true;
     case VarType::String: return loc.parseDate(rawString()).has_value();
     case VarType::Object: {
-      const auto& o = rawObject();
-      if (!o || !o->hasValue()) return false;
-      Variant r = resolved();
-      return !r.isObject() && r.isDate(loc);
+      auto r = testedValue(*this);
+      return r && r->isDate(loc);
     }
     default: return false;
   }
