@@ -28,6 +28,23 @@ void spit(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
+// Writes `text` as the file, loads it, and expects a format error that names the file
+// and contains `says`, with the file left byte for byte as it was.
+void expectRefusedUnchanged(const std::filesystem::path& file, const std::string& text,
+                            const std::string& says) {
+  spit(file, text);
+  try {
+    loadFormFile(file);
+    ADD_FAILURE() << "loaded";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), formerr::BadFormat);
+    const std::string message = utf8(e.description());
+    EXPECT_EQ(message.rfind(file.string() + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find(says), std::string::npos) << message;
+  }
+  EXPECT_EQ(slurp(file), text);
+}
+
 FormFile oneControl(std::vector<std::pair<std::u16string, Variant>> values) {
   FormFile f;
   f.controls.push_back({"GridPick1", Build::V180, 10, 20, 2745, 525, {}});
@@ -148,17 +165,7 @@ TEST(FormFile, DamagedFilesGiveAClearErrorAndStayAsTheyWere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    spit(file, c.text);
-    try {
-      loadFormFile(file);
-      ADD_FAILURE() << "loaded";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), formerr::BadFormat);
-      const std::string text = utf8(e.description());
-      EXPECT_EQ(text.rfind(file.string() + ": ", 0), 0u) << text;
-      EXPECT_NE(text.find(c.place), std::string::npos) << text;
-    }
-    EXPECT_EQ(slurp(file), c.text);
+    expectRefusedUnchanged(file, c.text, c.place);
   }
   try {
     loadFormFile(dir.path() / "absent.json");
@@ -246,17 +253,7 @@ TEST(FormFile, HostileFilesAreRefusedCleanly) {
   ASSERT_EQ(Picture::fromBmp(bmp)->width, 4);  // the unpatched bitmap is good
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    spit(file, c.text);
-    try {
-      loadFormFile(file);
-      ADD_FAILURE() << "loaded";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), formerr::BadFormat);
-      const std::string text = utf8(e.description());
-      EXPECT_EQ(text.rfind(file.string() + ": ", 0), 0u) << text;
-      EXPECT_NE(text.find(c.says), std::string::npos) << text;
-    }
-    EXPECT_EQ(slurp(file), c.text);
+    expectRefusedUnchanged(file, c.text, c.says);
   }
   // Not a file at all.
   try {
