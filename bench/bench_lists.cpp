@@ -16,7 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "listsource/datacontrol.h"
+#include "data/datacontrol.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "bench_lists.h"
-#include "listsource/datacontrol.h"
+#include "data/datacontrol.h"
 #include "platform/strings.h"
 
 namespace gp::bench {

@@ -259,7 +259,7 @@ void Output::echo(const std::u16string& text) {
 
 Json stateSnapshot(headless::Form& form, headless::Instance& inst) {
   GridPick& g = inst.control();
-  const State& st = g.state();
+  const GridPick::Diagnostics st = g.diagnostics();
   Json j;
   j["Text1"] = utf8(g.Text1.text());
   j["Text2"] = utf8(g.Text2.text());
@@ -277,15 +277,15 @@ Json stateSnapshot(headless::Form& form, headless::Instance& inst) {
   j["rows"] = rows;
   j["DropDown"] = g.getDropDown();
   j["focus"] = childName(inst.focus());
-  j["mBoundFieldName"] = utf8(st.mBoundFieldName);
-  j["mBoundFieldType"] = st.mBoundFieldType;
-  j["mSearchFieldName"] = utf8(st.mSearchFieldName);
-  j["mSearchFieldType"] = st.mSearchFieldType;
-  j["mTextIsBound"] = st.mTextIsBound;
-  j["mListUnavailable"] = st.mListUnavailable;
-  j["mIgnoreReposition"] = st.mIgnoreReposition;
-  j["mIgnoreBoundChange"] = st.mIgnoreBoundChange;
-  j["mIgnoreKeyUp"] = st.mIgnoreKeyUp;
+  j["mBoundFieldName"] = utf8(st.boundFieldName);
+  j["mBoundFieldType"] = st.boundFieldType;
+  j["mSearchFieldName"] = utf8(st.searchFieldName);
+  j["mSearchFieldType"] = st.searchFieldType;
+  j["mTextIsBound"] = st.textIsBound;
+  j["mListUnavailable"] = st.listUnavailable;
+  j["mIgnoreReposition"] = st.ignoreReposition;
+  j["mIgnoreBoundChange"] = st.ignoreBoundChange;
+  j["mIgnoreKeyUp"] = st.ignoreKeyUp;
   j["Left"] = number(inst.left());
   j["Top"] = number(inst.top());
   j["Width"] = number(inst.surfaceWidth());

@@ -13,7 +13,7 @@
 
 #include "control/events.h"
 #include "output.h"
-#include "persistence/store_file.h"
+#include "formfile/store_file.h"
 #include "platform/strings.h"
 
 namespace gp::cli {

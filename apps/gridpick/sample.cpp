@@ -10,7 +10,7 @@
 
 #include <stdlib.h>
 
-#include "listsource/sqlscript.h"
+#include "data/sqlscript.h"
 #include "platform/error.h"
 #include "platform/strings.h"
 

@@ -1,6 +1,6 @@
 // Construction of the control with its children, the routing of child notifications to
 // their handlers, raising events with by-reference arguments, and the error report.
-#include "control/gridpick.h"
+#include "control/gridpick_p.h"
 
 #include "control/events.h"
 
@@ -45,7 +45,8 @@ void place(Placement& p, double left, double top, double width, double height, b
 }
 }  // namespace
 
-GridPick::GridPick(Site& site, Build build) : DBGrid1(Data1), site_(site), build_(build) {
+GridPick::GridPick(Site& site, Build build)
+    : DBGrid1(Data1), site_(site), build_(build), d_(std::make_unique<Private>()), st_(d_->st), props_(d_->props) {
   // Design settings of the children on the control's form.
   place(Text2.placement, 0, 0, 2415, 285, true);
   place(Command1.placement, 2400, 0, 180, 285, true);
@@ -139,6 +140,48 @@ void GridPick::raiseMouse(int32_t dispid, int16_t& button, int16_t& shift, float
   shift = args[1].toI2(locale());
   x = args[2].toR4(locale());
   y = args[3].toR4(locale());
+}
+
+// ---- The stored properties' getters
+
+std::u16string GridPick::getColsCaption() const { return props_.ColsCaption; }
+std::u16string GridPick::getColsField() const { return props_.ColsField; }
+std::u16string GridPick::getColsFormat() const { return props_.ColsFormat; }
+std::u16string GridPick::getColsSize() const { return props_.ColsSize; }
+Variant GridPick::getBoundField() const { return props_.BoundField; }
+Variant GridPick::getListSearchField() const { return props_.ListSearchField; }
+int16_t GridPick::getDropDown() const { return props_.DropDown; }
+int16_t GridPick::getDropDownAuto() const { return props_.DropDownAuto; }
+int16_t GridPick::getOnListOnly() const { return props_.OnListOnly; }
+int32_t GridPick::getListHeight() const { return props_.ListHeight; }
+std::u16string GridPick::getColsAlignment() const { return props_.ColsAlignment; }
+int16_t GridPick::getFastMode() const { return props_.FastMode; }
+int16_t GridPick::getBringToFront() const { return props_.BringToFront; }
+Variant GridPick::getAbout() const { return props_.About; }
+int16_t GridPick::getSearchDisable() const { return props_.SearchDisable; }
+
+// ---- Queries for hosts
+
+GridPick::Rect GridPick::closedRect() const {
+  if (st_.mListShown)
+    return {double(st_.mClosedLeft), double(st_.mClosedTop), double(st_.mClosedWidth), double(st_.mClosedHeight)};
+  return {site_.left(), site_.top(), site_.surfaceWidth(), site_.surfaceHeight()};
+}
+
+uint64_t GridPick::layoutCount() const { return d_->layouts; }
+
+GridPick::Diagnostics GridPick::diagnostics() const {
+  Diagnostics d;
+  d.boundFieldName = st_.mBoundFieldName;
+  d.boundFieldType = st_.mBoundFieldType;
+  d.searchFieldName = st_.mSearchFieldName;
+  d.searchFieldType = st_.mSearchFieldType;
+  d.textIsBound = st_.mTextIsBound;
+  d.listUnavailable = st_.mListUnavailable;
+  d.ignoreReposition = st_.mIgnoreReposition;
+  d.ignoreBoundChange = st_.mIgnoreBoundChange;
+  d.ignoreKeyUp = st_.mIgnoreKeyUp;
+  return d;
 }
 
 }  // namespace gp

@@ -1,24 +1,16 @@
-// The GridPick control object: its five children, its state members, the properties it
-// stores itself, the one-shot flags, and the routing of child notifications to handlers.
+// The GridPick control object: its five children, its members in interface order, and the
+// handlers that child notifications are routed to.
 //
-// The handlers' bodies live in the file of the subsystem that owns them:
-//   control/gridpick.cpp        construction, routing, events, error report, diagnostics
-//   listsource/valuehelpers.cpp UnNull, UnNull2, UnNullxSQL, Val2, ValxSQL
-//   listsource/setup.cpp        ImpostaDataControl, list-source properties, Error/Validate
-//   listsource/search.cpp       SearchCriterion, Text2 KeyUp and Change, SearchDisable
-//   listsource/boundsync.cpp    Reposition, Text1 Change, BoundText, OnListOnly, FastMode
-//   dropdown/columns.cpp        AssettaGrid, AssettaGridDefault, Cols*, Columns
-//   dropdown/layout.cpp         Resize (layout routine), Paint
-//   dropdown/openclose.cpp      ListaApri, ListaChiudi, drop button, focus, DropDown...
-//   dropdown/keyboard.cpp       key and mouse handlers, the choice of a row
-//   persistence/persistence.cpp InitProperties, ReadProperties, WriteProperties
-//   persistence/delegated.cpp   the pass-through properties
-//   aboutpage/aboutpage.cpp     the About property and page model
-//   control/interface.cpp       the member table and late-bound calls
+// The handlers' bodies live in this folder, one file a behaviour (setup.cpp, search.cpp,
+// boundsync.cpp, valuehelpers.cpp, columns.cpp, layout.cpp, openclose.cpp, keyboard.cpp,
+// persistence.cpp, delegated.cpp, aboutpage.cpp, interface.cpp, typelib.cpp,
+// error_report.cpp; construction, routing and events in gridpick.cpp). The state and the
+// stored properties are private (gridpick_p.h).
 //
 // Everything runs on the host's UI thread. Re-entrancy is the hazard: child
 // notifications arrive inside the control's own writes, finds and moves, and host event
-// handlers may call back in. The one-shot flags below are the only guard.
+// handlers may call back in. The one-shot flags of the state (gridpick_p.h) are the only
+// guard.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -28,15 +20,14 @@
 #include <vector>
 
 #include "control/error_report.h"
-#include "dropdown/listgrid.h"
-#include "listsource/datacontrol.h"
+#include "data/datacontrol.h"
+#include "grid/listgrid.h"
+#include "platform/build.h"
 #include "platform/container.h"
 #include "platform/textbox.h"
 #include "platform/variant.h"
 
 namespace gp {
-
-enum class Build { V196, V180 };
 
 inline constexpr int16_t True = -1;
 inline constexpr int16_t False = 0;
@@ -49,69 +40,8 @@ inline constexpr int32_t Drop = 1, Click = 2, DblClick = 3, BeenChosen = 4, Mous
                          Change = 11, Error = 12, ListValidate = 13;
 }
 
-// State members. All start false, 0 or empty when the object is created. Flags are
-// 16-bit booleans (True -1, False 0); tests compare with -1 or 0 as each handler says.
-struct State {
-  std::u16string mBoundFieldName;  // set: ImpostaDataControl; read: Reposition, choice, Text1 change
-  int16_t mBoundFieldType = 0;     // set: ImpostaDataControl; read: Text1 change
-  std::u16string mSearchFieldName; // set: ImpostaDataControl; read: Reposition, choice, text handlers
-  int16_t mSearchFieldType = 0;    // set: ImpostaDataControl; read: Text2 key-up
-  int16_t mTextIsBound = 0;        // search field is bound field and OnListOnly false; set: ImpostaDataControl
-  int16_t mListUnavailable = 0;    // the source failed to open (3024/91); set: ImpostaDataControl, restore
-  // One-shot: the next record move was the control's own. Set by the Text1 change
-  // handler and the Text2 key-up handler before each find or move; consumed by the
-  // Reposition handler (skips copying the row); cleared at the end of both setters.
-  int16_t mIgnoreReposition = 0;
-  // One-shot: the next change of Text1 was written by the control. Set by Reposition,
-  // the choice of a row, Text2 change, BoundText setter, restore step; consumed by the
-  // Text1 change handler (skips the lookup); cleared by the end of Reposition, the
-  // Text2 change handler and BoundText setter after their write, the end of the restore
-  // step, and the FastMode setter before it re-synchronises.
-  int16_t mIgnoreBoundChange = 0;
-  // One-shot: the next key release in Text2 starts no search. Set by Reposition, the
-  // choice of a row, the Text1 change handler (around its copy), the restore step;
-  // consumed by the Text2 key-up handler; cleared by the end of Reposition, the Text1
-  // change handler after its copy, the end of the restore step.
-  int16_t mIgnoreKeyUp = 0;
-  // Not one-shot: the FastMode setter is re-synchronising; the Text1 change handler then
-  // raises no Change and sends no BoundText notice. Build 1.96 only.
-  int16_t mQuietSync = 0;
-
-  // Layout (set by the layout routine, applied by ListaApri / ListaChiudi); twips.
-  int16_t mLayingOut = 0;   // the layout routine is running
-  int16_t mMovingList = 0;  // an opening or closing is running
-  // The open geometry is applied (set at the end of an opening, cleared at the end of a
-  // closing). DropDown true while this is false is an open state not yet shown, as
-  // restored from the property store; the next layout shows it.
-  int16_t mListShown = 0;
-  int32_t mLayoutLeft = 0, mLayoutTop = 0;
-  int32_t mLayoutContainerWidth = 0, mLayoutContainerHeight = 0;
-  int32_t mClosedHeight = 0, mOpenHeight = 0;
-  int32_t mClosedWidth = 0, mOpenWidth = 0;
-  int32_t mClosedTop = 0, mOpenTop = 0;
-  int32_t mClosedLeft = 0, mOpenLeft = 0;
-  int32_t mClosedTextTop = 0, mOpenTextTop = 0;
-  int32_t mClosedTextLeft = 0, mOpenTextLeft = 0;
-  int32_t mClosedButtonTop = 0, mOpenButtonTop = 0;
-  int32_t mClosedButtonLeft = 0, mOpenButtonLeft = 0;
-  int32_t mClosedGridTop = 0, mOpenGridTop = 0;
-};
-
-// Properties whose value the control keeps itself (zero values until InitProperties or
-// ReadProperties).
-struct StoredProperties {
-  int16_t DropDown = 0;
-  int16_t DropDownAuto = 0;
-  int16_t OnListOnly = 0;
-  int16_t FastMode = 0;
-  int16_t BringToFront = 0;
-  int16_t SearchDisable = 0;
-  int32_t ListHeight = 0;
-  std::u16string ColsCaption, ColsField, ColsFormat, ColsSize, ColsAlignment;
-  Variant BoundField;
-  Variant ListSearchField;
-  Variant About;
-};
+struct State;
+struct StoredProperties;
 
 class GridPick {
  public:
@@ -130,10 +60,27 @@ class GridPick {
   DataControl Data1;
   ListGrid DBGrid1;
 
-  const State& state() const { return st_; }
-  const StoredProperties& stored() const { return props_; }
   // Property pages, in order.
   static std::vector<std::u16string> propertyPages();
+
+  // ===== Queries for hosts =====
+  // Where the control stands in its container while the list is closed (twips). While the
+  // list is open the site's rectangle is the one the opening enlarged for the moment.
+  struct Rect {
+    double left = 0, top = 0, width = 0, height = 0;
+  };
+  Rect closedRect() const;
+  // Layouts run so far: a host that places the children itself places them again when
+  // this changes.
+  uint64_t layoutCount() const;
+  // The resolved fields and the one-shot flags, for diagnostic dumps.
+  struct Diagnostics {
+    std::u16string boundFieldName, searchFieldName;
+    int16_t boundFieldType = 0, searchFieldType = 0;
+    int16_t textIsBound = 0, listUnavailable = 0;
+    int16_t ignoreReposition = 0, ignoreBoundChange = 0, ignoreKeyUp = 0;
+  };
+  Diagnostics diagnostics() const;
 
   // ===== Container notifications (the host calls these) =====
   void InitProperties();
@@ -160,13 +107,13 @@ class GridPick {
   std::shared_ptr<Font> getFont() const;
   void setFont(std::shared_ptr<Font> f);
   int16_t getBorderStyle() const;
-  std::u16string getColsCaption() const { return props_.ColsCaption; }
+  std::u16string getColsCaption() const;
   void letColsCaption(const std::u16string& v);
-  std::u16string getColsField() const { return props_.ColsField; }
+  std::u16string getColsField() const;
   void letColsField(const std::u16string& v);
-  std::u16string getColsFormat() const { return props_.ColsFormat; }
+  std::u16string getColsFormat() const;
   void letColsFormat(const std::u16string& v);
-  std::u16string getColsSize() const { return props_.ColsSize; }
+  std::u16string getColsSize() const;
   void letColsSize(const std::u16string& v);
   std::u16string getBoundText() const;
   void letBoundText(const std::u16string& v);
@@ -187,12 +134,12 @@ class GridPick {
   void letSelText(const std::u16string& v);
   std::u16string getText() const;
   void letText(const std::u16string& v);
-  Variant getBoundField() const { return props_.BoundField; }
+  Variant getBoundField() const;
   void letBoundField(const Variant& v);
   int16_t getAlignment() const;
-  Variant getListSearchField() const { return props_.ListSearchField; }
+  Variant getListSearchField() const;
   void letListSearchField(const Variant& v);
-  int16_t getDropDown() const { return props_.DropDown; }
+  int16_t getDropDown() const;
   void letDropDown(int16_t v);
   int16_t getEnabled() const;
   void letEnabled(int16_t v);
@@ -213,12 +160,12 @@ class GridPick {
   void letMousePointer(int16_t v);
   int32_t getScrollBars() const;
   void letScrollBars(int32_t v);
-  int16_t getDropDownAuto() const { return props_.DropDownAuto; }
+  int16_t getDropDownAuto() const;
   void letDropDownAuto(int16_t v);
-  int16_t getOnListOnly() const { return props_.OnListOnly; }
+  int16_t getOnListOnly() const;
   void letOnListOnly(int16_t v);
   int32_t getHwnd() const;
-  int32_t getListHeight() const { return props_.ListHeight; }
+  int32_t getListHeight() const;
   void letListHeight(int32_t v);
   std::u16string getListDataBaseName() const;
   void letListDataBaseName(const std::u16string& v);
@@ -234,7 +181,7 @@ class GridPick {
   void letOptions(int16_t v);
   int16_t getListRecordsetType() const;
   void letListRecordsetType(int16_t v);
-  std::u16string getColsAlignment() const { return props_.ColsAlignment; }
+  std::u16string getColsAlignment() const;
   void letColsAlignment(const std::u16string& v);
   std::shared_ptr<Font> getListBodyFont() const;
   void setListBodyFont(std::shared_ptr<Font> f);
@@ -244,20 +191,20 @@ class GridPick {
   void letListForeColor(uint32_t v);
   void Refresh();
   void ListRefresh();
-  int16_t getFastMode() const { return props_.FastMode; }
+  int16_t getFastMode() const;
   void letFastMode(int16_t v);
   // Index: optional (Missing gives the collection), by reference, handed on unchanged.
   Variant getColumns(Variant& Index);
   uint32_t getListBackColor() const;
   void letListBackColor(uint32_t v);
-  int16_t getBringToFront() const { return props_.BringToFront; }
+  int16_t getBringToFront() const;
   void letBringToFront(int16_t v);
-  Variant getAbout() const { return props_.About; }
+  Variant getAbout() const;
   void letAbout(const Variant& v);
   std::shared_ptr<Recordset> getListRecordset() const;
   // Accepts a recordset of the data control's kind or none; Error 13 for anything else.
   void setListRecordset(const Variant& v);
-  int16_t getSearchDisable() const { return props_.SearchDisable; }
+  int16_t getSearchDisable() const;
   void letSearchDisable(int16_t v);
 
   // ===== Internal rule shared by the search and the bound-value lookup =====
@@ -312,20 +259,12 @@ class GridPick {
 
   Site& site_;
   Build build_;
-  State st_;
-  StoredProperties props_;
+  struct Private;
+  std::unique_ptr<Private> d_;
+  State& st_;               // d_'s, under the names every member uses
+  StoredProperties& props_;
 
   friend class GridPickTestAccess;  // tests reach the handlers through it
-};
-
-// Tests and the command-line tool drive handlers directly through this.
-class GridPickTestAccess {
- public:
-  static State& state(GridPick& g) { return g.st_; }
-  static StoredProperties& stored(GridPick& g) { return g.props_; }
-  static void text2KeyUp(GridPick& g, int16_t& k, int16_t& s) { g.Text2_KeyUp(k, s); }
-  static void reposition(GridPick& g) { g.Data1_Reposition(); }
-  static void text1Change(GridPick& g) { g.Text1_Change(); }
 };
 
 }  // namespace gp

@@ -3,6 +3,7 @@
 // member on GridPick; every other view (functions, names, browser list, IDL) is derived
 // from these rows. Arguments are converted before the member runs, so a call refused for
 // its arguments changes nothing.
+#include "control/gridpick_p.h"
 #include "control/interface.h"
 
 #include <array>

@@ -1,5 +1,6 @@
 // The type library's description and its IDL text, both derived from the member and
 // event tables so that the library can never disagree with what invoke() accepts.
+#include "control/gridpick_p.h"
 #include "control/typelib.h"
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The control object as created and placed: children, design settings, defaults.
 #include <gtest/gtest.h>
 
+#include "control/gridpick_p.h"
 #include "control/error_report.h"
 #include "hosts/headless/headless_host.h"
 #include "support/fixtures.h"
@@ -12,9 +13,9 @@ TEST(Skeleton, NewInstanceHasNoSourceAndDesignChildren) {
   headless::Form form;
   auto& inst = form.add(Build::V196);
   GridPick& g = inst.control();
-  EXPECT_EQ(g.state().mBoundFieldName, u"");
-  EXPECT_EQ(g.state().mTextIsBound, 0);
-  EXPECT_EQ(g.state().mListUnavailable, 0);
+  EXPECT_EQ(GridPickTestAccess::state(g).mBoundFieldName, u"");
+  EXPECT_EQ(GridPickTestAccess::state(g).mTextIsBound, 0);
+  EXPECT_EQ(GridPickTestAccess::state(g).mListUnavailable, 0);
   EXPECT_FALSE(g.Text1.placement.visible);
   EXPECT_EQ(g.Text2.placement.width, 2400);  // the first layout: control width less the button
   EXPECT_EQ(g.Command1.placement.left, 2400);

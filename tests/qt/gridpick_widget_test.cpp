@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "control/gridpick_p.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/qt/gridpick_widget.h"
 #include "hosts/qt/qt_convert.h"
@@ -239,7 +240,7 @@ class GridPickWidgetTest : public QObject {
     const QRect closed = f.pick->geometry();
     f.g().ListaApri();
     f.pick->sync();
-    const auto& st = f.g().state();
+    const auto& st = gp::GridPickTestAccess::state(f.g());
     const double tpp = f.pick->twipsPerPixel();
     QCOMPARE(f.pick->geometry(), gp::qt::pixelRect(st.mOpenLeft, st.mOpenTop, st.mOpenWidth, st.mOpenHeight, tpp));
     QVERIFY(st.mOpenTop < st.mClosedTop);

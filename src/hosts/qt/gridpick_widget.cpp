@@ -621,14 +621,10 @@ void GridPickWidget::runPaintCheck() {
   paintCheckPending_ = false;
   if (!control_) return;
   const QRect before = geometry();
-  const auto st = control_->state();
+  const uint64_t layouts = control_->layoutCount();
   control_->Paint();
-  const auto& now = control_->state();
   // Only a layout that ran needs the children placed again.
-  if (geometry() != before || now.mClosedWidth != st.mClosedWidth || now.mOpenWidth != st.mOpenWidth ||
-      now.mLayoutContainerWidth != st.mLayoutContainerWidth ||
-      now.mLayoutContainerHeight != st.mLayoutContainerHeight || now.mLayoutTop != st.mLayoutTop ||
-      now.mLayoutLeft != st.mLayoutLeft)
+  if (geometry() != before || control_->layoutCount() != layouts)
     syncNow();
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "dropdown/listgrid.h"
+#include "grid/listgrid.h"
 
 namespace gp::qt {
 

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "aboutpage/aboutpage.h"
+#include "control/aboutpage.h"
 
 namespace gp::demo {
 

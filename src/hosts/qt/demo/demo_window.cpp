@@ -308,19 +308,11 @@ bool DemoWindow::saveForm(const std::filesystem::path& path, QString* error) {
       gp::GridPick& g = p.widget->control();
       c.build = g.build();
       // The closed geometry: a list that is open grew the control for the moment only.
-      const auto& st = g.state();
-      if (st.mListShown) {
-        c.left = st.mClosedLeft;
-        c.top = st.mClosedTop;
-        c.width = st.mClosedWidth;
-        c.height = st.mClosedHeight;
-      } else {
-        gp::Site& site = p.widget->site();
-        c.left = site.left();
-        c.top = site.top();
-        c.width = site.surfaceWidth();
-        c.height = site.surfaceHeight();
-      }
+      const gp::GridPick::Rect r = g.closedRect();
+      c.left = r.left;
+      c.top = r.top;
+      c.width = r.width;
+      c.height = r.height;
       g.WriteProperties(c.properties);
       form.controls.push_back(std::move(c));
     }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hosts/qt/gridpick_widget.h"
-#include "persistence/store_file.h"
+#include "formfile/store_file.h"
 
 class QCheckBox;
 class QComboBox;

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "listsource/sqlscript.h"
+#include "data/sqlscript.h"
 #include "platform/error.h"
 
 namespace gp::demo {

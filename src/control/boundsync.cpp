@@ -1,0 +1,127 @@
+// Keeping the bound value (the text of Text1, offered to the host's binding as
+// BoundText) and the shown text (Text2) in step with the list, both ways: the Reposition
+// handler copies a row the list moved to into both texts; the Text1 change handler looks
+// a bound value set from outside up in the bound field and shows its row. Also the
+// BoundText, OnListOnly and FastMode properties.
+//
+// The one-shot flags of State keep the two handlers and the text boxes' own change
+// notifications from feeding back: every write into a text box or move of the list made
+// here re-enters the control before it returns. Flags count as true only at -1.
+#include <string>
+
+#include "control/gridpick_p.h"
+
+namespace gp {
+
+void GridPick::Data1_Reposition() {
+  if (st_.mIgnoreReposition == True) {
+    st_.mIgnoreReposition = False;  // our own find or move
+  } else if (props_.SearchDisable != True && props_.FastMode != True) {
+    // Missing fields (names of another recordset), no current record and no recordset
+    // only skip the failing write; anything else is reported and ends the copy.
+    bool stop = false;
+    auto attempt = [&](auto&& write) {
+      if (stop) return;
+      try {
+        write();
+      } catch (const Error& e) {
+        if (!siteSwallows(ReportSite::Reposition, e.number())) {
+          report(ReportSite::Reposition, e);
+          stop = true;
+        }
+      }
+    };
+    attempt([&] {
+      st_.mIgnoreBoundChange = True;
+      Text1.setText(currentFieldText(st_.mBoundFieldName));
+    });
+    attempt([&] {
+      st_.mIgnoreKeyUp = True;
+      Text2.setText(currentFieldText(st_.mSearchFieldName));
+    });
+  }
+  st_.mIgnoreKeyUp = False;
+  st_.mIgnoreBoundChange = False;
+}
+
+void GridPick::Text1_Change() {
+  // Runs steps up to the lookup; false only for the early end in fast mode, which skips
+  // the closing step as well.
+  auto lookUp = [&]() -> bool {
+    if (st_.mTextIsBound == True) {
+      // The bound value is the shown text too. Text2's change handler runs inside this
+      // write and clears mIgnoreBoundChange, so the lookup below then runs.
+      const std::u16string bound = Text1.text();
+      st_.mIgnoreKeyUp = True;
+      Text2.setText(bound);
+      st_.mIgnoreKeyUp = False;
+    }
+    if (props_.FastMode == True) return st_.mTextIsBound != False;
+    if (st_.mIgnoreBoundChange == True) {
+      st_.mIgnoreBoundChange = False;  // the control wrote Text1 itself
+      return true;
+    }
+    const std::u16string value = Text1.text();
+    // Held for the whole lookup: host handlers run inside the find (ListValidate).
+    const std::shared_ptr<Recordset> held = Data1.recordset();
+    Recordset& rs = held ? *held : Data1.requireRecordset();
+    if (rs.recordCount() < 1) return true;
+    auto criterion = SearchCriterion(value, st_.mBoundFieldName, st_.mBoundFieldType, u" = ");
+    if (!criterion) return true;
+    st_.mIgnoreReposition = True;
+    rs.findFirst(*criterion);
+    if (st_.mTextIsBound == False) {
+      // The bound value stays as it is, also when no row holds it.
+      if (rs.noMatch() == True) Text2.setText(u"");
+      else Text2.setText(currentFieldText(st_.mSearchFieldName));
+    }
+    return true;
+  };
+  try {
+    if (!lookUp()) return;  // fast mode, typed text not bound: no event, no notice
+  } catch (const Error& e) {
+    report(ReportSite::Text1Change, e);
+  }
+  st_.mIgnoreReposition = False;
+  if (build_ == Build::V180 || st_.mQuietSync != True) {
+    raise(event::Change);
+    site_.propertyChanged(u"BoundText");
+  }
+}
+
+std::u16string GridPick::getBoundText() const { return Text1.text(); }
+
+void GridPick::letBoundText(const std::u16string& v) {
+  if (!site_.canPropertyChange(u"BoundText")) return;
+  st_.mIgnoreBoundChange = True;
+  Text1.setText(v);
+  site_.propertyChanged(u"BoundText");
+  st_.mIgnoreBoundChange = False;
+  Text1_Change();
+}
+
+void GridPick::letOnListOnly(int16_t v) {
+  props_.OnListOnly = v;
+  site_.propertyChanged(u"OnListOnly");
+}
+
+void GridPick::letFastMode(int16_t v) {
+  props_.FastMode = v;
+  site_.propertyChanged(u"FastMode");
+  if (props_.FastMode != 0) return;
+  // Back to following the list: move it to the row of the current bound value. Build
+  // 1.96 does it quietly; 1.80 raises Change and sends the notice for it.
+  st_.mIgnoreBoundChange = False;
+  if (build_ == Build::V180) {
+    Text1_Change();
+    return;
+  }
+  struct QuietSync {
+    int16_t& flag;
+    explicit QuietSync(int16_t& f) : flag(f) { flag = True; }
+    ~QuietSync() { flag = False; }
+  } quiet(st_.mQuietSync);
+  Text1_Change();
+}
+
+}  // namespace gp

@@ -1,0 +1,91 @@
+// The control's private state: the state members, the properties it keeps itself, and
+// the access tests and the command-line tool's diagnostics use. Hosts never include this.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "control/gridpick.h"
+
+namespace gp {
+
+// State members. All start false, 0 or empty when the object is created. Flags are
+// 16-bit booleans (True -1, False 0); tests compare with -1 or 0 as each handler says.
+struct State {
+  std::u16string mBoundFieldName;  // set: ImpostaDataControl; read: Reposition, choice, Text1 change
+  int16_t mBoundFieldType = 0;     // set: ImpostaDataControl; read: Text1 change
+  std::u16string mSearchFieldName; // set: ImpostaDataControl; read: Reposition, choice, text handlers
+  int16_t mSearchFieldType = 0;    // set: ImpostaDataControl; read: Text2 key-up
+  int16_t mTextIsBound = 0;        // search field is bound field and OnListOnly false; set: ImpostaDataControl
+  int16_t mListUnavailable = 0;    // the source failed to open (3024/91); set: ImpostaDataControl, restore
+  // One-shot: the next record move was the control's own. Set by the Text1 change
+  // handler and the Text2 key-up handler before each find or move; consumed by the
+  // Reposition handler (skips copying the row); cleared at the end of both setters.
+  int16_t mIgnoreReposition = 0;
+  // One-shot: the next change of Text1 was written by the control. Set by Reposition,
+  // the choice of a row, Text2 change, BoundText setter, restore step; consumed by the
+  // Text1 change handler (skips the lookup); cleared by the end of Reposition, the
+  // Text2 change handler and BoundText setter after their write, the end of the restore
+  // step, and the FastMode setter before it re-synchronises.
+  int16_t mIgnoreBoundChange = 0;
+  // One-shot: the next key release in Text2 starts no search. Set by Reposition, the
+  // choice of a row, the Text1 change handler (around its copy), the restore step;
+  // consumed by the Text2 key-up handler; cleared by the end of Reposition, the Text1
+  // change handler after its copy, the end of the restore step.
+  int16_t mIgnoreKeyUp = 0;
+  // Not one-shot: the FastMode setter is re-synchronising; the Text1 change handler then
+  // raises no Change and sends no BoundText notice. Build 1.96 only.
+  int16_t mQuietSync = 0;
+
+  // Layout (set by the layout routine, applied by ListaApri / ListaChiudi); twips.
+  int16_t mLayingOut = 0;   // the layout routine is running
+  int16_t mMovingList = 0;  // an opening or closing is running
+  // The open geometry is applied (set at the end of an opening, cleared at the end of a
+  // closing). DropDown true while this is false is an open state not yet shown, as
+  // restored from the property store; the next layout shows it.
+  int16_t mListShown = 0;
+  int32_t mLayoutLeft = 0, mLayoutTop = 0;
+  int32_t mLayoutContainerWidth = 0, mLayoutContainerHeight = 0;
+  int32_t mClosedHeight = 0, mOpenHeight = 0;
+  int32_t mClosedWidth = 0, mOpenWidth = 0;
+  int32_t mClosedTop = 0, mOpenTop = 0;
+  int32_t mClosedLeft = 0, mOpenLeft = 0;
+  int32_t mClosedTextTop = 0, mOpenTextTop = 0;
+  int32_t mClosedTextLeft = 0, mOpenTextLeft = 0;
+  int32_t mClosedButtonTop = 0, mOpenButtonTop = 0;
+  int32_t mClosedButtonLeft = 0, mOpenButtonLeft = 0;
+  int32_t mClosedGridTop = 0, mOpenGridTop = 0;
+};
+
+// Properties whose value the control keeps itself (zero values until InitProperties or
+// ReadProperties).
+struct StoredProperties {
+  int16_t DropDown = 0;
+  int16_t DropDownAuto = 0;
+  int16_t OnListOnly = 0;
+  int16_t FastMode = 0;
+  int16_t BringToFront = 0;
+  int16_t SearchDisable = 0;
+  int32_t ListHeight = 0;
+  std::u16string ColsCaption, ColsField, ColsFormat, ColsSize, ColsAlignment;
+  Variant BoundField;
+  Variant ListSearchField;
+  Variant About;
+};
+
+struct GridPick::Private {
+  State st;
+  StoredProperties props;
+  uint64_t layouts = 0;  // layouts that ran to their end
+};
+
+// Tests and the command-line tool drive handlers directly through this.
+class GridPickTestAccess {
+ public:
+  static State& state(GridPick& g) { return g.st_; }
+  static StoredProperties& stored(GridPick& g) { return g.props_; }
+  static void text2KeyUp(GridPick& g, int16_t& k, int16_t& s) { g.Text2_KeyUp(k, s); }
+  static void reposition(GridPick& g) { g.Data1_Reposition(); }
+  static void text1Change(GridPick& g) { g.Text1_Change(); }
+};
+
+}  // namespace gp

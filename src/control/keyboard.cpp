@@ -1,0 +1,97 @@
+// Keys and clicks that reach the children: Enter, Ctrl, Up and Down in the text box act
+// on the list, Enter and Ctrl in the list choose its current row, a release in the list
+// queues an Enter that chooses the clicked row, and every other key and mouse event
+// goes to the host as the control's own, by reference and untranslated.
+// Assumes the grid makes a clicked row current by itself and that the queued keystroke
+// reaches whichever child has the focus once the handler has returned. The key release
+// (the incremental search) is listsource/search.cpp's; opening and closing are
+// openclose.cpp's.
+#include "control/gridpick_p.h"
+
+namespace gp {
+
+void GridPick::Text2_KeyDown(int16_t& keyCode, int16_t& shift) {
+  switch (keyCode) {
+    case key::Enter: {
+      keyCode = 0;
+      shift = 0;
+      int16_t k = key::Ctrl, s = shiftbit::Shift;
+      DBGrid1_KeyDown(k, s);
+      return;
+    }
+    case key::Ctrl:
+      keyCode = 0;
+      shift = 0;
+      Command1_Click();
+      return;
+    case key::Up:
+    case key::Down:
+      keyCode = 0;
+      shift = 0;
+      DBGrid1.setFocus();
+      return;
+    default:
+      raiseKey(event::KeyDown, keyCode, shift);
+  }
+}
+
+void GridPick::Text2_KeyPress(int16_t& keyAscii) { raiseKeyPress(keyAscii); }
+
+void GridPick::Text2_Click() {
+  raise(event::Click);
+  if (props_.DropDownAuto == True) ListaApri();
+}
+
+void GridPick::Text2_DblClick() { raise(event::DblClick); }
+
+void GridPick::DBGrid1_KeyDown(int16_t& keyCode, int16_t& shift) {
+  // Other keys are the grid's own (navigation); they reach the host as nothing.
+  if (keyCode != key::Enter && keyCode != key::Ctrl) return;
+  chooseRow(keyCode);
+  keyCode = 0;
+  shift = 0;
+}
+
+void GridPick::chooseRow(int16_t keyCode) {
+  // Without an open source or a current row there is nothing to choose: the texts and
+  // the list stay as they are.
+  auto rs = Data1.recordset();
+  if (!rs || rs->absolutePosition() < 0) return;
+  // Both values are read before either box is written, so a bad field name changes
+  // nothing.
+  const std::u16string bound = currentFieldText(st_.mBoundFieldName);
+  const std::u16string shown = currentFieldText(st_.mSearchFieldName);
+  st_.mIgnoreBoundChange = True;
+  Text1.setText(bound);
+  st_.mIgnoreKeyUp = True;
+  Text2.setText(shown);
+  raise(event::BeenChosen);
+  if (keyCode == key::Ctrl || props_.DropDownAuto == True) {
+    Command1_Click();
+  } else if (keyCode == key::Enter) {
+    Text2.setFocus();
+    caretToEnd();
+  }
+}
+
+void GridPick::Text2_MouseDown(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseDown, b, s, x, y); }
+void GridPick::Text2_MouseMove(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseMove, b, s, x, y); }
+void GridPick::Text2_MouseUp(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseUp, b, s, x, y); }
+void GridPick::Command1_MouseDown(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseDown, b, s, x, y); }
+void GridPick::Command1_MouseMove(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseMove, b, s, x, y); }
+void GridPick::Command1_MouseUp(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseUp, b, s, x, y); }
+void GridPick::DBGrid1_MouseDown(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseDown, b, s, x, y); }
+void GridPick::DBGrid1_MouseMove(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseMove, b, s, x, y); }
+
+void GridPick::DBGrid1_MouseUp(int16_t& b, int16_t& s, float& x, float& y) {
+  raiseMouse(event::MouseUp, b, s, x, y);
+  // The click made a row current; the queued Enter, handled once the platform is idle
+  // again by the grid that took the focus, chooses it. Any button does.
+  site_.sendKeys(u"{ENTER}");
+}
+
+void GridPick::SurfaceMouseDown(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseDown, b, s, x, y); }
+void GridPick::SurfaceMouseMove(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseMove, b, s, x, y); }
+void GridPick::SurfaceMouseUp(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseUp, b, s, x, y); }
+
+}  // namespace gp

@@ -1,0 +1,158 @@
+// Opening and closing the list: ListaApri and ListaChiudi apply the geometry that the
+// layout routine (layout.cpp) stored, the drop button toggles, the focus notifications
+// open and close with the focus, and the DropDown, DropDownAuto, ListHeight and
+// BringToFront properties. The list is no window of its own: opening enlarges the
+// control in its container so the grid below the text box becomes visible.
+// Assumes that resizing the surface makes the container deliver Resize and Paint inside
+// the call (mMovingList keeps both idle then). The search and the bound-value handlers
+// that focus entry and exit run belong to listsource/.
+#include "control/gridpick_p.h"
+
+namespace gp {
+
+namespace {
+// Clears a flag on every way out, a failure included.
+struct ResetOnExit {
+  int16_t& flag;
+  ~ResetOnExit() { flag = False; }
+};
+}  // namespace
+
+void GridPick::ListaApri() {
+  if (st_.mListUnavailable == True || props_.DropDown == True) return;
+  st_.mMovingList = True;
+  ResetOnExit reset{st_.mMovingList};
+  try {
+    Command1.setVisible(false);
+    Text2.setVisible(false);
+    DBGrid1.setTop(st_.mOpenGridTop);
+    Command1.setTop(st_.mOpenButtonTop);
+    Text2.setTop(st_.mOpenTextTop);
+    Command1.setLeft(st_.mOpenButtonLeft);
+    Text2.setLeft(st_.mOpenTextLeft);
+    site_.setTop(st_.mOpenTop);
+    site_.setLeft(st_.mOpenLeft);
+    site_.setSurfaceWidth(float(st_.mOpenWidth));
+    site_.setSurfaceHeight(float(st_.mOpenHeight));
+    if (props_.BringToFront == True) site_.zOrder(0);
+    DBGrid1.leftCol = 0;  // property 6: back to the first column
+    Command1.setVisible(true);
+    Text2.setVisible(true);
+    // A nudge of the width makes the platform redraw the text box over the grid.
+    Text2.setWidth(Text2.placement.width + 10);
+    Text2.setWidth(Text2.placement.width - 10);
+    props_.DropDown = True;
+    st_.mListShown = True;
+    site_.propertyChanged(u"DropDown");
+    raise(event::Drop);
+  } catch (const Error& e) {
+    report(ReportSite::ListaApri, e);
+  }
+}
+
+void GridPick::ListaChiudi() {
+  if (st_.mListUnavailable == True) return;
+  if (props_.DropDown == False) return;
+  st_.mMovingList = True;
+  ResetOnExit reset{st_.mMovingList};
+  if (st_.mListShown == 0) {
+    // An open state that was restored but never shown: nothing stands in the open
+    // places, so there is nothing to move back; only the member changes.
+    props_.DropDown = False;
+    site_.propertyChanged(u"DropDown");
+    raise(event::Drop);
+    return;
+  }
+  try {
+    Command1.setVisible(false);
+    Text2.setVisible(false);
+    site_.setSurfaceHeight(float(st_.mClosedHeight));
+    site_.setSurfaceWidth(float(st_.mClosedWidth));
+    site_.setLeft(st_.mClosedLeft);
+    site_.setTop(st_.mClosedTop);
+    DBGrid1.setTop(st_.mClosedGridTop);
+    Command1.setTop(st_.mClosedButtonTop);
+    Text2.setTop(st_.mClosedTextTop);
+    Text2.setLeft(st_.mClosedTextLeft);
+    Command1.setLeft(st_.mClosedButtonLeft);
+    Command1.setVisible(true);
+    Text2.setVisible(true);
+    props_.DropDown = False;
+    st_.mListShown = False;
+    site_.propertyChanged(u"DropDown");
+    raise(event::Drop);
+  } catch (const Error& e) {
+    report(ReportSite::ListaChiudi, e);
+  }
+}
+
+void GridPick::Command1_Click() {
+  if (props_.DropDown != 0) ListaChiudi();
+  else ListaApri();
+  Text2.setFocus();
+  caretToEnd();
+}
+
+void GridPick::caretToEnd() {
+  Variant text(Text2.text());
+  const auto n = UnNull(text).toString(locale()).size();
+  if (n > 0) Text2.setSelStart(int32_t(n));
+}
+
+void GridPick::letDropDown(int16_t v) {
+  // Any non-zero value means open, as for a Boolean property. Only a change of value
+  // moves the list, and the member never says the opposite of what is shown: an
+  // opening that cannot happen (no list) leaves it false.
+  const int16_t wanted = flag(v != 0);
+  const bool open = props_.DropDown != 0;
+  if (open != (wanted != 0)) {
+    if (open) ListaChiudi();
+    else ListaApri();
+  }
+  if ((st_.mListShown != 0) == (wanted != 0)) props_.DropDown = wanted;
+  site_.propertyChanged(u"DropDown");
+}
+
+void GridPick::letDropDownAuto(int16_t v) {
+  props_.DropDownAuto = v;
+  site_.propertyChanged(u"DropDownAuto");
+}
+
+void GridPick::letListHeight(int32_t v) {
+  props_.ListHeight = v;
+  site_.propertyChanged(u"ListHeight");
+}
+
+void GridPick::letBringToFront(int16_t v) {
+  props_.BringToFront = v;
+  site_.propertyChanged(u"BringToFront");
+}
+
+void GridPick::EnterFocus() {
+  if (build_ == Build::V180) {
+    if (props_.FastMode == True) {
+      if (props_.OnListOnly == True) {
+        Text1_Change();
+      } else {
+        int16_t k = 0, s = 0;
+        Text2_KeyUp(k, s);
+      }
+    }
+  } else if (props_.FastMode == True && st_.mTextIsBound == True) {
+    // In fast mode the typed text was never searched; position the list on it now.
+    int16_t k = 0, s = 0;
+    Text2_KeyUp(k, s);
+  }
+  if (props_.DropDownAuto == True && props_.DropDown == False) {
+    ListaApri();
+    Text2.setFocus();
+  }
+}
+
+void GridPick::ExitFocus() {
+  const bool takeRow = build_ == Build::V180 ? props_.OnListOnly == True : st_.mTextIsBound == False;
+  if (takeRow) Data1_Reposition();
+  if (props_.DropDownAuto == True) ListaChiudi();
+}
+
+}  // namespace gp

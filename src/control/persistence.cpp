@@ -1,0 +1,193 @@
+// InitProperties, ReadProperties and WriteProperties: the control's design-time settings
+// in the host's property store. Reading applies each entry at once, in a fixed order,
+// mostly straight to the member, child or surface behind it; only fonts, the mouse icon
+// and the recordset go through their setters (with their notices). The restore step ends
+// with ImpostaDataControl, in the designer as at run time. Key order, defaults and value
+// types are part of the stored format: forms saved by either build must keep loading.
+//
+// The store's own format and its comparison of values with defaults are the host's.
+#include "control/gridpick_p.h"
+
+namespace gp {
+
+namespace {
+
+// Defaults, passed alike when reading and writing. Numbers are 16-bit except the colours.
+Variant colour(uint32_t c) { return Variant::i4(int32_t(c)); }
+const Variant kWindowBackgroundDefault = colour(0x80000005);
+const Variant kWindowTextDefault = colour(0x80000008);
+const Variant kFalse = Variant::boolean(false);
+const Variant kTrue = Variant::boolean(true);
+Variant i2(int16_t v) { return Variant::i2(v); }
+
+std::shared_ptr<Font> asFont(const Variant& v) {
+  if (!v.isObject()) throw Error(err::TypeMismatch, u"A font object is required");
+  if (!v.rawObject()) return nullptr;  // the setter refuses it
+  auto f = v.objectAs<Font>();
+  if (!f) throw Error(err::TypeMismatch, u"A font object is required, not a " + v.rawObject()->typeName());
+  return f;
+}
+
+std::shared_ptr<Picture> asPicture(const Variant& v) {
+  if (!v.isObject()) throw Error(err::TypeMismatch, u"A picture object is required");
+  if (!v.rawObject()) return nullptr;
+  auto p = v.objectAs<Picture>();
+  if (!p) throw Error(err::TypeMismatch, u"A picture object is required, not a " + v.rawObject()->typeName());
+  return p;
+}
+
+template <class P> Variant obj(const std::shared_ptr<P>& p) { return p ? Variant::object(p) : Variant::nothing(); }
+
+}  // namespace
+
+void GridPick::InitProperties() {
+  props_.ColsCaption.clear();
+  props_.ColsField.clear();
+  props_.ColsFormat.clear();
+  props_.ColsSize.clear();
+  props_.ColsAlignment.clear();
+  props_.BoundField = Variant::i2(0);
+  props_.ListSearchField = Variant::i2(0);
+  props_.About = Variant::i2(0);
+  props_.DropDown = False;
+  props_.FastMode = False;
+  props_.SearchDisable = False;
+  props_.DropDownAuto = True;
+  props_.OnListOnly = True;
+  props_.BringToFront = True;
+  props_.ListHeight = 2055;
+}
+
+void GridPick::ReadProperties(PropertyStore& store) {
+  st_.mIgnoreBoundChange = True;
+  st_.mIgnoreKeyUp = True;
+  // The flags drop whatever way the restore ends: after a report, or an exception that is
+  // not ours on its way to the container.
+  struct EndOfRestore {
+    State& st;
+    ~EndOfRestore() {
+      st.mIgnoreBoundChange = False;
+      st.mIgnoreKeyUp = False;
+    }
+  } end{st_};
+
+  const Locale& loc = locale();
+  auto rd = [&store](const char16_t* key, const Variant& def) { return store.read(key, def); };
+  // The setters take fonts by reference, so each absent font gets a copy of the ambient
+  // one: the text box, the list and the container must not share one object.
+  auto ambient = [this] {
+    auto f = site_.ambientFont();
+    return Variant::object(f ? f->clone() : std::make_shared<Font>());
+  };
+  try {
+    Text2.backColor = rd(u"BackColor", kWindowBackgroundDefault).toColor(loc);
+    Text2.foreColor = rd(u"ForeColor", kWindowTextDefault).toColor(loc);
+    setListBodyFont(asFont(rd(u"ListBodyFont", ambient())));
+    setListHeadFont(asFont(rd(u"ListHeadFont", ambient())));
+    setFont(asFont(rd(u"Font", ambient())));
+    props_.ColsCaption = rd(u"ColsCaption", u"").toString(loc);
+    props_.ColsField = rd(u"ColsField", u"").toString(loc);
+    props_.ColsFormat = rd(u"ColsFormat", u"").toString(loc);
+    props_.ColsSize = rd(u"ColsSize", u"").toString(loc);
+    Text1.setText(rd(u"BoundText", u"Text1").toString(loc));
+    Text2.setLocked(rd(u"Locked", kFalse).toBoolean(loc));
+    DBGrid1.marqueeStyle = rd(u"MarqueeStyle", i2(4)).toI4(loc);
+    const int32_t selStart = rd(u"SelStart", i2(0)).toI4(loc);
+    Text2.setSelStart(selStart);
+    const int32_t selLength = rd(u"SelLength", i2(0)).toI4(loc);
+    Text2.setSelLength(selLength);
+    Text2.setSelText(rd(u"SelText", u"").toString(loc));
+    Text2.setText(rd(u"Text", u"Text2").toString(loc));
+    // The selection came before the text it belongs to and was clipped to the text held
+    // then; placed again on the restored text, the saved caret and selection come back.
+    Text2.setSelStart(selStart);
+    Text2.setSelLength(selLength);
+    props_.ListSearchField = rd(u"ListSearchField", i2(0));
+    props_.DropDown = rd(u"DropDown", i2(0)).toBoolean(loc);
+    props_.BoundField = rd(u"BoundField", i2(0));
+    Text1.setText(rd(u"DataBindings", u"").toString(loc));
+    site_.setSurfaceEnabled(rd(u"Enabled", kTrue).toBoolean(loc));
+    site_.setSurfaceCurrentX(rd(u"CurrentX", i2(0)).toR4(loc));
+    site_.setSurfaceCurrentY(rd(u"CurrentY", i2(0)).toR4(loc));
+    site_.setSurfaceAutoRedraw(rd(u"AutoRedraw", kFalse).toBoolean(loc));
+    DBGrid1.defColWidth = rd(u"DefColWidth", i2(0)).toR4(loc);
+    Text2.setMaxLength(rd(u"MaxLength", i2(0)).toI4(loc));
+    setMouseIcon(asPicture(rd(u"MouseIcon", Variant::nothing())));
+    site_.setSurfaceMousePointer(rd(u"MousePointer", i2(0)).toI2(loc));
+    DBGrid1.scrollBars = rd(u"ScrollBars", i2(3)).toI4(loc);
+    props_.DropDownAuto = rd(u"DropDownAuto", kTrue).toBoolean(loc);
+    props_.OnListOnly = rd(u"OnListOnly", kTrue).toBoolean(loc);
+    props_.ListHeight = rd(u"ListHeight", i2(2055)).toI4(loc);
+    Data1.databaseName = rd(u"ListDataBaseName", u"").toString(loc);
+    Data1.recordSource = rd(u"ListRecordSource", u"").toString(loc);
+    Data1.connect = rd(u"Connect", u"Access").toString(loc);
+    Data1.defaultCursorType = rd(u"DefaultCursorType", i2(0)).toI2(loc);
+    Data1.defaultType = rd(u"DefaultType", i2(2)).toI2(loc);
+    Data1.options = rd(u"Options", i2(0)).toI2(loc);
+    Data1.recordsetType = rd(u"ListRecordsetType", i2(1)).toI2(loc);
+    props_.ColsAlignment = rd(u"ColsAlignment", u"").toString(loc);
+    DBGrid1.foreColor = rd(u"ListForeColor", kWindowTextDefault).toColor(loc);
+    props_.FastMode = rd(u"FastMode", kFalse).toBoolean(loc);
+    DBGrid1.backColor = rd(u"ListBackColor", kWindowBackgroundDefault).toColor(loc);
+    props_.BringToFront = rd(u"BringToFront", kTrue).toBoolean(loc);
+    setListRecordset(rd(u"Recordset", Variant::nothing()));
+    props_.SearchDisable = rd(u"SearchDisable", kFalse).toBoolean(loc);
+    ImpostaDataControl();
+  } catch (const Error& e) {
+    if (e.number() == err::FileNotFound || e.number() == err::ObjectRequired) st_.mListUnavailable = True;
+    report(ReportSite::ReadProperties, e);
+  }
+}
+
+void GridPick::WriteProperties(PropertyStore& store) {
+  const Variant ambient = Variant::object(site_.ambientFont());
+  auto wr = [&store](const char16_t* key, const Variant& value, const Variant& def) { store.write(key, value, def); };
+  wr(u"BackColor", colour(Text2.backColor), kWindowBackgroundDefault);
+  wr(u"ForeColor", colour(Text2.foreColor), kWindowTextDefault);
+  wr(u"ListBodyFont", obj(getListBodyFont()), ambient);
+  wr(u"ListHeadFont", obj(getListHeadFont()), ambient);
+  wr(u"Font", obj(getFont()), ambient);
+  wr(u"ColsCaption", props_.ColsCaption, u"");
+  wr(u"ColsField", props_.ColsField, u"");
+  wr(u"ColsFormat", props_.ColsFormat, u"");
+  wr(u"ColsSize", props_.ColsSize, u"");
+  wr(u"BoundText", Text1.text(), u"Text1");
+  wr(u"Locked", Variant::booleanRaw(Text2.locked()), kFalse);
+  wr(u"MarqueeStyle", Variant::i4(DBGrid1.marqueeStyle), i2(4));
+  wr(u"SelStart", Variant::i4(Text2.selStart()), i2(0));
+  wr(u"SelLength", Variant::i4(Text2.selLength()), i2(0));
+  wr(u"SelText", Text2.selText(), u"");
+  wr(u"Text", Text2.text(), u"Text2");
+  wr(u"BoundField", props_.BoundField, i2(0));
+  wr(u"ListSearchField", props_.ListSearchField, i2(0));
+  wr(u"DropDown", Variant::booleanRaw(props_.DropDown), i2(0));
+  wr(u"DataBindings", Text1.text(), u"");
+  wr(u"Enabled", Variant::booleanRaw(site_.surfaceEnabled()), kTrue);
+  wr(u"CurrentX", Variant::r4(site_.surfaceCurrentX()), i2(0));
+  wr(u"CurrentY", Variant::r4(site_.surfaceCurrentY()), i2(0));
+  wr(u"AutoRedraw", Variant::booleanRaw(site_.surfaceAutoRedraw()), kFalse);
+  wr(u"DefColWidth", Variant::r4(DBGrid1.defColWidth), i2(0));
+  wr(u"MaxLength", Variant::i4(Text2.maxLength()), i2(0));
+  wr(u"MouseIcon", obj(getMouseIcon()), Variant::nothing());
+  wr(u"MousePointer", Variant::i2(site_.surfaceMousePointer()), i2(0));
+  wr(u"ScrollBars", Variant::i4(DBGrid1.scrollBars), i2(3));
+  wr(u"DropDownAuto", Variant::booleanRaw(props_.DropDownAuto), kTrue);
+  wr(u"OnListOnly", Variant::booleanRaw(props_.OnListOnly), kTrue);
+  wr(u"ListHeight", Variant::i4(props_.ListHeight), i2(2055));
+  wr(u"ListDataBaseName", Data1.databaseName, u"");
+  wr(u"ListRecordSource", Data1.recordSource, u"");
+  wr(u"Connect", Data1.connect, u"Access");
+  wr(u"DefaultCursorType", Variant::i2(Data1.defaultCursorType), i2(0));
+  wr(u"DefaultType", Variant::i2(Data1.defaultType), i2(2));
+  wr(u"Options", Variant::i2(Data1.options), i2(0));
+  wr(u"ListRecordsetType", Variant::i2(Data1.recordsetType), i2(1));
+  wr(u"ColsAlignment", props_.ColsAlignment, u"");
+  wr(u"ListForeColor", colour(DBGrid1.foreColor), kWindowTextDefault);
+  wr(u"FastMode", Variant::booleanRaw(props_.FastMode), kFalse);
+  wr(u"ListBackColor", colour(DBGrid1.backColor), kWindowBackgroundDefault);
+  wr(u"BringToFront", Variant::booleanRaw(props_.BringToFront), kTrue);
+  if (build_ == Build::V180) wr(u"About", props_.About, i2(0));
+  wr(u"SearchDisable", Variant::booleanRaw(props_.SearchDisable), kFalse);
+}
+
+}  // namespace gp

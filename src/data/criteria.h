@@ -1,0 +1,137 @@
+// Find criteria: our own parser and evaluator for the conditions the Find methods take,
+// and the text comparison rules that the per-field indexes (findindex.h) share with it.
+// Nothing here is ever handed to SQL.
+//
+// Grammar (keywords without regard to case):
+//   criterion  := or
+//   or         := and { OR and }          and := not { AND not }
+//   not        := NOT not | "(" or ")" | predicate
+//   predicate  := field ( op literal | [NOT] LIKE text | IS [NOT] NULL
+//                        | [NOT] BETWEEN literal AND literal
+//                        | [NOT] IN "(" literal { "," literal } ")" )
+//   op         := = | <> | < | <= | > | >=
+//   field      := a plain identifier (letters, digits, "_"), or [any name in brackets]
+//   literal    := "text" | 'text' (a doubled quote stands for one) | #date#
+//                 | [+|-] number ("." as decimal point, optional exponent) | True | False
+//                 | Null
+// Dates: #mm/dd/yyyy# or #yyyy-mm-dd#, with an optional time hh:mm[:ss] [AM|PM], or a
+// time alone.
+//
+// Values follow three-valued logic: a Null field value makes a comparison unknown, and
+// only a criterion that is true for a row matches it, so Null matches nothing (not even
+// <> or NOT). Text compares without regard to case: both sides are case-folded code
+// point by code point (Unicode simple default folding, so "ß" stays apart from "ss"),
+// then ordered by code point. Like matches the whole value: "*" any run, "?" one
+// character, "#" one digit 0-9, "[list]", "[!list]" and ranges "[a-f]", also folded.
+//
+// Types: a text field takes text literals; a number field (every type that is neither
+// text, date nor blob) takes numbers and True/False (-1/0); a Boolean field counts any
+// non-zero number as True; a currency field rounds a number to 4 decimals; a date field
+// takes dates. Nothing else is coerced: text against a number or date field, a number
+// against a date or text field are error 3464. Like takes a text pattern on any field
+// but a blob and matches the value's text (numbers with "." and dates as mm/dd/yyyy
+// with the time when there is one). Blob fields allow only Is [Not] Null.
+// Field names match exactly, else without regard to case.
+//
+// Errors, each with a text naming the problem: 3075 syntax (a blank in an unbracketed
+// name, an unterminated literal, a bad date or Like pattern), 3070 an unknown field,
+// 3464 a literal of the wrong type for its field.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/recordset.h"
+
+namespace gp {
+
+// ---- Text rules shared with the indexes.
+
+// Simple default case folding of one code point (ASCII without a table lookup).
+char32_t foldCodePoint(char32_t c);
+// The folded code points of a UTF-16 text; a lone surrogate counts as a code point.
+std::u32string foldText(std::u16string_view text);
+// Folded `value` against folded code points: negative, 0 or positive.
+int compareFolded(std::u16string_view value, std::u32string_view folded);
+// Two texts compared by their folded code points.
+int compareFoldedTexts(std::u16string_view a, std::u16string_view b);
+// Whether the folded `value` starts with the folded code points `prefix`.
+bool startsWithFolded(std::u16string_view value, std::u32string_view prefix);
+
+// ---- Like patterns.
+
+class LikePattern {
+ public:
+  // Error 3075 for an unterminated or empty [list] or a descending range; the message
+  // quotes `criterion` when given.
+  explicit LikePattern(std::u16string_view pattern, std::u16string_view criterion = {});
+  bool matches(std::u16string_view value) const;
+  // The pattern as a literal text followed by one "*" (isPrefix) or as a literal text
+  // alone; nullopt when it holds any other wildcard.
+  struct Literal { std::u32string text; bool isPrefix; };
+  const std::optional<Literal>& literal() const { return literal_; }
+
+ private:
+  struct Token {
+    enum Kind : uint8_t { Char, AnyOne, Digit, Run, Set } kind = Char;
+    bool negated = false;
+    char32_t c = 0;                                   // Char (folded)
+    std::vector<std::pair<char32_t, char32_t>> ranges;  // Set (folded, inclusive)
+  };
+  bool matchOne(const Token& t, char32_t c) const;
+  std::vector<Token> tokens_;
+  std::optional<Literal> literal_;
+};
+
+// ---- Criteria.
+
+enum class Tri : uint8_t { False, True, Unknown };
+
+// A single range of one field's sort order that an index can answer: the criterion is
+// true exactly for the rows whose (non-Null, readable) value lies in it.
+struct IndexRange {
+  enum class Bound : uint8_t { Open, Inclusive, Exclusive };
+  int field = -1;
+  Bound low = Bound::Open, high = Bound::Open;
+  double lowNumber = 0, highNumber = 0;   // number and date fields
+  std::u32string lowText, highText;       // text fields (folded)
+  bool prefix = false;                    // text: the values starting with lowText
+};
+
+class Criterion {
+ public:
+  // Parses `text` and binds it to the columns (which must outlive the criterion).
+  Criterion(std::u16string_view text, std::span<const ColumnData> columns);
+  ~Criterion();
+  Criterion(Criterion&&) noexcept;
+  Criterion& operator=(Criterion&&) noexcept;
+
+  Tri evaluate(int32_t row) const;
+  bool matches(int32_t row) const { return evaluate(row) == Tri::True; }
+  // The range an index can answer, when the whole criterion is one comparison
+  // (=, <, <=, >, >=), one Between, or one Like on a text field whose pattern is a literal
+  // text with or without one trailing "*"; nullopt otherwise (the caller scans).
+  std::optional<IndexRange> indexRange() const;
+
+  struct Node;
+
+ private:
+  std::vector<Node> nodes_;  // nodes_.back() is the root
+  std::span<const ColumnData> columns_;
+};
+
+// Whether row `row` of `column` lies in `range` (the index's own membership test;
+// agrees with Criterion::evaluate for the criterion the range came from).
+bool inIndexRange(const ColumnData& column, int32_t row, const IndexRange& range);
+
+// The readable value of a number or date row: false for Null and values kept as read.
+inline bool hasComparableNumber(const ColumnData& c, int32_t row) {
+  double v = c.numbers[size_t(row)];
+  return !c.nulls[size_t(row)] && v == v;
+}
+
+}  // namespace gp

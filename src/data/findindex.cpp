@@ -1,0 +1,547 @@
+// The per-field find index: sorting, range positions and the range-minimum tables.
+#include "data/findindex.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+
+namespace gp {
+
+namespace {
+
+// ---- Sort keys.
+//
+// Every row gets a 64-bit key whose unsigned order agrees with the order the criteria
+// compare in, so that the rows are sorted by a radix sort on keys alone; only texts
+// whose keys tie need more than their key.
+//
+// Numbers and dates: the double's bits, turned so that unsigned order is numeric order
+// (negative zero taken as zero, which it equals; NaN never gets here). The key is the
+// whole value, so equal keys are equal values.
+//
+// Texts: the folded code points, each plus one, written as UTF-8 writes a code point
+// (one to four bytes; the encoding's byte order is code point order, and it is
+// prefix-free), and the first eight of those bytes, zeros after a shorter text. No
+// written byte is zero, so a key whose last byte is zero holds its whole text: two such
+// equal keys are equal texts. Equal keys whose last byte is not zero are told apart by
+// the next eight bytes, and so on.
+
+uint64_t numberKey(double x) {
+  if (x == 0) x = 0;  // -0 sorts with +0
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// Folding of the code points below U+0800 by table (the Latin, Greek and Cyrillic
+// letters most texts are made of); the rest through foldCodePoint.
+char32_t foldFast(char32_t c) {
+  static const std::array<char32_t, 0x800> table = [] {
+    std::array<char32_t, 0x800> t{};
+    for (char32_t i = 0; i < 0x800; ++i) t[i] = foldCodePoint(i);
+    return t;
+  }();
+  return c < 0x800 ? table[c] : foldCodePoint(c);
+}
+
+int encodeCodePoint(char32_t v, uint8_t out[4]) {
+  if (v < 0x80) { out[0] = uint8_t(v); return 1; }
+  if (v < 0x800) {
+    out[0] = uint8_t(0xC0 | (v >> 6));
+    out[1] = uint8_t(0x80 | (v & 0x3F));
+    return 2;
+  }
+  if (v < 0x10000) {
+    out[0] = uint8_t(0xE0 | (v >> 12));
+    out[1] = uint8_t(0x80 | ((v >> 6) & 0x3F));
+    out[2] = uint8_t(0x80 | (v & 0x3F));
+    return 3;
+  }
+  out[0] = uint8_t(0xF0 | (v >> 18));
+  out[1] = uint8_t(0x80 | ((v >> 12) & 0x3F));
+  out[2] = uint8_t(0x80 | ((v >> 6) & 0x3F));
+  out[3] = uint8_t(0x80 | (v & 0x3F));
+  return 4;
+}
+
+// Where a text's byte stream goes on: a UTF-16 offset, and how many bytes of the code
+// point there were already taken.
+struct TextCursor {
+  uint32_t pos = 0;
+  uint32_t skip = 0;
+};
+
+// Four UTF-16 units (as loaded from memory, the first in the low bits) that all lie
+// below U+007F give their four stream bytes, the first in the high bits.
+inline bool asciiUnits(uint64_t v, uint32_t& bytes) {
+  constexpr uint64_t ones = 0x0001000100010001, highs = 0x8000800080008000;
+  if (v & 0xFF80FF80FF80FF80) return false;              // a unit from U+0080 on
+  const uint64_t del = v ^ (0x7F * ones);                  // a lane of zero for U+007F
+  if ((del - ones) & ~del & highs) return false;
+  // 'A'..'Z' to lower case: lanes are below 0x80, so these sums stay in their lanes.
+  const uint64_t upper = (v + (0x80 - 'A') * ones) & ~(v + (0x80 - 'Z' - 1) * ones) & (0x80 * ones);
+  v += (upper >> 2) + ones;
+  v = (v | (v >> 8)) & 0x0000FFFF0000FFFF;
+  v = (v | (v >> 16)) & 0xFFFFFFFF;
+  bytes = __builtin_bswap32(uint32_t(v));
+  return true;
+}
+
+// The next eight bytes of the text's stream from `cur`, which moves past them.
+uint64_t textChunk(std::u16string_view t, TextCursor& cur) {
+  uint64_t key = 0;
+  int have = 0;
+  size_t i = cur.pos;
+  uint32_t skip = cur.skip;
+  const size_t n = t.size();
+  if (skip == 0) {  // the common case first: units below U+007F, a byte each
+    if (n - i >= 8) {
+      uint64_t a, b;
+      std::memcpy(&a, t.data() + i, 8);
+      std::memcpy(&b, t.data() + i + 4, 8);
+      uint32_t x, y;
+      if (asciiUnits(a, x) && asciiUnits(b, y)) {
+        cur = {uint32_t(i + 8), 0};
+        return (uint64_t(x) << 32) | y;
+      }
+    }
+    const size_t end = std::min(n, i + 8);
+    while (i < end && t[i] < 0x7F) {
+      const char16_t c = t[i++];
+      key = (key << 8) | uint64_t((c >= u'A' && c <= u'Z' ? c + 32 : c) + 1);
+    }
+    have = int(i - cur.pos);
+  }
+  while (have < 8 && i < n) {
+    char32_t c = t[i];
+    if (c < 0x7F) {  // one byte, folded without a table
+      key = (key << 8) | uint64_t((c >= u'A' && c <= u'Z' ? c + 32 : c) + 1);
+      ++have;
+      ++i;
+      continue;
+    }
+    size_t len = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(t[i + 1]) - 0xDC00);
+      len = 2;
+    }
+    uint8_t bytes[4];
+    const int count = encodeCodePoint(foldFast(c) + 1, bytes);
+    int k = int(skip);
+    for (; k < count && have < 8; ++k, ++have) key = (key << 8) | bytes[k];
+    if (k < count) {  // the chunk ends inside this code point
+      cur = {uint32_t(i), uint32_t(k)};
+      return key;
+    }
+    skip = 0;
+    i += len;
+  }
+  cur = {uint32_t(i), 0};
+  return have == 0 ? 0 : key << (8 * (8 - have));
+}
+
+inline bool textGoesOn(uint64_t key) { return (key & 0xFF) != 0; }
+
+// Sorts parallel arrays of keys and rows by key; among equal keys the rows keep their
+// order, which every caller gives ascending, so that the result is in (key, row) order.
+// A least-significant-byte radix sort that leaves out the bytes every key shares; small
+// arrays by comparison. The scratch buffers are kept between calls.
+class KeySorter {
+ public:
+  void sort(uint64_t* k, int32_t* r, size_t n) {
+    if (n < 2) return;
+    if (n <= 32) {
+      for (size_t i = 1; i < n; ++i) {
+        const uint64_t key = k[i];
+        const int32_t row = r[i];
+        size_t j = i;
+        for (; j > 0 && k[j - 1] > key; --j) {
+          k[j] = k[j - 1];
+          r[j] = r[j - 1];
+        }
+        k[j] = key;
+        r[j] = row;
+      }
+      return;
+    }
+    if (n <= 1024) {
+      pairs_.resize(n);
+      for (size_t i = 0; i < n; ++i) pairs_[i] = {k[i], r[i]};
+      std::sort(pairs_.begin(), pairs_.end());
+      for (size_t i = 0; i < n; ++i) {
+        k[i] = pairs_[i].first;
+        r[i] = pairs_[i].second;
+      }
+      return;
+    }
+    for (auto& c : counts_) c.fill(0);
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t key = k[i];
+      for (size_t d = 0; d < 8; ++d) ++counts_[d][(key >> (8 * d)) & 0xFF];
+    }
+    if (tmpKeys_.size() < n) {
+      tmpKeys_.resize(n);
+      tmpRows_.resize(n);
+    }
+    uint64_t* ks = k;
+    int32_t* rs = r;
+    uint64_t* kd = tmpKeys_.data();
+    int32_t* rd = tmpRows_.data();
+    for (size_t d = 0; d < 8; ++d) {
+      auto& at = counts_[d];
+      if (at[(k[0] >> (8 * d)) & 0xFF] == n) continue;  // every key has this byte
+      uint32_t sum = 0;
+      for (auto& x : at) {
+        const uint32_t here = x;
+        x = sum;
+        sum += here;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t to = at[(ks[i] >> (8 * d)) & 0xFF]++;
+        kd[to] = ks[i];
+        rd[to] = rs[i];
+      }
+      std::swap(ks, kd);
+      std::swap(rs, rd);
+    }
+    if (ks != k) {
+      std::copy(ks, ks + n, k);
+      std::copy(rs, rs + n, r);
+    }
+  }
+  void sort(std::vector<uint64_t>& keys, std::vector<int32_t>& rows) { sort(keys.data(), rows.data(), keys.size()); }
+
+ private:
+  std::array<std::array<uint32_t, 256>, 8> counts_;
+  std::vector<uint64_t> tmpKeys_;
+  std::vector<int32_t> tmpRows_;
+  std::vector<std::pair<uint64_t, int32_t>> pairs_;
+};
+
+// Sorts (keys, rows), given in row order, by key and then row. Lists are often stored
+// in the order of the field shown, and then almost all rows already stand in order:
+// those that do are kept in place, the few others sorted apart and merged back in.
+void sortByKey(std::vector<uint64_t>& keys, std::vector<int32_t>& rows, KeySorter& sorter) {
+  const size_t n = keys.size();
+  size_t descents = 0;
+  for (size_t i = 1; i < n; ++i) descents += keys[i] < keys[i - 1];
+  if (descents == 0) return;
+  if (descents > n / 16) {
+    sorter.sort(keys, rows);
+    return;
+  }
+  std::vector<uint64_t> restKeys;
+  std::vector<int32_t> restRows;
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (kept == 0 || keys[i] >= keys[kept - 1]) {
+      keys[kept] = keys[i];
+      rows[kept] = rows[i];
+      ++kept;
+    } else {
+      restKeys.push_back(keys[i]);
+      restRows.push_back(rows[i]);
+    }
+  }
+  sorter.sort(restKeys, restRows);
+  // Merge from the back, into the room the set-aside rows left.
+  size_t a = kept, b = restKeys.size(), out = n;
+  while (b > 0) {
+    const bool fromKept = a > 0 && (keys[a - 1] > restKeys[b - 1] ||
+                                    (keys[a - 1] == restKeys[b - 1] && rows[a - 1] > restRows[b - 1]));
+    --out;
+    if (fromKept) {
+      --a;
+      keys[out] = keys[a];
+      rows[out] = rows[a];
+    } else {
+      --b;
+      keys[out] = restKeys[b];
+      rows[out] = restRows[b];
+    }
+  }
+}
+
+// Buffers for ordering the runs of texts whose first keys tie, kept across runs.
+struct TieScratch {
+  std::vector<int32_t> rows, perm;
+  std::vector<TextCursor> cursors, moved;
+  std::vector<uint64_t> keys;
+  std::vector<std::pair<size_t, size_t>> work, deep;
+  KeySorter sorter;
+};
+
+// Orders the rows of `order` [lo, hi), whose texts share their first sixteen bytes and
+// which stand in row order, by the rest of their texts (then by row), eight bytes at a
+// time from a cursor kept for each, so that each text is read once however deep the
+// tie goes.
+void sortDeepTie(const ColumnData& c, std::vector<int32_t>& order, size_t lo, size_t hi, TieScratch& s) {
+  const size_t n = hi - lo;
+  s.rows.assign(order.begin() + ptrdiff_t(lo), order.begin() + ptrdiff_t(hi));
+  s.cursors.assign(n, TextCursor{});
+  for (size_t i = 0; i < n; ++i) {
+    const std::u16string_view t = c.text(s.rows[i]);
+    textChunk(t, s.cursors[i]);
+    textChunk(t, s.cursors[i]);
+  }
+  s.work.assign(1, {0, n});
+  while (!s.work.empty()) {
+    auto [a, b] = s.work.back();
+    s.work.pop_back();
+    const size_t m = b - a;
+    s.keys.resize(m);
+    s.perm.resize(m);
+    bool inOrder = true;
+    for (size_t i = 0; i < m; ++i) {
+      s.keys[i] = textChunk(c.text(s.rows[a + i]), s.cursors[a + i]);
+      inOrder = inOrder && (i == 0 || s.keys[i] >= s.keys[i - 1]);
+    }
+    if (!inOrder) {
+      for (size_t i = 0; i < m; ++i) s.perm[i] = int32_t(i);
+      s.sorter.sort(s.keys, s.perm);
+      s.moved.resize(m);
+      for (size_t i = 0; i < m; ++i) s.moved[i] = s.cursors[a + size_t(s.perm[i])];
+      std::copy(s.moved.begin(), s.moved.end(), s.cursors.begin() + ptrdiff_t(a));
+      for (size_t i = 0; i < m; ++i) s.perm[i] = s.rows[a + size_t(s.perm[i])];
+      std::copy(s.perm.begin(), s.perm.end(), s.rows.begin() + ptrdiff_t(a));
+    }
+    for (size_t i = 0; i < m;) {
+      size_t j = i + 1;
+      while (j < m && s.keys[j] == s.keys[i]) ++j;
+      if (j - i > 1 && textGoesOn(s.keys[i])) s.work.emplace_back(a + i, a + j);
+      i = j;
+    }
+  }
+  std::copy(s.rows.begin(), s.rows.end(), order.begin() + ptrdiff_t(lo));
+}
+
+// Orders the rows of `order` [lo, hi), whose texts share their first eight bytes and
+// which stand in row order, by the rest of their texts (then by row). `second` holds
+// each row's next eight bytes, taken with its first: most ties end there, and in a list
+// stored in this order they are in order already.
+void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_t>& order, size_t lo,
+                 size_t hi, TieScratch& s) {
+  bool inOrder = true, deeper = false;
+  for (size_t i = lo + 1; i < hi && inOrder; ++i) {
+    const uint64_t before = second[size_t(order[i - 1])], here = second[size_t(order[i])];
+    inOrder = here >= before;
+    deeper = deeper || (here == before && textGoesOn(here));
+  }
+  if (inOrder && !deeper) return;
+  const size_t n = hi - lo;
+  s.keys.resize(n);
+  s.rows.assign(order.begin() + ptrdiff_t(lo), order.begin() + ptrdiff_t(hi));
+  for (size_t i = 0; i < n; ++i) s.keys[i] = second[size_t(s.rows[i])];
+  if (!inOrder) s.sorter.sort(s.keys, s.rows);
+  std::copy(s.rows.begin(), s.rows.end(), order.begin() + ptrdiff_t(lo));
+  s.deep.clear();
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && s.keys[j] == s.keys[i]) ++j;
+    if (j - i > 1 && textGoesOn(s.keys[i])) s.deep.emplace_back(lo + i, lo + j);
+    i = j;
+  }
+  for (size_t k = 0; k < s.deep.size(); ++k) sortDeepTie(c, order, s.deep[k].first, s.deep[k].second, s);
+}
+
+}  // namespace
+
+FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
+  const int32_t n = c.size();
+  const bool text = c.kind == ColumnData::Kind::Text;
+  size_t count = 0;
+  for (int32_t r = 0; r < n; ++r) count += text ? !c.nulls[size_t(r)] : hasComparableNumber(c, r);
+  std::vector<uint64_t> keys;
+  // Texts: by row, the next eight bytes of those whose first eight do not end them
+  // (left unset for the others, which no tie reads).
+  std::unique_ptr<uint64_t[]> second;
+  keys.reserve(count);
+  order_.reserve(count);
+  if (text) {
+    second = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
+    for (int32_t r = 0; r < n; ++r) {
+      if (c.nulls[size_t(r)]) continue;
+      const std::u16string_view t = c.text(r);
+      TextCursor cur;
+      const uint64_t key = textChunk(t, cur);
+      keys.push_back(key);
+      if (textGoesOn(key)) second[size_t(r)] = textChunk(t, cur);
+      order_.push_back(r);
+    }
+  } else {
+    for (int32_t r = 0; r < n; ++r) {
+      if (!hasComparableNumber(c, r)) continue;
+      keys.push_back(numberKey(c.numbers[size_t(r)]));
+      order_.push_back(r);
+    }
+  }
+  {
+    KeySorter sorter;  // its scratch goes before the ties are ordered
+    sortByKey(keys, order_, sorter);
+  }
+  if (text) {
+    TieScratch scratch;
+    for (size_t i = 0; i < count;) {
+      size_t j = i + 1;
+      while (j < count && keys[j] == keys[i]) {
+        if (j + 64 < count) __builtin_prefetch(&second[size_t(order_[j + 64])]);
+        ++j;
+      }
+      if (j - i > 1 && textGoesOn(keys[i])) sortTextTie(c, second.get(), order_, i, j, scratch);
+      i = j;
+    }
+  }
+  order_.shrink_to_fit();
+  min_.build(order_, false);
+  max_.build(order_, true);
+}
+
+std::pair<size_t, size_t> FieldIndex::positions(const IndexRange& r) const {
+  using B = IndexRange::Bound;
+  const ColumnData& c = column_;
+  auto first = order_.begin();
+  auto last = order_.end();
+  if (c.kind == ColumnData::Kind::Text) {
+    auto cmpLow = [&](int32_t row) { return compareFolded(c.text(row), r.lowText); };
+    auto cmpHigh = [&](int32_t row) { return compareFolded(c.text(row), r.highText); };
+    if (r.low != B::Open) {
+      bool incl = r.low == B::Inclusive;
+      first = std::partition_point(order_.begin(), order_.end(), [&](int32_t row) {
+        int cmp = cmpLow(row);
+        return incl ? cmp < 0 : cmp <= 0;
+      });
+    }
+    if (r.prefix) {
+      last = std::partition_point(first, order_.end(),
+                                  [&](int32_t row) { return startsWithFolded(c.text(row), r.lowText); });
+    } else if (r.high != B::Open) {
+      bool incl = r.high == B::Inclusive;
+      last = std::partition_point(first, order_.end(), [&](int32_t row) {
+        int cmp = cmpHigh(row);
+        return incl ? cmp <= 0 : cmp < 0;
+      });
+    }
+  } else {
+    const double* v = c.numbers.data();
+    if (r.low != B::Open) {
+      bool incl = r.low == B::Inclusive;
+      first = std::partition_point(order_.begin(), order_.end(), [&](int32_t row) {
+        return incl ? v[row] < r.lowNumber : v[row] <= r.lowNumber;
+      });
+    }
+    if (r.high != B::Open) {
+      bool incl = r.high == B::Inclusive;
+      last = std::partition_point(first, order_.end(), [&](int32_t row) {
+        return incl ? v[row] <= r.highNumber : v[row] < r.highNumber;
+      });
+    }
+  }
+  return {size_t(first - order_.begin()), size_t(last - order_.begin())};
+}
+
+int32_t FieldIndex::firstRowFrom(const IndexRange& r, size_t lo, size_t hi, int32_t from) const {
+  if (lo >= hi) return -1;
+  int32_t least = min_.query(order_, lo, hi);
+  if (least >= from) return least;
+  if (max_.query(order_, lo, hi) < from) return -1;
+  // Some matches lie before `from` and some after. When matches are dense the next one
+  // is close: test a few rows directly, then walk the blocks of the run.
+  const int32_t n = column_.size();
+  for (int32_t row = from, end = std::min(n, from + 256); row < end; ++row)
+    if (inIndexRange(column_, row, r)) return row;
+  int32_t best = -1;
+  auto consider = [&](int32_t row) {
+    if (row >= from && (best < 0 || row < best)) best = row;
+  };
+  const auto& bmin = min_.blocks();
+  const auto& bmax = max_.blocks();
+  size_t p = lo;
+  while (p < hi) {
+    size_t b = p / kBlock;
+    size_t blockEnd = std::min(hi, (b + 1) * kBlock);
+    if (p == b * kBlock && blockEnd == (b + 1) * kBlock) {
+      if (bmax[b] < from) { p = blockEnd; continue; }
+      if (bmin[b] >= from) { consider(bmin[b]); p = blockEnd; continue; }
+    }
+    for (; p < blockEnd; ++p) consider(order_[p]);
+  }
+  return best;
+}
+
+int32_t FieldIndex::lastRowUpTo(const IndexRange& r, size_t lo, size_t hi, int32_t upTo) const {
+  if (lo >= hi) return -1;
+  int32_t most = max_.query(order_, lo, hi);
+  if (most <= upTo) return most;
+  if (min_.query(order_, lo, hi) > upTo) return -1;
+  for (int32_t row = upTo, end = std::max(-1, upTo - 256); row > end; --row)
+    if (inIndexRange(column_, row, r)) return row;
+  int32_t best = -1;
+  auto consider = [&](int32_t row) {
+    if (row <= upTo && row > best) best = row;
+  };
+  const auto& bmin = min_.blocks();
+  const auto& bmax = max_.blocks();
+  size_t p = lo;
+  while (p < hi) {
+    size_t b = p / kBlock;
+    size_t blockEnd = std::min(hi, (b + 1) * kBlock);
+    if (p == b * kBlock && blockEnd == (b + 1) * kBlock) {
+      if (bmin[b] > upTo) { p = blockEnd; continue; }
+      if (bmax[b] <= upTo) { consider(bmax[b]); p = blockEnd; continue; }
+    }
+    for (; p < blockEnd; ++p) consider(order_[p]);
+  }
+  return best;
+}
+
+size_t FieldIndex::memoryBytes() const {
+  return order_.capacity() * sizeof(int32_t) + min_.memoryBytes() + max_.memoryBytes();
+}
+
+// ---- Range tables.
+
+void FieldIndex::RangeTable::build(const std::vector<int32_t>& values, bool maximum) {
+  max_ = maximum;
+  levels_.clear();
+  const size_t nb = (values.size() + kBlock - 1) / kBlock;
+  if (nb == 0) return;
+  std::vector<int32_t> base(nb);
+  for (size_t b = 0; b < nb; ++b) {
+    auto first = values.begin() + ptrdiff_t(b * kBlock);
+    auto last = values.begin() + ptrdiff_t(std::min(values.size(), (b + 1) * kBlock));
+    base[b] = maximum ? *std::max_element(first, last) : *std::min_element(first, last);
+  }
+  levels_.push_back(std::move(base));
+  for (size_t span = 2; span <= nb; span *= 2) {
+    const auto& prev = levels_.back();
+    std::vector<int32_t> next(nb - span + 1);
+    for (size_t b = 0; b < next.size(); ++b)
+      next[b] = maximum ? std::max(prev[b], prev[b + span / 2]) : std::min(prev[b], prev[b + span / 2]);
+    levels_.push_back(std::move(next));
+  }
+}
+
+int32_t FieldIndex::RangeTable::query(const std::vector<int32_t>& values, size_t lo, size_t hi) const {
+  auto better = [this](int32_t a, int32_t b) { return max_ ? std::max(a, b) : std::min(a, b); };
+  size_t bl = lo / kBlock, bh = (hi - 1) / kBlock;
+  int32_t best = values[lo];
+  if (bl == bh || bl + 1 == bh) {
+    for (size_t p = lo + 1; p < hi; ++p) best = better(best, values[p]);
+    return best;
+  }
+  for (size_t p = lo + 1, e = (bl + 1) * kBlock; p < e; ++p) best = better(best, values[p]);
+  for (size_t p = bh * kBlock; p < hi; ++p) best = better(best, values[p]);
+  size_t first = bl + 1, count = bh - first;  // whole blocks [first, bh)
+  unsigned k = unsigned(std::bit_width(count) - 1);
+  best = better(best, better(levels_[k][first], levels_[k][bh - (size_t(1) << k)]));
+  return best;
+}
+
+size_t FieldIndex::RangeTable::memoryBytes() const {
+  size_t bytes = 0;
+  for (const auto& l : levels_) bytes += l.capacity() * sizeof(int32_t);
+  return bytes;
+}
+
+}  // namespace gp

@@ -1,0 +1,72 @@
+// The per-field find index: answers "the first (or last) row in recordset order whose
+// value lies in a range" without visiting the rows.
+//
+// Layout: `order` holds the rows with a comparable value (not Null, readable) sorted by
+// (value, row), values compared exactly as the criteria evaluator compares them (texts
+// by folded code points, numbers and dates as doubles). A criterion's range is then a
+// run of positions [lo, hi) found by binary search, and its first matching row is the
+// smallest row number in that run: a range-minimum query, answered in O(1) by a sparse
+// table over blocks of 64 positions plus a scan of at most two partial blocks; the
+// last matching row likewise by a range-maximum table. Memory: 4 bytes a row for
+// `order` and under 2.5 bytes a row for both tables together (at 10 million rows:
+// 2 x 18 levels x 4 bytes / 64).
+//
+// Built once per field (the recordset never changes, so the index is never rebuilt):
+// by the control's setup for its search and bound fields, else at the first indexed
+// find on the field. Building sorts the rows on 64-bit keys by radix: a number's or
+// date's order-preserving bits, or the first eight bytes of a text's folded code points
+// in an order-preserving byte form; texts whose first eight bytes tie are ordered by
+// their next eight, taken in the same pass, and only those that tie in all sixteen are
+// read further. A list stored in (or near) the field's order is recognised and merely
+// checked and merged. Memory while building, besides the index: 8 bytes a row of keys,
+// 8 more for texts, and 12 more while a radix sort runs over the whole list (not for a
+// list near the field's order).
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "data/criteria.h"
+#include "data/recordset.h"
+
+namespace gp {
+
+class FieldIndex {
+ public:
+  // The column must outlive the index. Text, Number and Date columns only.
+  explicit FieldIndex(const ColumnData& column);
+
+  // Positions [lo, hi) of `order` whose values lie in the range.
+  std::pair<size_t, size_t> positions(const IndexRange& range) const;
+
+  // The smallest row >= from among the rows at positions [lo, hi), or -1.
+  int32_t firstRowFrom(const IndexRange& range, size_t lo, size_t hi, int32_t from) const;
+  // The largest row <= upTo among the rows at positions [lo, hi), or -1.
+  int32_t lastRowUpTo(const IndexRange& range, size_t lo, size_t hi, int32_t upTo) const;
+
+  size_t memoryBytes() const;
+  size_t size() const { return order_.size(); }
+  // The row at a position of the sort order (tests check the order through it).
+  int32_t rowAt(size_t position) const { return order_[position]; }
+
+ private:
+  class RangeTable {  // sparse table over block minima (or maxima)
+   public:
+    void build(const std::vector<int32_t>& values, bool maximum);
+    int32_t query(const std::vector<int32_t>& values, size_t lo, size_t hi) const;  // lo < hi
+    size_t memoryBytes() const;
+    const std::vector<int32_t>& blocks() const { return levels_.empty() ? empty_ : levels_[0]; }
+
+   private:
+    bool max_ = false;
+    std::vector<std::vector<int32_t>> levels_;  // levels_[k][b]: over blocks b .. b + 2^k - 1
+    static inline const std::vector<int32_t> empty_{};
+  };
+
+  static constexpr size_t kBlock = 64;
+  const ColumnData& column_;
+  std::vector<int32_t> order_;
+  RangeTable min_, max_;
+};
+
+}  // namespace gp

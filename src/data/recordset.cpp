@@ -1,0 +1,459 @@
+// Recordset storage, values, fields, moves and finds. The field-type table for declared
+// SQL types is here too, since the recordset's values follow it. Opening a recordset
+// from SQLite is the data control's; criteria are parsed by criteria.cpp; indexes are
+// findindex.cpp's.
+//
+// Moves and finds notify synchronously: Validate before the current record changes
+// (a handler that leaves Action 0 cancels the move), Reposition after. A handler may
+// re-enter (find or move again) or drop the last reference to the recordset; each
+// notifying call keeps the recordset alive until it returns.
+#include "data/recordset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "data/criteria.h"
+#include "data/findindex.h"
+#include "platform/strings.h"
+
+namespace gp {
+
+// ===== Declared types =====
+
+int16_t fieldTypeForDeclared(std::u16string_view declared) {
+  // Upper case, no "(size)" and single blanks: "varchar (20)" -> "VARCHAR".
+  std::string t;
+  for (char16_t c : declared) {
+    if (c == u'(') break;
+    char a = c < 0x80 ? char(c) : '?';
+    if (a >= 'a' && a <= 'z') a = char(a - 32);
+    if (a == ' ' || a == '\t' || a == '\r' || a == '\n') {
+      if (!t.empty() && t.back() != ' ') t += ' ';
+      continue;
+    }
+    t += a;
+  }
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.empty()) return 0;
+  struct Name { const char* name; int16_t type; };
+  static const Name names[] = {
+      {"INTEGER", ftype::Long}, {"INT", ftype::Long}, {"INT4", ftype::Long}, {"MEDIUMINT", ftype::Long},
+      {"LONG", ftype::Long}, {"COUNTER", ftype::Long}, {"AUTOINCREMENT", ftype::Long},
+      {"SMALLINT", ftype::Integer}, {"INT2", ftype::Integer}, {"SHORT", ftype::Integer},
+      {"TINYINT", ftype::Byte}, {"BYTE", ftype::Byte},
+      {"BIGINT", ftype::BigInt}, {"INT8", ftype::BigInt}, {"BIG INT", ftype::BigInt},
+      {"UNSIGNED BIG INT", ftype::BigInt},
+      {"REAL", ftype::Double}, {"DOUBLE", ftype::Double}, {"FLOAT", ftype::Double},
+      {"DOUBLE PRECISION", ftype::Double}, {"FLOAT8", ftype::Double},
+      {"SINGLE", ftype::Single}, {"FLOAT4", ftype::Single},
+      {"NUMERIC", ftype::Decimal}, {"DECIMAL", ftype::Decimal},
+      {"MONEY", ftype::Currency}, {"CURRENCY", ftype::Currency}, {"SMALLMONEY", ftype::Currency},
+      {"BOOLEAN", ftype::Boolean}, {"BOOL", ftype::Boolean}, {"BIT", ftype::Boolean},
+      {"YESNO", ftype::Boolean}, {"LOGICAL", ftype::Boolean},
+      {"DATE", ftype::Date}, {"DATETIME", ftype::Date}, {"SMALLDATETIME", ftype::Date},
+      {"DATETIME2", ftype::Date},
+      {"TIME", ftype::Time}, {"TIMESTAMP", ftype::Timestamp},
+      {"CHAR", ftype::Char}, {"NCHAR", ftype::Char}, {"CHARACTER", ftype::Char},
+      {"NATIVE CHARACTER", ftype::Char},
+      {"VARCHAR", ftype::Text}, {"TEXT", ftype::Text}, {"NVARCHAR", ftype::Text},
+      {"VARCHAR2", ftype::Text}, {"NVARCHAR2", ftype::Text}, {"CHARACTER VARYING", ftype::Text},
+      {"VARYING CHARACTER", ftype::Text}, {"STRING", ftype::Text},
+      {"CLOB", ftype::Memo}, {"MEMO", ftype::Memo}, {"LONGTEXT", ftype::Memo},
+      {"MEDIUMTEXT", ftype::Memo}, {"NTEXT", ftype::Memo}, {"LONGVARCHAR", ftype::Memo},
+      {"LONGCHAR", ftype::Memo},
+      {"BLOB", ftype::LongBinary}, {"IMAGE", ftype::LongBinary}, {"LONGBINARY", ftype::LongBinary},
+      {"LONGBLOB", ftype::LongBinary}, {"OLEOBJECT", ftype::LongBinary},
+      {"GUID", ftype::Guid}, {"UUID", ftype::Guid}, {"UNIQUEIDENTIFIER", ftype::Guid},
+      {"BINARY", ftype::Binary}, {"VARBINARY", ftype::Binary},
+  };
+  for (const Name& n : names)
+    if (t == n.name) return n.type;
+  // "TIMESTAMP WITH TIME ZONE", "DOUBLE UNSIGNED": the first word decides.
+  if (size_t blank = t.find(' '); blank != std::string::npos) {
+    std::string first = t.substr(0, blank);
+    for (const Name& n : names)
+      if (first == n.name) return n.type;
+  }
+  // The engine's own affinity rules, in its order.
+  if (t.find("INT") != std::string::npos) return ftype::Long;
+  if (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos ||
+      t.find("TEXT") != std::string::npos)
+    return ftype::Text;
+  if (t.find("BLOB") != std::string::npos) return ftype::LongBinary;
+  if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos ||
+      t.find("DOUB") != std::string::npos)
+    return ftype::Double;
+  return 0;
+}
+
+// ===== Columns =====
+
+const Variant* ColumnData::asReadValue(int32_t row) const {
+  if (asRead.empty()) return nullptr;
+  auto it = std::lower_bound(asRead.begin(), asRead.end(), row,
+                             [](const std::pair<int32_t, Variant>& e, int32_t r) { return e.first < r; });
+  return (it != asRead.end() && it->first == row) ? &it->second : nullptr;
+}
+
+ColumnData ColumnData::ofTexts(std::u16string name, const std::vector<std::optional<std::u16string>>& values,
+                               int16_t type) {
+  ColumnData c;
+  c.kind = Kind::Text;
+  c.name = std::move(name);
+  c.type = type;
+  c.textStarts.push_back(0);
+  for (const auto& v : values) {
+    c.nulls.push_back(!v.has_value());
+    if (v) c.textChars.append(v->data(), v->size());
+    c.textStarts.push_back(uint32_t(c.textChars.size()));
+  }
+  return c;
+}
+
+ColumnData ColumnData::ofNumbers(std::u16string name, const std::vector<std::optional<double>>& values,
+                                 int16_t type) {
+  ColumnData c;
+  c.kind = Kind::Number;
+  c.name = std::move(name);
+  c.type = type;
+  for (const auto& v : values) {
+    c.nulls.push_back(!v.has_value());
+    c.numbers.push_back(v.value_or(0));
+  }
+  return c;
+}
+
+ColumnData ColumnData::ofDates(std::u16string name, const std::vector<std::optional<double>>& values,
+                               int16_t type) {
+  ColumnData c = ofNumbers(std::move(name), values, type);
+  c.kind = Kind::Date;
+  return c;
+}
+
+namespace {
+
+Variant numberValue(int16_t type, double x) {
+  auto integral = [x](double lo, double hi) { return x >= lo && x <= hi && std::trunc(x) == x; };
+  switch (type) {
+    case ftype::Boolean: return Variant::booleanRaw(x != 0 ? -1 : 0);
+    case ftype::Byte:
+    case ftype::Integer:
+      if (integral(-32768, 32767)) return Variant::i2(int16_t(x));
+      [[fallthrough]];
+    case ftype::Long:
+    case ftype::BigInt:
+      if (integral(-2147483648.0, 2147483647.0)) return Variant::i4(int32_t(x));
+      return Variant::r8(x);
+    case ftype::Currency: {
+      double scaled = std::nearbyint(x * 10000.0);
+      if (std::fabs(scaled) < 9.2e18) return Variant::currency(int64_t(scaled));
+      return Variant::r8(x);
+    }
+    case ftype::Single: return Variant::r4(float(x));
+    default: return Variant::r8(x);
+  }
+}
+
+}  // namespace
+
+Variant columnValue(const ColumnData& c, int32_t row) {
+  if (c.nulls[size_t(row)]) return Variant::null();
+  if (const Variant* v = c.asReadValue(row)) return *v;
+  switch (c.kind) {
+    case ColumnData::Kind::Text: return Variant::string(std::u16string(c.text(row)));
+    case ColumnData::Kind::Date: return Variant::date(c.numbers[size_t(row)]);
+    case ColumnData::Kind::Blob: {
+      // No byte arrays in a variant: one character a byte keeps every value intact.
+      const auto& b = c.blobs[size_t(row)];
+      return Variant::string(std::u16string(b.begin(), b.end()));
+    }
+    case ColumnData::Kind::Number: break;
+  }
+  return numberValue(c.type, c.numbers[size_t(row)]);
+}
+
+// ===== Fields =====
+
+namespace {
+[[noreturn]] void noField(int index, int count) {
+  std::u16string range = count ? u"numbered 0 to " + u16(std::to_string(count - 1)) : u"none";
+  throw Error(err::NotInCollection, u"Item not found in this collection: there is no field " +
+                                        u16(std::to_string(index)) + u" (the list's fields are " + range + u").");
+}
+}  // namespace
+
+const std::u16string& Field::name() const { return rs_->columns_[size_t(index_)].name; }
+int16_t Field::type() const { return rs_->columns_[size_t(index_)].type; }
+Variant Field::value() const { return rs_->currentValue(index_); }
+
+int16_t Fields::count() const { return rs_->fieldCount(); }
+
+std::shared_ptr<Field> Fields::item(int index) const {
+  if (index < 0 || index >= rs_->fieldCount()) noField(index, rs_->fieldCount());
+  return std::make_shared<Field>(rs_, index);
+}
+
+std::shared_ptr<Field> Fields::item(const std::u16string& name) const {
+  for (int i = 0; i < rs_->fieldCount(); ++i)
+    if (rs_->column(i).name == name) return item(i);
+  throw Error(err::NotInCollection,
+              u"Item not found in this collection: the list has no field named \"" + name + u"\".");
+}
+
+std::shared_ptr<Field> Fields::item(const Variant& key, const Locale& loc) const {
+  Variant k = key.resolved();
+  if (k.isString()) return item(k.rawString());
+  if (k.isNull()) throw Error(err::InvalidUseOfNull);
+  if (k.isEmpty() || k.isNumberType()) return item(int(k.toI4(loc)));
+  throw Error(err::TypeMismatch, u"Type mismatch: a field is named by its name or its index.");
+}
+
+// ===== Recordset =====
+
+struct Recordset::Impl {
+  std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field, built on first use
+  std::vector<bool> outOfMemory;  // by field: its build failed; its finds scan
+
+  FieldIndex& index(const std::vector<ColumnData>& columns, int field) {
+    if (indexes.size() < columns.size()) {
+      indexes.resize(columns.size());
+      outOfMemory.resize(columns.size());
+    }
+    auto& slot = indexes[size_t(field)];
+    if (!slot) {
+      try {
+        slot = std::make_unique<FieldIndex>(columns[size_t(field)]);
+      } catch (const std::bad_alloc&) {
+        outOfMemory[size_t(field)] = true;
+        throw;
+      }
+      outOfMemory[size_t(field)] = false;
+    }
+    return *slot;
+  }
+
+  // The index a find uses, or nullptr when it could not be built for want of memory
+  // (now or before): the find then scans, which gives the same record.
+  FieldIndex* forFind(const std::vector<ColumnData>& columns, int field) {
+    if (size_t(field) < outOfMemory.size() && outOfMemory[size_t(field)]) return nullptr;
+    try {
+      return &index(columns, field);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+};
+
+Recordset::Recordset(std::vector<ColumnData> columns, int16_t type)
+    : impl_(std::make_unique<Impl>()), columns_(std::move(columns)), type_(type) {
+  int64_t rows = -1;
+  for (ColumnData& c : columns_) {
+    size_t stored = 0;
+    switch (c.kind) {
+      case ColumnData::Kind::Text: stored = c.textStarts.empty() ? c.texts.size() : c.textStarts.size() - 1; break;
+      case ColumnData::Kind::Number:
+      case ColumnData::Kind::Date: stored = c.numbers.size(); break;
+      case ColumnData::Kind::Blob: stored = c.blobs.size(); break;
+    }
+    if (c.nulls.empty()) c.nulls.assign(stored, false);
+    const size_t count = c.nulls.size();
+    if (stored > count) throw Error(err::InvalidCall, u"The field " + c.name + u" holds more values than rows.");
+    // Rows past the stored values must be Null; they get empty values.
+    for (size_t r = stored; r < count; ++r)
+      if (!c.nulls[r]) throw Error(err::InvalidCall, u"The field " + c.name + u" holds fewer values than rows.");
+    if (rows < 0) rows = int64_t(count);
+    if (int64_t(count) != rows) throw Error(err::InvalidCall, u"The fields of a recordset must hold the same number of rows.");
+    switch (c.kind) {
+      case ColumnData::Kind::Text:
+        if (c.textStarts.empty()) {
+          c.texts.resize(count);
+          c.textStarts.push_back(0);
+          for (const auto& t : c.texts) {
+            c.textChars.append(t.data(), t.size());
+            if (c.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large.");
+            c.textStarts.push_back(uint32_t(c.textChars.size()));
+          }
+        } else {
+          for (size_t r = stored; r < count; ++r) c.textStarts.push_back(uint32_t(c.textChars.size()));
+        }
+        break;
+      case ColumnData::Kind::Number:
+      case ColumnData::Kind::Date: c.numbers.resize(count, 0); break;
+      case ColumnData::Kind::Blob: c.blobs.resize(count); break;
+    }
+    std::stable_sort(c.asRead.begin(), c.asRead.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  if (rows > int64_t(std::numeric_limits<int32_t>::max()) - 1)
+    throw Error(err::OutOfMemory, u"The list holds too many rows.");
+}
+
+Recordset::~Recordset() = default;
+
+int16_t Recordset::fieldCount() const { return int16_t(columns_.size()); }
+const ColumnData& Recordset::column(int i) const {
+  if (i < 0 || size_t(i) >= columns_.size()) noField(i, fieldCount());
+  return columns_[size_t(i)];
+}
+int32_t Recordset::recordCount() const { return columns_.empty() ? 0 : columns_[0].size(); }
+bool Recordset::bof() const { return recordCount() == 0 || pos_ < 0; }
+bool Recordset::eof() const { return recordCount() == 0 || pos_ >= recordCount(); }
+int32_t Recordset::absolutePosition() const { return (bof() || eof()) ? -1 : pos_; }
+void Recordset::setAbsolutePosition(int32_t row) { moveTo(row, action::Bookmark); }
+
+Variant Recordset::valueAt(int32_t row, int field) const {
+  const ColumnData& c = column(field);
+  if (row < 0 || row >= recordCount()) throw Error(err::NoCurrentRecord, u"No current record: there is no row " +
+                                                                           u16(std::to_string(row)) + u".");
+  return columnValue(c, row);
+}
+
+Variant Recordset::currentValue(int field) const {
+  const ColumnData& c = column(field);
+  if (bof() || eof())
+    throw Error(err::NoCurrentRecord, recordCount() == 0 ? u"No current record: the list is empty."
+                                                         : u"No current record: the list stands before its first "
+                                                           u"or after its last record.");
+  return columnValue(c, pos_);
+}
+
+namespace {
+
+// Validate, then the move, then Reposition. The recordset stays alive across both
+// notifications even if a handler drops the last reference to it, and each handler is
+// called through a copy, since a handler may hand the recordset to another owner and so
+// replace the very callback that is running.
+struct Mover {
+  static bool go(Recordset& rs, int32_t& pos, int32_t row, int16_t actionCode) {
+    std::shared_ptr<Object> keep = rs.weak_from_this().lock();
+    int16_t a = actionCode, save = 0;
+    if (auto validate = rs.onValidate) validate(a, save);
+    if (a == 0) return false;
+    pos = row;
+    if (auto reposition = rs.onReposition) reposition();
+    return true;
+  }
+};
+
+[[noreturn]] void noRecord(const char16_t* why) { throw Error(err::NoCurrentRecord, std::u16string(u"No current record: ") + why); }
+
+}  // namespace
+
+void Recordset::moveTo(int32_t row, int16_t actionCode) {
+  if (row < 0 || row >= recordCount()) {
+    if (recordCount() == 0) noRecord(u"the list is empty.");
+    throw Error(err::NoCurrentRecord, u"No current record: there is no row " + u16(std::to_string(row)) + u".");
+  }
+  Mover::go(*this, pos_, row, actionCode);
+}
+
+void Recordset::enterFirstRecord() {
+  std::shared_ptr<Object> keep = weak_from_this().lock();
+  pos_ = recordCount() > 0 ? 0 : -1;
+  if (auto reposition = onReposition) reposition();
+}
+
+void Recordset::moveFirst() {
+  if (recordCount() == 0) noRecord(u"the list is empty.");
+  Mover::go(*this, pos_, 0, action::MoveFirst);
+}
+
+void Recordset::moveLast(int32_t) {
+  if (recordCount() == 0) noRecord(u"the list is empty.");
+  Mover::go(*this, pos_, recordCount() - 1, action::MoveLast);
+}
+
+void Recordset::moveNext() {
+  if (recordCount() == 0) noRecord(u"the list is empty.");
+  if (pos_ >= recordCount()) noRecord(u"the list already stands after its last record.");
+  Mover::go(*this, pos_, pos_ + 1, action::MoveNext);
+}
+
+void Recordset::movePrevious() {
+  if (recordCount() == 0) noRecord(u"the list is empty.");
+  if (pos_ < 0) noRecord(u"the list already stands before its first record.");
+  Mover::go(*this, pos_, pos_ - 1, action::MovePrevious);
+}
+
+namespace {
+enum FindMode { First, Last, Next, Previous };
+
+int32_t scan(const Criterion& c, int32_t n, int32_t start, bool forward) {
+  if (forward) {
+    for (int32_t r = std::max(start, 0); r < n; ++r)
+      if (c.matches(r)) return r;
+  } else {
+    for (int32_t r = std::min(start, n - 1); r >= 0; --r)
+      if (c.matches(r)) return r;
+  }
+  return -1;
+}
+}  // namespace
+
+void Recordset::find(const std::u16string& criteria, int mode) {
+  if (type_ == 0)
+    throw Error(err::OperationNotSupported,
+                u"Operation is not supported for this type of object: the Find methods need a dynaset or "
+                u"snapshot, and this list was opened as a table (RecordsetType 0).");
+  Criterion crit(criteria, columns_);
+  const int32_t n = recordCount();
+  int32_t start = 0;
+  bool forward = true;
+  switch (mode) {
+    case First: start = 0; break;
+    case Last: start = n - 1; forward = false; break;
+    case Next: start = pos_ < 0 ? 0 : pos_ + 1; break;
+    case Previous: start = pos_ >= n ? n - 1 : pos_ - 1; forward = false; break;
+  }
+  int32_t row = -1;
+  if (n > 0 && start >= 0 && start < n) {
+    auto range = crit.indexRange();
+    FieldIndex* idx = range ? impl_->forFind(columns_, range->field) : nullptr;
+    if (idx) {
+      auto [lo, hi] = idx->positions(*range);
+      row = forward ? idx->firstRowFrom(*range, lo, hi, start) : idx->lastRowUpTo(*range, lo, hi, start);
+    } else {
+      row = scan(crit, n, start, forward);
+    }
+  }
+  if (row < 0) {
+    noMatch_ = -1;
+    return;
+  }
+  noMatch_ = 0;
+  Mover::go(*this, pos_, row, action::Find);
+}
+
+void Recordset::findFirst(const std::u16string& c) { find(c, First); }
+void Recordset::findLast(const std::u16string& c) { find(c, Last); }
+void Recordset::findNext(const std::u16string& c) { find(c, Next); }
+void Recordset::findPrevious(const std::u16string& c) { find(c, Previous); }
+
+int32_t Recordset::scanFind(const std::u16string& criteria, int32_t start, bool forward) const {
+  Criterion crit(criteria, columns_);
+  const int32_t n = recordCount();
+  if (n == 0 || (forward && start >= n) || (!forward && start < 0)) return -1;
+  return scan(crit, n, start, forward);
+}
+
+bool Recordset::prepareIndex(int field) {
+  const ColumnData& c = column(field);
+  if (c.kind == ColumnData::Kind::Blob) return false;
+  impl_->index(columns_, field);
+  return true;
+}
+
+bool Recordset::hasIndex(int field) const {
+  return field >= 0 && size_t(field) < impl_->indexes.size() && impl_->indexes[size_t(field)];
+}
+
+size_t Recordset::indexMemory() const {
+  size_t bytes = 0;
+  for (const auto& i : impl_->indexes)
+    if (i) bytes += i->memoryBytes();
+  return bytes;
+}
+
+}  // namespace gp

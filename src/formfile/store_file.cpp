@@ -1,0 +1,718 @@
+// The form file: JSON text to FileStores and back, with every value typed, checked in
+// full before anything is handed to a host, and saved through a temporary file.
+#include "formfile/store_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "platform/font.h"
+#include "platform/strings.h"
+
+namespace gp {
+
+using Json = nlohmann::ordered_json;
+
+const std::vector<std::u16string>& propertyStoreKeys() {
+  static const std::vector<std::u16string> keys = {
+      u"BackColor",       u"ForeColor",        u"ListBodyFont",      u"ListHeadFont",
+      u"Font",            u"ColsCaption",      u"ColsField",         u"ColsFormat",
+      u"ColsSize",        u"BoundText",        u"Locked",            u"MarqueeStyle",
+      u"SelStart",        u"SelLength",        u"SelText",           u"Text",
+      u"ListSearchField", u"DropDown",         u"BoundField",        u"DataBindings",
+      u"Enabled",         u"CurrentX",         u"CurrentY",          u"AutoRedraw",
+      u"DefColWidth",     u"MaxLength",        u"MouseIcon",         u"MousePointer",
+      u"ScrollBars",      u"DropDownAuto",     u"OnListOnly",        u"ListHeight",
+      u"ListDataBaseName", u"ListRecordSource", u"Connect",          u"DefaultCursorType",
+      u"DefaultType",     u"Options",          u"ListRecordsetType", u"ColsAlignment",
+      u"ListForeColor",   u"FastMode",         u"ListBackColor",     u"BringToFront",
+      u"Recordset",       u"SearchDisable",
+  };
+  return keys;
+}
+
+// ------------------------------------------------------------------ values in memory
+
+namespace {
+
+// A copy of the value that shares nothing with the caller's objects.
+Variant detached(const Variant& v) {
+  if (!v.isObject() || !v.rawObject()) return v;
+  if (auto f = v.objectAs<Font>()) return Variant::object(f->clone());
+  if (auto p = v.objectAs<Picture>()) return Variant::object(std::make_shared<Picture>(*p));
+  return v;
+}
+
+bool storable(const Variant& v) {
+  if (v.isMissing()) return false;
+  if (!v.isObject() || !v.rawObject()) return true;
+  return v.objectAs<Font>() || v.objectAs<Picture>();
+}
+
+std::vector<std::pair<std::u16string, Variant>>::const_iterator findKey(
+    const std::vector<std::pair<std::u16string, Variant>>& entries, const std::u16string& key) {
+  for (auto it = entries.begin(); it != entries.end(); ++it)
+    if (equalsIgnoreAsciiCase(it->first, key)) return it;
+  return entries.end();
+}
+
+}  // namespace
+
+Variant FileStore::read(const std::u16string& key, const Variant& def) {
+  auto it = findKey(entries_, key);
+  return it == entries_.end() ? def : detached(it->second);
+}
+
+void FileStore::write(const std::u16string& key, const Variant& value, const Variant&) {
+  if (!storable(value)) {
+    std::u16string what = value.isMissing() ? u"a missing argument" : u"a " + value.rawObject()->typeName() + u" object";
+    throw Error(formerr::NotPersistable, u"The setting \"" + key + u"\" cannot be saved: it holds " + what);
+  }
+  auto it = findKey(entries_, key);
+  Variant copy = detached(value);
+  if (it != entries_.end()) entries_[size_t(it - entries_.begin())].second = std::move(copy);
+  else entries_.emplace_back(key, std::move(copy));
+}
+
+bool FileStore::contains(const std::u16string& key) const { return findKey(entries_, key) != entries_.end(); }
+
+void FileStore::erase(const std::u16string& key) {
+  auto it = findKey(entries_, key);
+  if (it != entries_.end()) entries_.erase(it);
+}
+
+FormControl* FormFile::find(std::string_view name) {
+  for (FormControl& c : controls)
+    if (equalsIgnoreAsciiCase(u16(c.name), u16(name))) return &c;
+  return nullptr;
+}
+
+// ------------------------------------------------------------------ base64
+
+std::string base64Encode(std::span<const uint8_t> bytes) {
+  static const char abc[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    uint32_t n = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+    out += abc[n >> 18];
+    out += abc[(n >> 12) & 63];
+    out += abc[(n >> 6) & 63];
+    out += abc[n & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    uint32_t n = uint32_t(bytes[i]) << 16;
+    out += abc[n >> 18];
+    out += abc[(n >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == bytes.size()) {
+    uint32_t n = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8;
+    out += abc[n >> 18];
+    out += abc[(n >> 12) & 63];
+    out += abc[(n >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::vector<uint8_t> base64Decode(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (text.size() % 4 != 0) throw Error(formerr::BadFormat, u"base64 text must come in groups of four characters");
+  std::vector<uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    bool last = i + 4 == text.size();
+    int pad = 0;
+    uint32_t n = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      char c = text[i + j];
+      int v;
+      if (c == '=' && last && j >= 2 && (j == 3 || text[i + 3] == '=')) {
+        ++pad;
+        v = 0;
+      } else {
+        v = value(c);
+        if (v < 0 || pad) throw Error(formerr::BadFormat, u"not base64 text");
+      }
+      n = n << 6 | uint32_t(v);
+    }
+    out.push_back(uint8_t(n >> 16));
+    if (pad < 2) out.push_back(uint8_t(n >> 8));
+    if (pad < 1) out.push_back(uint8_t(n));
+  }
+  return out;
+}
+
+// ------------------------------------------------------------------ JSON codec
+
+namespace {
+
+// A fault in the file's shape at one place.
+struct ShapeError {
+  std::string place;
+  std::string problem;
+};
+
+[[noreturn]] void fail(const std::string& place, const std::string& problem) { throw ShapeError{place, problem}; }
+
+std::string member(const std::string& place, const std::string& name) {
+  return place.empty() ? name : place + "." + name;
+}
+
+const char* jsonKind(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a text";
+    case Json::value_t::boolean: return "true or false";
+    case Json::value_t::binary: return "binary data";
+    case Json::value_t::discarded: return "nothing";
+    default: return "a number";
+  }
+}
+
+void onlyMembers(const Json& obj, const std::string& place, std::initializer_list<const char*> allowed) {
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    bool ok = false;
+    for (const char* a : allowed) ok = ok || it.key() == a;
+    if (!ok) fail(member(place, it.key()), "unknown member");
+  }
+}
+
+const Json& need(const Json& obj, const std::string& place, const char* name) {
+  auto it = obj.find(name);
+  if (it == obj.end()) fail(place, std::string("the member \"") + name + "\" is missing");
+  return *it;
+}
+
+bool wantBool(const Json& j, const std::string& place) {
+  if (!j.is_boolean()) fail(place, std::string("expected true or false, found ") + jsonKind(j));
+  return j.get<bool>();
+}
+
+std::string wantString(const Json& j, const std::string& place) {
+  if (!j.is_string()) fail(place, std::string("expected a text, found ") + jsonKind(j));
+  return j.get<std::string>();
+}
+
+double wantNumber(const Json& j, const std::string& place) {
+  if (!j.is_number()) fail(place, std::string("expected a number, found ") + jsonKind(j));
+  double d = j.get<double>();
+  if (!std::isfinite(d)) fail(place, "the number is out of range");
+  return d;
+}
+
+int64_t wantWhole(const Json& j, const std::string& place, int64_t lo, int64_t hi, const char* what) {
+  std::string range = std::string(what) + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+  if (j.is_number_integer()) {
+    if (j.is_number_unsigned()) {
+      uint64_t u = j.get<uint64_t>();
+      if (u > uint64_t(hi)) fail(place, range);
+      return int64_t(u);
+    }
+    int64_t v = j.get<int64_t>();
+    if (v < lo || v > hi) fail(place, range);
+    return v;
+  }
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (!std::isfinite(d) || d != std::floor(d) || d < double(lo) || d > double(hi)) fail(place, range);
+    return int64_t(d);
+  }
+  fail(place, range + ", found " + jsonKind(j));
+}
+
+// A floating value, with the three texts JSON has no number for.
+double wantFloating(const Json& j, const std::string& place, double limit) {
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
+    if (s == "Infinity") return std::numeric_limits<double>::infinity();
+    if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
+    fail(place, "expected a number, or \"NaN\", \"Infinity\" or \"-Infinity\"");
+  }
+  double d = wantNumber(j, place);
+  if (std::fabs(d) > limit) fail(place, "the number is out of range");
+  return d;
+}
+
+Json floatingJson(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+  return d;
+}
+
+// The shortest text that reads back as this single, as a double: the file shows 0.1, not
+// 0.10000000149011612.
+Json singleJson(float f) {
+  if (!std::isfinite(f)) return floatingJson(double(f));
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  std::string s(buf, r.ptr);
+  return std::strtod(s.c_str(), nullptr);
+}
+
+std::string currencyText(int64_t scaled) {
+  bool neg = scaled < 0;
+  uint64_t mag = neg ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
+  std::string s = std::to_string(mag / 10000);
+  uint64_t frac = mag % 10000;
+  if (frac) {
+    std::string f = std::to_string(frac);
+    f = std::string(4 - f.size(), '0') + f;
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    s += "." + f;
+  }
+  return neg ? "-" + s : s;
+}
+
+int64_t parseCurrency(const std::string& s, const std::string& place) {
+  const std::string bad = "expected a decimal text such as \"-12.3456\" (at most 4 decimals) in the currency range";
+  size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && s[i] == '-') neg = true, ++i;
+  const uint64_t limit = neg ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+  uint64_t mag = 0;
+  auto push = [&](char c) {
+    unsigned d = unsigned(c - '0');
+    if (mag > (limit - d) / 10) fail(place, bad);
+    mag = mag * 10 + d;
+  };
+  size_t digits = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) push(s[i]);
+  if (!digits) fail(place, bad);
+  int decimals = 0;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      if (++decimals > 4) fail(place, bad);
+      push(s[i]);
+    }
+    if (!decimals) fail(place, bad);
+  }
+  if (i != s.size()) fail(place, bad);
+  for (; decimals < 4; ++decimals) push('0');
+  return neg ? int64_t(uint64_t(0) - mag) : int64_t(mag);
+}
+
+// Positions and sizes beyond this are no form's: the layout's 32-bit twips could not
+// hold their sums, and a host would try to make a window of that size.
+constexpr double kLargestTwips = 1000000;
+
+// Day numbers of 1 January 100 and 31 December 9999.
+constexpr double kFirstDate = -657434, kLastDate = 2958465.99999999;
+
+Variant parseValue(const Json& j, const std::string& place) {
+  if (!j.is_object()) fail(place, std::string("expected an object with a \"type\", found ") + jsonKind(j));
+  std::string type = wantString(need(j, place, "type"), member(place, "type"));
+  const std::string vplace = member(place, "value");
+  if (type == "Empty" || type == "Null" || type == "Nothing") {
+    onlyMembers(j, place, {"type"});
+    if (type == "Empty") return Variant();
+    if (type == "Null") return Variant::null();
+    return Variant::nothing();
+  }
+  if (type == "Font") {
+    onlyMembers(j, place, {"type", "name", "size", "bold", "italic", "underline", "strikethrough", "weight", "charset"});
+    auto f = std::make_shared<Font>();
+    f->name = u16(wantString(need(j, place, "name"), member(place, "name")));
+    if (f->name.empty()) fail(member(place, "name"), "a font needs a name");
+    f->size = wantNumber(need(j, place, "size"), member(place, "size"));
+    if (f->size <= 0 || f->size > 2048) fail(member(place, "size"), "a font size must be above 0 and at most 2048 points");
+    if (j.contains("bold")) f->setBold(wantBool(j["bold"], member(place, "bold")));
+    if (j.contains("weight")) f->weight = int16_t(wantWhole(j["weight"], member(place, "weight"), 0, 1000, "a weight"));
+    if (j.contains("italic")) f->italic = wantBool(j["italic"], member(place, "italic"));
+    if (j.contains("underline")) f->underline = wantBool(j["underline"], member(place, "underline"));
+    if (j.contains("strikethrough")) f->strikethrough = wantBool(j["strikethrough"], member(place, "strikethrough"));
+    if (j.contains("charset")) f->charset = int16_t(wantWhole(j["charset"], member(place, "charset"), 0, 255, "a character set"));
+    return Variant::object(f);
+  }
+  if (type == "Picture") {
+    onlyMembers(j, place, {"type", "pictureType", "bmp"});
+    std::vector<uint8_t> bytes;
+    std::shared_ptr<Picture> p;
+    try {
+      bytes = base64Decode(wantString(need(j, place, "bmp"), member(place, "bmp")));
+      p = Picture::fromBmp(bytes);
+    } catch (const Error& e) {
+      fail(member(place, "bmp"), "not a picture: " + utf8(e.description()));
+    }
+    if (!p) fail(member(place, "bmp"), "not a picture");
+    if (j.contains("pictureType"))
+      p->pictureType = int16_t(wantWhole(j["pictureType"], member(place, "pictureType"), 0, 32767, "a picture type"));
+    return Variant::object(p);
+  }
+
+  onlyMembers(j, place, {"type", "value"});
+  const Json& v = need(j, place, "value");
+  if (type == "Boolean") {
+    if (v.is_boolean()) return Variant::boolean(v.get<bool>());
+    return Variant::booleanRaw(int16_t(wantWhole(v, vplace, -32768, 32767, "a Boolean (true, false or a 16-bit number)")));
+  }
+  if (type == "I2") return Variant::i2(int16_t(wantWhole(v, vplace, -32768, 32767, "an I2")));
+  if (type == "I4") return Variant::i4(int32_t(wantWhole(v, vplace, INT32_MIN, INT32_MAX, "an I4")));
+  if (type == "R4") return Variant::r4(float(wantFloating(v, vplace, double(std::numeric_limits<float>::max()))));
+  if (type == "R8") return Variant::r8(wantFloating(v, vplace, std::numeric_limits<double>::max()));
+  if (type == "Currency") return Variant::currency(parseCurrency(wantString(v, vplace), vplace));
+  if (type == "Date") {
+    double d = wantNumber(v, vplace);
+    if (d < kFirstDate || d > kLastDate) fail(vplace, "a date must lie between the years 100 and 9999");
+    return Variant::date(d);
+  }
+  if (type == "String") return Variant(u16(wantString(v, vplace)));
+  fail(member(place, "type"), "unknown type \"" + type + "\" (Empty, Null, Nothing, Boolean, I2, I4, R4, R8, Currency, Date, String, Font, Picture)");
+}
+
+Json valueJson(const Variant& v, const std::u16string& key) {
+  Json j;
+  switch (v.type()) {
+    case VarType::Empty: j["type"] = "Empty"; break;
+    case VarType::Null: j["type"] = "Null"; break;
+    case VarType::Boolean:
+      j["type"] = "Boolean";
+      if (v.rawI2() == -1 || v.rawI2() == 0) j["value"] = v.rawI2() != 0;
+      else j["value"] = v.rawI2();
+      break;
+    case VarType::Integer: j["type"] = "I2"; j["value"] = v.rawI2(); break;
+    case VarType::Long: j["type"] = "I4"; j["value"] = v.rawI4(); break;
+    case VarType::Single: j["type"] = "R4"; j["value"] = singleJson(v.rawR4()); break;
+    case VarType::Double: j["type"] = "R8"; j["value"] = floatingJson(v.rawR8()); break;
+    case VarType::Currency: j["type"] = "Currency"; j["value"] = currencyText(v.rawCurrency()); break;
+    case VarType::Date: j["type"] = "Date"; j["value"] = v.rawR8(); break;
+    case VarType::String: j["type"] = "String"; j["value"] = utf8(v.rawString()); break;
+    case VarType::Object: {
+      if (!v.rawObject()) {
+        j["type"] = "Nothing";
+      } else if (auto f = v.objectAs<Font>()) {
+        j["type"] = "Font";
+        j["name"] = utf8(f->name);
+        j["size"] = f->size;
+        j["bold"] = f->bold();
+        j["italic"] = f->italic;
+        j["underline"] = f->underline;
+        j["strikethrough"] = f->strikethrough;
+        j["weight"] = f->weight;
+        j["charset"] = f->charset;
+      } else if (auto p = v.objectAs<Picture>()) {
+        j["type"] = "Picture";
+        j["pictureType"] = p->pictureType;
+        std::vector<uint8_t> bytes = p->toBmp();
+        j["bmp"] = base64Encode(bytes);
+      } else {
+        throw Error(formerr::NotPersistable, u"The setting \"" + key + u"\" cannot be saved: it holds a " +
+                                                 v.rawObject()->typeName() + u" object");
+      }
+      break;
+    }
+    case VarType::Missing:
+      throw Error(formerr::NotPersistable, u"The setting \"" + key + u"\" cannot be saved: it holds a missing argument");
+  }
+  return j;
+}
+
+const char* buildText(Build b) { return b == Build::V180 ? "1.80" : "1.96"; }
+
+// What the reader would refuse is not written: names, and a place or size the file
+// cannot hold (a NaN would even come out as null).
+void checkForm(const FormFile& form, const std::string& source) {
+  std::set<std::u16string> names;
+  for (size_t i = 0; i < form.controls.size(); ++i) {
+    const FormControl& c = form.controls[i];
+    const std::string place = source + ": controls[" + std::to_string(i) + "]";
+    if (c.name.empty()) throw Error(formerr::BadFormat, u16(place + " has no name"));
+    for (const auto& [what, v, size] : {std::tuple{"left", c.left, false}, std::tuple{"top", c.top, false},
+                                        std::tuple{"width", c.width, true}, std::tuple{"height", c.height, true}})
+      if (v && (!std::isfinite(*v) || std::fabs(*v) > kLargestTwips || (size && *v < 0)))
+        throw Error(formerr::BadFormat, u16(place + "." + what + ": a position or size must lie within " +
+                                            std::to_string(int(kLargestTwips)) + " twips" +
+                                            (size ? " and not be negative" : "")));
+    if (!names.insert(asciiLower(u16(c.name))).second)
+      throw Error(formerr::BadFormat, u16(source + ": two controls are named \"" + c.name + "\""));
+  }
+}
+
+// A form nests five deep (form, controls, control, properties, value) and holds a few
+// dozen members in an object. Far deeper nesting and far longer objects or lists are
+// refused as they come, before they cost memory or time in proportion to the file.
+constexpr size_t kDeepest = 32;
+constexpr size_t kMostMembers = 256;
+constexpr size_t kMostElements = 4096;
+
+// A first reading of the text that builds nothing: it stops at nesting or lengths beyond
+// the bounds above and notes the first key that an object repeats (the JSON reader would
+// otherwise keep one of the two silently). Syntax errors are thrown as the reader's own.
+class StrictCheck : public nlohmann::json_sax<Json> {
+ public:
+  std::string dupPlace;
+
+  bool null() override { return element(); }
+  bool boolean(bool) override { return element(); }
+  bool number_integer(number_integer_t) override { return element(); }
+  bool number_unsigned(number_unsigned_t) override { return element(); }
+  bool number_float(number_float_t, const string_t&) override { return element(); }
+  bool string(string_t&) override { return element(); }
+  bool binary(binary_t&) override { return element(); }
+  bool start_object(std::size_t) override { return open(false); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    Frame& f = stack_.back();
+    f.key.clear();  // here() is now the object's own place
+    if (f.keys.size() >= kMostMembers)
+      fail(here(), "too many members (an object of a form holds " + std::to_string(kMostMembers) + " at most)");
+    if (!f.keys.insert(k).second && dupPlace.empty()) dupPlace = here().empty() ? k : here() + "." + k;
+    f.key = k;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override { throw e; }
+
+ private:
+  struct Frame {
+    bool array;
+    size_t index = 0;  // elements begun so far (lists)
+    std::string key;   // the member being read (objects)
+    std::set<std::string> keys;
+  };
+
+  // Where the value being read stands, as `controls[0].properties.Text`; with `list`, the
+  // place of the innermost list itself.
+  std::string here(bool list = false) const {
+    std::string p;
+    for (const Frame& f : stack_) {
+      if (list && &f == &stack_.back()) break;
+      if (f.array) p += "[" + std::to_string(f.index - 1) + "]";
+      else if (!f.key.empty()) p += (p.empty() ? "" : ".") + f.key;
+    }
+    return p;
+  }
+  bool element() {
+    if (!stack_.empty() && stack_.back().array && ++stack_.back().index > kMostElements)
+      fail(here(true), "too many elements (a list of a form holds " + std::to_string(kMostElements) + " at most)");
+    return true;
+  }
+  bool open(bool array) {
+    element();
+    if (stack_.size() >= kDeepest)
+      fail(here(), "nested too deeply (a form nests " + std::to_string(kDeepest) + " levels at most)");
+    stack_.push_back(Frame{array, 0, {}, {}});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  std::vector<Frame> stack_;
+};
+
+// Checks the text (see StrictCheck), then reads it. Fills `dupPlace` with where a key
+// repeats; throws ShapeError for a text beyond the bounds, the reader's error for bad syntax.
+Json parseStrict(std::string_view text, std::string& dupPlace) {
+  StrictCheck check;
+  Json::sax_parse(text.begin(), text.end(), &check);
+  dupPlace = check.dupPlace;
+  if (!dupPlace.empty()) return Json();
+  return Json::parse(text.begin(), text.end());
+}
+
+}  // namespace
+
+struct FormFileCodec {
+  static FormFile parse(std::string_view text, const std::string& source) {
+    Json root;
+    std::string dup;
+    try {
+      root = parseStrict(text, dup);
+    } catch (const ShapeError& e) {
+      throw Error(formerr::BadFormat, u16(source + ": " + (e.place.empty() ? "" : e.place + ": ") + e.problem));
+    } catch (const Json::exception& e) {
+      std::string what = e.what();
+      auto close = what.find("] ");
+      if (what.rfind("[json.exception.", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
+      throw Error(formerr::BadFormat, u16(source + ": not a JSON text: " + what));
+    }
+    if (!dup.empty()) throw Error(formerr::BadFormat, u16(source + ": " + dup + ": the key appears twice"));
+    try {
+      return fromJson(root, source);
+    } catch (const ShapeError& e) {
+      throw Error(formerr::BadFormat, u16(source + ": " + (e.place.empty() ? "" : e.place + ": ") + e.problem));
+    }
+  }
+
+  static FormFile fromJson(const Json& root, const std::string& source) {
+    if (!root.is_object()) fail("", std::string("expected a form object, found ") + jsonKind(root));
+    onlyMembers(root, "", {"format", "version", "controls"});
+    if (wantString(need(root, "", "format"), "format") != "gridpick-form")
+      fail("format", "this is not a GridPick form file (expected \"gridpick-form\")");
+    int64_t version = wantWhole(need(root, "", "version"), "version", 1, INT32_MAX, "the version");
+    if (version != 1) fail("version", "the file was written by a later version (" + std::to_string(version) + ")");
+    const Json& controls = need(root, "", "controls");
+    if (!controls.is_array()) fail("controls", std::string("expected an array, found ") + jsonKind(controls));
+    FormFile form;
+    // Names seen so far, case folded: a file may hold very many, and each is checked.
+    std::set<std::u16string> names;
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const std::string place = "controls[" + std::to_string(i) + "]";
+      const Json& c = controls[i];
+      if (!c.is_object()) fail(place, std::string("expected a control object, found ") + jsonKind(c));
+      onlyMembers(c, place, {"name", "build", "left", "top", "width", "height", "properties"});
+      FormControl ctl;
+      ctl.name = wantString(need(c, place, "name"), member(place, "name"));
+      if (ctl.name.empty()) fail(member(place, "name"), "a control needs a name");
+      if (!names.insert(asciiLower(u16(ctl.name))).second)
+        fail(member(place, "name"), "another control is named \"" + ctl.name + "\"");
+      std::string build = wantString(need(c, place, "build"), member(place, "build"));
+      if (build == "1.96") ctl.build = Build::V196;
+      else if (build == "1.80") ctl.build = Build::V180;
+      else fail(member(place, "build"), "unknown build \"" + build + "\" (1.96 or 1.80)");
+      auto geometry = [&](const char* name, std::optional<double>& out, bool size) {
+        if (!c.contains(name)) return;
+        out = wantNumber(c[name], member(place, name));
+        if (size && *out < 0) fail(member(place, name), "a size cannot be negative");
+        if (std::fabs(*out) > kLargestTwips)
+          fail(member(place, name), "a position or size must lie within " + std::to_string(int(kLargestTwips)) + " twips");
+      };
+      geometry("left", ctl.left, false);
+      geometry("top", ctl.top, false);
+      geometry("width", ctl.width, true);
+      geometry("height", ctl.height, true);
+      const std::string pplace = member(place, "properties");
+      const Json& props = need(c, place, "properties");
+      if (!props.is_object()) fail(pplace, std::string("expected an object, found ") + jsonKind(props));
+      std::set<std::u16string> keys;
+      for (auto it = props.begin(); it != props.end(); ++it) {
+        std::u16string key = u16(it.key());
+        if (key.empty()) fail(pplace, "a setting needs a name");
+        if (!keys.insert(asciiLower(key)).second) fail(member(pplace, it.key()), "the setting appears twice");
+        ctl.properties.entries_.emplace_back(key, parseValue(it.value(), member(pplace, it.key())));
+      }
+      form.controls.push_back(std::move(ctl));
+    }
+    (void)source;
+    return form;
+  }
+
+  static std::string text(const FormFile& form) {
+    checkForm(form, "the form");
+    Json root;
+    root["format"] = "gridpick-form";
+    root["version"] = 1;
+    root["controls"] = Json::array();
+    for (const FormControl& c : form.controls) {
+      Json jc;
+      jc["name"] = c.name;
+      jc["build"] = buildText(c.build);
+      if (c.left) jc["left"] = *c.left;
+      if (c.top) jc["top"] = *c.top;
+      if (c.width) jc["width"] = *c.width;
+      if (c.height) jc["height"] = *c.height;
+      Json props = Json::object();
+      for (const auto& [key, value] : c.properties.entries_) props[utf8(key)] = valueJson(value, key);
+      jc["properties"] = std::move(props);
+      root["controls"].push_back(std::move(jc));
+    }
+    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  }
+};
+
+FormFile parseFormText(std::string_view json, const std::string& source) { return FormFileCodec::parse(json, source); }
+
+std::string formText(const FormFile& form) { return FormFileCodec::text(form); }
+
+// ------------------------------------------------------------------ files
+
+namespace {
+constexpr std::uintmax_t kLargestForm = 64u << 20;
+
+std::u16string sysText(int e) { return u16(std::strerror(e)); }
+}  // namespace
+
+FormFile loadFormFile(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) throw Error(formerr::FileNotFound, u16(name + ": no such form file"));
+  if (!std::filesystem::is_regular_file(status)) throw Error(formerr::FileAccess, u16(name + ": not a file"));
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec) throw Error(formerr::FileAccess, u16(name + ": cannot be read: ") + u16(ec.message()));
+  if (size > kLargestForm) throw Error(formerr::BadFormat, u16(name + ": too large for a form file"));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error(formerr::FileAccess, u16(name + ": cannot be opened: ") + sysText(errno));
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) throw Error(formerr::FileAccess, u16(name + ": cannot be read"));
+  return parseFormText(buf.str(), name);
+}
+
+void saveFormFile(const std::filesystem::path& path, const FormFile& form) {
+  // Everything that can be refused is refused before the disk is touched.
+  const std::string text = formText(form);
+  const std::string name = path.string();
+  // Saving through a link replaces the file it points to, not the link.
+  std::error_code ec;
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    auto resolved = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) target = resolved;
+  }
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string tmpl = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  std::vector<char> tmpName(tmpl.begin(), tmpl.end());
+  tmpName.push_back('\0');
+  int fd = ::mkstemp(tmpName.data());
+  if (fd < 0) throw Error(formerr::FileAccess, u16(name + ": cannot be saved: ") + sysText(errno));
+  auto failWith = [&](int e) {
+    ::close(fd);
+    ::unlink(tmpName.data());
+    throw Error(formerr::FileAccess, u16(name + ": cannot be saved: ") + sysText(e));
+  };
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failWith(errno);
+    }
+    done += size_t(n);
+  }
+  // The saved file keeps the permissions of the one it replaces; a new one gets the
+  // usual ones for a document.
+  struct stat st {};
+  mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  if (::fchmod(fd, mode) != 0) failWith(errno);
+  if (::fsync(fd) != 0) failWith(errno);
+  if (::close(fd) != 0) {
+    int e = errno;
+    ::unlink(tmpName.data());
+    throw Error(formerr::FileAccess, u16(name + ": cannot be saved: ") + sysText(e));
+  }
+  if (::rename(tmpName.data(), target.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmpName.data());
+    throw Error(formerr::FileAccess, u16(name + ": cannot be saved: ") + sysText(e));
+  }
+}
+
+}  // namespace gp

@@ -1,0 +1,42 @@
+// The control's place and size and its children's, as the layout stored them for the
+// closed and the open list and as they actually stand, in one value the drop-down tests
+// compare and print.
+#pragma once
+#include <cstdint>
+#include <ostream>
+
+#include "control/gridpick_p.h"
+#include "control/gridpick.h"
+#include "hosts/headless/headless_host.h"
+
+namespace gp::test {
+
+struct Geometry {
+  int32_t top, left, width, height, textTop, textLeft, buttonTop, buttonLeft, gridTop;
+  bool operator==(const Geometry&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Geometry& g) {
+  return os << "{top " << g.top << ", left " << g.left << ", width " << g.width << ", height "
+            << g.height << ", text " << g.textTop << "/" << g.textLeft << ", button "
+            << g.buttonTop << "/" << g.buttonLeft << ", grid top " << g.gridTop << "}";
+}
+
+inline Geometry openOf(const State& s) {
+  return {s.mOpenTop, s.mOpenLeft, s.mOpenWidth, s.mOpenHeight, s.mOpenTextTop,
+          s.mOpenTextLeft, s.mOpenButtonTop, s.mOpenButtonLeft, s.mOpenGridTop};
+}
+inline Geometry closedOf(const State& s) {
+  return {s.mClosedTop, s.mClosedLeft, s.mClosedWidth, s.mClosedHeight, s.mClosedTextTop,
+          s.mClosedTextLeft, s.mClosedButtonTop, s.mClosedButtonLeft, s.mClosedGridTop};
+}
+// Where the control and its children actually stand.
+inline Geometry shownOf(headless::Instance& inst) {
+  GridPick& g = inst.control();
+  auto i = [](double v) { return int32_t(v); };
+  return {i(inst.top()), i(inst.left()), i(inst.surfaceWidth()), i(inst.surfaceHeight()),
+          i(g.Text2.placement.top), i(g.Text2.placement.left), i(g.Command1.placement.top),
+          i(g.Command1.placement.left), i(g.DBGrid1.placement.top)};
+}
+
+}  // namespace gp::test
