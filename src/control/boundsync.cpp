@@ -66,10 +66,10 @@ void GridPick::Text1_Change() {
     const std::shared_ptr<Recordset> held = Data1.recordset();
     Recordset& rs = held ? *held : Data1.requireRecordset();
     if (rs.recordCount() < 1) return true;
-    auto criterion = SearchCriterion(value, st_.mBoundFieldName, st_.mBoundFieldType, u" = ");
+    auto criterion = searchValue(value, st_.mBoundFieldType, u" = ");
     if (!criterion) return true;
     st_.mIgnoreReposition = True;
-    rs.findFirst(*criterion);
+    findFirstBy(rs, st_.mBoundFieldName, u" = ", *criterion);
     if (st_.mTextIsBound == False) {
       // The bound value stays as it is, also when no row holds it.
       if (rs.noMatch() == True) Text2.setText(u"");

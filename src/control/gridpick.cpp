@@ -111,6 +111,9 @@ void GridPick::report(ReportSite where, const Error& e) {
 std::u16string GridPick::currentFieldText(const std::u16string& fieldName) {
   Recordset& rs = Data1.requireRecordset();
   Variant v = rs.fields().item(fieldName)->value();
+  // The bound value is looked up again as it is written: a double in a form that reads
+  // back as itself, or a chosen row would not be found by its own value.
+  if (fieldName == st_.mBoundFieldName && v.type() == VarType::Double) return locale().exactNumberText(v.rawR8());
   return UnNull(v).toString(locale());
 }
 

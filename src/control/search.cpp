@@ -6,8 +6,9 @@
 // A search only positions the list: the Reposition it causes is marked with
 // mIgnoreReposition so that no row value reaches the text boxes. Each key release makes
 // one find (plus one move to the last row when nothing matches); the recordset's own
-// indexes make the find fast, so nothing is cached here. Criteria are handed to the
-// recordset's own criterion parser, never to SQL.
+// indexes make the find fast, so nothing is cached here. The criterion goes to the
+// recordset as its shape (field, operator, value), which it answers as it would the
+// criterion's text, or else as text to its own criterion parser; never to SQL.
 #include <string>
 
 #include "control/gridpick_p.h"
@@ -23,15 +24,16 @@ std::u16string twoDigits(int v) {
   return s;
 }
 
-// "#mm/dd/yyyy#", with " hh:nn:ss" only when `withTime` and the date has a time of day.
+// "mm/dd/yyyy" (the date literal between its "#" signs), with " hh:nn:ss" only when
+// `withTime` and the date has a time of day.
 std::u16string dateLiteral(double date, bool withTime) {
   DateParts p = splitDate(date);
   std::u16string year;
   for (int y = p.year, k = 0; k < 4; ++k, y /= 10) year.insert(year.begin(), char16_t(u'0' + y % 10));
-  std::u16string lit = u"#" + twoDigits(p.month) + u"/" + twoDigits(p.day) + u"/" + year;
+  std::u16string lit = twoDigits(p.month) + u"/" + twoDigits(p.day) + u"/" + year;
   if (withTime && (p.hour || p.minute || p.second))
     lit += u" " + twoDigits(p.hour) + u":" + twoDigits(p.minute) + u":" + twoDigits(p.second);
-  return lit + u"#";
+  return lit;
 }
 
 // A text literal in double quotes. A quote inside is doubled, so the text searched for
@@ -47,24 +49,57 @@ std::u16string textLiteral(const std::u16string& trimmed) {
 
 }  // namespace
 
-std::optional<std::u16string> GridPick::SearchCriterion(const std::u16string& text,
-                                                        const std::u16string& fieldName,
-                                                        int16_t fieldType,
-                                                        const std::u16string& op) {
+std::optional<GridPick::SearchValue> GridPick::searchValue(const std::u16string& text, int16_t fieldType,
+                                                           const std::u16string& op) {
   Variant t(text);
-  std::u16string value;
+  SearchValue v;
   if (ftype::isText(fieldType)) {
-    value = textLiteral(UnNull2(t).rawString());
+    v.kind = FindShape::Kind::Text;
+    v.text = UnNull2(t).rawString();
   } else if (ftype::isDate(fieldType)) {
     if (text.empty() || !t.isDate(locale())) return std::nullopt;
     // The search runs from midnight of the day typed; the lookup of a bound value needs
     // its time as well, or a value with a time of day would never be found.
-    value = dateLiteral(t.toDate(locale()), op == u" = ");
+    v.kind = FindShape::Kind::Date;
+    v.text = dateLiteral(t.toDate(locale()), op == u" = ");
   } else {
     if (text.empty() || !t.isNumeric(locale())) return std::nullopt;
-    value = ValxSQL(t);
+    v.kind = FindShape::Kind::Number;
+    v.number = Val2(t).toR8(locale());
   }
-  return fieldName + op + value;
+  return v;
+}
+
+std::u16string GridPick::criterionText(const std::u16string& fieldName, const std::u16string& op,
+                                       const SearchValue& v) {
+  switch (v.kind) {
+    case FindShape::Kind::Text: return fieldName + op + textLiteral(v.text);
+    case FindShape::Kind::Date: return fieldName + op + u"#" + v.text + u"#";
+    case FindShape::Kind::Number: break;
+  }
+  return fieldName + op + Locale::enUS().exactNumberText(v.number);
+}
+
+std::optional<std::u16string> GridPick::SearchCriterion(const std::u16string& text,
+                                                        const std::u16string& fieldName,
+                                                        int16_t fieldType,
+                                                        const std::u16string& op) {
+  auto v = searchValue(text, fieldType, op);
+  if (!v) return std::nullopt;
+  return criterionText(fieldName, op, *v);
+}
+
+void GridPick::findFirstBy(Recordset& rs, const std::u16string& fieldName, const std::u16string& op,
+                           const SearchValue& v) {
+  // The recordset answers the criterion's shape directly when it can; the text is
+  // written only when it cannot (an error to report, a find it scans for).
+  FindShape shape;
+  shape.field = fieldName;
+  shape.op = op == u" = " ? FindShape::Op::Equal : op == u" >= " ? FindShape::Op::AtLeast : FindShape::Op::Like;
+  shape.kind = v.kind;
+  shape.text = v.text;
+  shape.number = v.number;
+  if (!rs.findFirst(shape)) rs.findFirst(criterionText(fieldName, op, v));
 }
 
 std::u16string GridPick::SearchOperator(const std::u16string& typed) {
@@ -91,10 +126,10 @@ void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
       Recordset& rs = held ? *held : Data1.requireRecordset();
       if (rs.recordCount() >= 1) {
         st_.mIgnoreReposition = True;
-        auto criterion = SearchCriterion(typed, st_.mSearchFieldName, st_.mSearchFieldType, op);
-        if (criterion) {
+        auto value = searchValue(typed, st_.mSearchFieldType, op);
+        if (value) {
           st_.mIgnoreReposition = True;
-          rs.findFirst(*criterion);
+          findFirstBy(rs, st_.mSearchFieldName, op, *value);
           if (rs.noMatch() == True) {
             st_.mIgnoreReposition = True;
             rs.moveLast(0);

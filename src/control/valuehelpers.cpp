@@ -143,13 +143,9 @@ Variant GridPick::Val2(Variant& Cosa) {
 
 std::u16string GridPick::ValxSQL(Variant& Cosa) {
   if (Cosa.isNull()) return u"0";
-  std::u16string s = Val2(Cosa).toString(locale());
-  if (Cosa.toString(locale()).size() >= 2) {
-    const char16_t d = decimalSeparatorOf(locale());
-    size_t at = s.find(d);
-    if (at != std::u16string::npos) s[at] = u'.';
-  }
-  return s;
+  // Written with "." and in a form that reads back as the same double, so that a
+  // criterion finds exactly the value it was written for (a 64-bit key, a third).
+  return Locale::enUS().exactNumberText(Val2(Cosa).toR8(locale()));
 }
 
 }  // namespace gp

@@ -296,6 +296,12 @@ std::optional<double> readDateLiteral(std::u16string_view s) {
   return makeDate(year, month, day, h, m, sec);
 }
 
+bool isKeywordText(std::u16string_view text) {
+  for (const char16_t* k : {u"AND", u"OR", u"NOT", u"LIKE", u"IS", u"NULL", u"BETWEEN", u"IN", u"TRUE", u"FALSE"})
+    if (equalsIgnoreAsciiCase(text, k)) return true;
+  return false;
+}
+
 class Lexer {
  public:
   explicit Lexer(std::u16string_view s) : s_(s) {}
@@ -442,13 +448,7 @@ class Parser {
   bool keyword(const char16_t* k) const {
     return tok_.kind == Tok::Name && !tok_.bracketed && equalsIgnoreAsciiCase(tok_.text, k);
   }
-  static bool isKeyword(const Tok& t) {
-    if (t.kind != Tok::Name || t.bracketed) return false;
-    for (const char16_t* k : {u"AND", u"OR", u"NOT", u"LIKE", u"IS", u"NULL", u"BETWEEN", u"IN",
-                              u"TRUE", u"FALSE"})
-      if (equalsIgnoreAsciiCase(t.text, k)) return true;
-    return false;
-  }
+  static bool isKeyword(const Tok& t) { return t.kind == Tok::Name && !t.bracketed && isKeywordText(t.text); }
   std::u16string describe(const Tok& t) const {
     switch (t.kind) {
       case Tok::End: return u"the end of the criterion";
@@ -670,6 +670,14 @@ std::u16string literalWords(const RawLiteral& l) {
                   u".");
 }
 
+// A number compared with a number field: a Boolean counts any non-zero as True, a
+// currency rounds to 4 decimals.
+double bindNumber(const ColumnData& c, double x) {
+  if (c.type == ftype::Boolean) return x != 0 ? -1 : 0;
+  if (c.type == ftype::Currency) return std::nearbyint(x * 10000.0) / 10000.0;
+  return x;
+}
+
 BoundValue bindLiteral(const ColumnData& c, const RawLiteral& l, std::u16string_view criterion) {
   BoundValue v;
   if (l.kind == RawLiteral::Null) { v.isNull = true; return v; }
@@ -684,9 +692,7 @@ BoundValue bindLiteral(const ColumnData& c, const RawLiteral& l, std::u16string_
       return v;
     case ColumnData::Kind::Number:
       if (l.kind != RawLiteral::Number && l.kind != RawLiteral::Bool) mismatch(c, literalWords(l), criterion);
-      v.number = l.number;
-      if (c.type == ftype::Boolean) v.number = v.number != 0 ? -1 : 0;
-      if (c.type == ftype::Currency) v.number = std::nearbyint(v.number * 10000.0) / 10000.0;
+      v.number = bindNumber(c, l.number);
       return v;
     case ColumnData::Kind::Blob: break;
   }
@@ -694,10 +700,7 @@ BoundValue bindLiteral(const ColumnData& c, const RawLiteral& l, std::u16string_
 }
 
 int findField(std::span<const ColumnData> columns, const std::u16string& name, std::u16string_view criterion) {
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (columns[i].name == name) return int(i);
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (compareFoldedTexts(columns[i].name, name) == 0) return int(i);
+  if (int i = findFieldIndex(columns, name); i >= 0) return i;
   throw Error(err::UnknownFieldInCriteria, u"The criteria expression '" + std::u16string(criterion) +
                                                u"' names the field " + name +
                                                u", which the list does not have.");
@@ -904,6 +907,100 @@ std::optional<IndexRange> Criterion::indexRange() const {
     }
     default: return std::nullopt;
   }
+}
+
+// ===== The typed find =====
+
+bool isPlainFieldName(std::u16string_view name) {
+  // The lexer's rule for an unbracketed name, which also stops at a no-break space.
+  if (name.empty() || !isNameStart(name[0])) return false;
+  for (char16_t c : name)
+    if (!isNameChar(c) || c == 0xA0) return false;
+  return !isKeywordText(name);
+}
+
+int findFieldIndex(std::span<const ColumnData> columns, std::u16string_view name) {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].name == name) return int(i);
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (compareFoldedTexts(columns[i].name, name) == 0) return int(i);
+  return -1;
+}
+
+std::optional<double> parseDateLiteral(std::u16string_view inner) {
+  if (inner.find(u'#') != std::u16string_view::npos) return std::nullopt;  // the literal would end there
+  return readDateLiteral(inner);
+}
+
+bool shapeRange(std::span<const ColumnData> columns, const FindShape& s, IndexRange& r) {
+  using B = IndexRange::Bound;
+  if (!isPlainFieldName(s.field)) return false;
+  const int field = findFieldIndex(columns, s.field);
+  if (field < 0) return false;
+  const ColumnData& c = columns[size_t(field)];
+  r.field = field;
+  r.low = r.high = B::Open;
+  r.prefix = false;
+  r.lowText.clear();
+  r.highText.clear();
+  if (s.op == FindShape::Op::Like) {
+    // Like takes a text pattern and the index answers it only on a text field.
+    if (s.kind != FindShape::Kind::Text || c.kind != ColumnData::Kind::Text) return false;
+    try {
+      LikePattern pattern(s.text);
+      if (!pattern.literal()) return false;
+      r.low = B::Inclusive;
+      r.lowText = pattern.literal()->text;
+      if (pattern.literal()->isPrefix) {
+        r.prefix = true;
+      } else {
+        r.high = B::Inclusive;
+        r.highText = r.lowText;
+      }
+      return true;
+    } catch (const Error&) {
+      return false;  // the text gives the error, naming the criterion
+    }
+  }
+  const bool equal = s.op == FindShape::Op::Equal;
+  switch (c.kind) {
+    case ColumnData::Kind::Text: {
+      if (s.kind != FindShape::Kind::Text) return false;
+      const char16_t* p = s.text.data();
+      const char16_t* e = p + s.text.size();
+      while (p < e) r.lowText.push_back(foldCodePoint(nextCodePoint(p, e)));
+      r.low = B::Inclusive;
+      if (equal) {
+        r.high = B::Inclusive;
+        r.highText = r.lowText;
+      }
+      return true;
+    }
+    case ColumnData::Kind::Number:
+    case ColumnData::Kind::Date: {
+      double x;
+      if (c.kind == ColumnData::Kind::Date) {
+        if (s.kind != FindShape::Kind::Date) return false;
+        auto d = parseDateLiteral(s.text);
+        if (!d) return false;
+        x = *d;
+      } else {
+        // A number the lexer would not read back (out of the double's normal range) is
+        // left to the text.
+        if (s.kind != FindShape::Kind::Number || (!std::isnormal(s.number) && s.number != 0)) return false;
+        x = bindNumber(c, s.number);
+      }
+      r.low = B::Inclusive;
+      r.lowNumber = x;
+      if (equal) {
+        r.high = B::Inclusive;
+        r.highNumber = x;
+      }
+      return true;
+    }
+    case ColumnData::Kind::Blob: break;
+  }
+  return false;
 }
 
 bool inIndexRange(const ColumnData& c, int32_t row, const IndexRange& r) {

@@ -124,6 +124,23 @@ class Criterion {
   std::span<const ColumnData> columns_;
 };
 
+// ---- The typed find: the one-field criteria the control writes, bound without text.
+
+// Whether `name` written unbracketed before an operator reads back as that very field
+// name: a plain identifier that is no keyword. Only such names take the typed find.
+bool isPlainFieldName(std::u16string_view name);
+// The field a criterion names by `name` (exactly, else without regard to case), or -1.
+int findFieldIndex(std::span<const ColumnData> columns, std::u16string_view name);
+// The value inside "#...#" of a date literal, as the parser reads it; nullopt when the
+// parser refuses it.
+std::optional<double> parseDateLiteral(std::u16string_view inner);
+// The range of `field op literal` with op one of =, >= and Like, exactly as
+// Criterion(text).indexRange() gives it for the criterion text of that shape; false
+// when that text would be refused or the criterion is not one range (a wildcard other
+// than one trailing "*", Like on a field that is not text), leaving the caller to the
+// text. `range` is reused so that its texts keep their buffers.
+bool shapeRange(std::span<const ColumnData> columns, const FindShape& shape, IndexRange& range);
+
 // Whether row `row` of `column` lies in `range` (the index's own membership test;
 // agrees with Criterion::evaluate for the criterion the range came from).
 bool inIndexRange(const ColumnData& column, int32_t row, const IndexRange& range);

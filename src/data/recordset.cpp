@@ -215,6 +215,7 @@ std::shared_ptr<Field> Fields::item(const Variant& key, const Locale& loc) const
 struct Recordset::Impl {
   std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field, built on first use
   std::vector<bool> outOfMemory;  // by field: its build failed; its finds scan
+  IndexRange shapeRange;  // the typed find's range, kept for its text buffers
 
   FieldIndex& index(const std::vector<ColumnData>& columns, int field) {
     if (indexes.size() < columns.size()) {
@@ -411,19 +412,37 @@ void Recordset::find(const std::u16string& criteria, int mode) {
   if (n > 0 && start >= 0 && start < n) {
     auto range = crit.indexRange();
     FieldIndex* idx = range ? impl_->forFind(columns_, range->field) : nullptr;
-    if (idx) {
-      auto [lo, hi] = idx->positions(*range);
-      row = forward ? idx->firstRowFrom(*range, lo, hi, start) : idx->lastRowUpTo(*range, lo, hi, start);
-    } else {
-      row = scan(crit, n, start, forward);
-    }
+    row = idx ? indexedFind(*idx, *range, start, forward) : scan(crit, n, start, forward);
   }
+  foundRow(row);
+}
+
+int32_t Recordset::indexedFind(const FieldIndex& idx, const IndexRange& range, int32_t start, bool forward) const {
+  auto [lo, hi] = idx.positions(range);
+  return forward ? idx.firstRowFrom(range, lo, hi, start) : idx.lastRowUpTo(range, lo, hi, start);
+}
+
+void Recordset::foundRow(int32_t row) {
   if (row < 0) {
     noMatch_ = -1;
     return;
   }
   noMatch_ = 0;
   Mover::go(*this, pos_, row, action::Find);
+}
+
+bool Recordset::findFirst(const FindShape& shape) {
+  if (type_ == 0) return false;
+  IndexRange& range = impl_->shapeRange;
+  if (!shapeRange(columns_, shape, range)) return false;
+  int32_t row = -1;
+  if (recordCount() > 0) {
+    FieldIndex* idx = impl_->forFind(columns_, range.field);
+    if (!idx) return false;
+    row = indexedFind(*idx, range, 0, true);
+  }
+  foundRow(row);
+  return true;
 }
 
 void Recordset::findFirst(const std::u16string& c) { find(c, First); }

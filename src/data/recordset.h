@@ -91,6 +91,8 @@ class PodBuffer {
 };
 
 class Recordset;
+class FieldIndex;
+struct IndexRange;
 
 // One field of a recordset; its value is that of the current record.
 class Field : public Object {
@@ -172,6 +174,21 @@ struct ColumnData {
 // Date or String by the column's type; a blob reads as a String of one character a byte.
 Variant columnValue(const ColumnData& column, int32_t row);
 
+// A criterion of one field, one operator and one literal, as the control writes for a
+// search or a bound-value lookup, before it is written as text: `field op literal`,
+// where a text literal stands for the quoted text (quotes doubled), a number for the
+// number written in a form that reads back as the same double, and a date for the
+// text between the "#" signs. A find by shape is the find of that criterion text.
+struct FindShape {
+  enum class Op : uint8_t { Equal, AtLeast, Like };
+  enum class Kind : uint8_t { Text, Number, Date };
+  std::u16string_view field;
+  Op op = Op::Equal;
+  Kind kind = Kind::Text;
+  std::u16string_view text;  // Text: the literal's text; Date: the text inside "#...#"
+  double number = 0;         // Number
+};
+
 class Recordset : public Object {
  public:
   // Rows are laid down by the data control (or a test, with ColumnData::of...). Every
@@ -229,6 +246,12 @@ class Recordset : public Object {
   void findNext(const std::u16string& criteria);
   void findPrevious(const std::u16string& criteria);
   int16_t noMatch() const { return noMatch_; }
+  // FindFirst of the criterion text that `shape` stands for, without writing and
+  // parsing it: the same record, NoMatch and moves. Returns false, having done nothing,
+  // when the shape is not one it answers (a text that would be refused, a Like pattern
+  // with other wildcards than one trailing "*", a field without an index); the caller
+  // then finds by the text, which gives the error or scans.
+  bool findFirst(const FindShape& shape);
 
   // The sequential scan, kept as the reference the indexed finds are checked against.
   // Returns the row or -1; from `start` in the given direction.
@@ -251,6 +274,8 @@ class Recordset : public Object {
 
  private:
   void find(const std::u16string& criteria, int mode);
+  int32_t indexedFind(const FieldIndex& idx, const IndexRange& range, int32_t start, bool forward) const;
+  void foundRow(int32_t row);  // NoMatch, or the move of a successful find
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::vector<ColumnData> columns_;

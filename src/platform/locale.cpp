@@ -505,6 +505,24 @@ std::u16string Locale::numberText(double value) const {
   return formatNumber(value, 15, decimalSeparator);
 }
 
+std::u16string Locale::exactNumberText(double value) const {
+  auto readsBack = [&](const std::u16string& text) {
+    std::string ascii;
+    for (char16_t c : text) ascii += c == decimalSeparator ? '.' : char(c);
+    double back = 0;
+    auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), back);
+    return r.ec == std::errc() && r.ptr == ascii.data() + ascii.size() && back == value;
+  };
+  std::u16string text = numberText(value);
+  if (!std::isfinite(value) || readsBack(text)) return text;
+  if (std::trunc(value) == value && std::fabs(value) < 9.2e18) {
+    std::string digits = std::to_string(int64_t(value));
+    return std::u16string(digits.begin(), digits.end());
+  }
+  text = formatNumber(value, 16, decimalSeparator);
+  return readsBack(text) ? text : formatNumber(value, 17, decimalSeparator);
+}
+
 std::u16string Locale::singleText(float value) const {
   return formatNumber(double(value), 7, decimalSeparator);
 }

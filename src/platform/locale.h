@@ -45,6 +45,10 @@ struct Locale {
   // magnitudes; dates in the short date form, with the time when it is not midnight,
   // and the time alone for a date of day 0.
   std::u16string numberText(double value) const;
+  // A number's text that reads back as the very same double: numberText when it does;
+  // else a whole number in all its digits (below 2^63 in magnitude) and any other in
+  // the fewest significant digits (16 or 17) that read back.
+  std::u16string exactNumberText(double value) const;
   std::u16string singleText(float value) const;  // 7 significant digits
   std::u16string currencyText(int64_t scaled) const;  // up to 4 decimals
   std::u16string dateText(double date) const;
