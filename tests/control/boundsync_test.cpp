@@ -37,6 +37,40 @@ TEST(ListMove, CopiesKeyAndNameAndRaisesChangeNoticeChange) {
   EXPECT_TRUE(traceOf(list.form, kSync).empty());
 }
 
+TEST(BoundText, AValueTheControlReportedFindsItsOwnRowAgain) {
+  // Keys past 2^53 and doubles that 15 significant digits do not hold: the bound text
+  // of a row the list moved to, set again, finds that row (and not a neighbour that
+  // 15 digits would round it to).
+  test::TempDatabase db{R"sql(
+    CREATE TABLE k(id BIGINT, r REAL, name TEXT);
+    INSERT INTO k VALUES (1234567890123456789, 1.0 / 3, 'a'), (1234567890123460, 0.1 + 0.2, 'b'),
+                         (1234567890123457, 2.0 / 3, 'c'), (5, 0.3, 'd'), (-9007199254740993, 1e300 / 3, 'e');
+  )sql"};
+  for (const Locale* loc : {&Locale::enUS(), &Locale::itIT()}) {
+    for (const char16_t* bound : {u"id", u"r"}) {
+      SCOPED_TRACE(loc->name + " " + utf8(bound));
+      headless::Form form;
+      form.locale = *loc;
+      auto& inst = form.add(Build::V196);
+      GridPick& g = inst.control();
+      g.letBoundField(Variant(bound));
+      g.letListSearchField(Variant(u"name"));
+      g.letListRecordSource(u"SELECT * FROM k");
+      g.letListDataBaseName(db.path16());
+      for (int32_t row = 0; row < 5; ++row) {
+        const int32_t other = row == 0 ? 1 : 0;
+        form.gridRow(inst, other);
+        form.gridRow(inst, row);
+        const std::u16string text = g.getBoundText();
+        form.gridRow(inst, other);
+        g.letBoundText(text);
+        EXPECT_EQ(g.Data1.recordset()->noMatch(), 0) << utf8(text);
+        EXPECT_EQ(g.DBGrid1.currentRow(), row) << utf8(text);
+      }
+    }
+  }
+}
+
 TEST(ListMove, SearchDisableLeavesTheTextsAlone) {
   PeopleList list;
   list.g->letSearchDisable(True);

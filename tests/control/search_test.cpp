@@ -36,6 +36,8 @@ TEST(SearchCriterion, LiteralByFieldTypeAndLocale) {
       {"en-US", ftype::Date, u"1/2/2000", u"f = #01/02/2000#", u" = "},
       {"en-US", ftype::Text, u"a\"b", u"f = \"a\"\"b\"", u" = "},
       {"en-US", ftype::Long, u"7", u"f = 7", u" = "},
+      {"en-US", ftype::BigInt, u"1234567890123457", u"f = 1234567890123457", u" = "},
+      {"en-US", ftype::Double, u"0.3333333333333333", u"f = 0.3333333333333333", u" = "},
       {"en-US", ftype::Date, u"", nullptr},
       {"en-US", ftype::Date, u"   ", nullptr},
       {"en-US", ftype::Date, u"Carla", nullptr},

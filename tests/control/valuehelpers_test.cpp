@@ -3,7 +3,12 @@
 // number text. The argument must come back unchanged.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <vector>
+
 #include "hosts/headless/headless_host.h"
+#include "platform/strings.h"
 
 namespace gp {
 namespace {
@@ -110,6 +115,16 @@ TEST(Val2AndValxSQL, LeadingNumberParseByLocale) {
       {"it-IT", Variant::r8(-2.75), -2.75, u"-2.75"},
       {"it-IT", Variant::i2(12), 12, u"12"},
       {"it-IT", Variant(u"1E-5"), 1e-5, u"1E-05"},
+      // Past 15 significant digits: whole numbers in all their digits, others in the
+      // fewest digits that read back as the same double.
+      {"en-US", Variant(u"1234567890123457"), 1234567890123457, u"1234567890123457"},
+      {"en-US", Variant(u"1234567890123456789"), 1234567890123456789.0, u"1234567890123456768"},
+      {"en-US", Variant(u"-9007199254740993"), -9007199254740992.0, u"-9007199254740992"},
+      {"en-US", Variant(u"0.3333333333333333"), 1.0 / 3, u"0.3333333333333333"},
+      {"it-IT", Variant(u"0,30000000000000004"), 0.1 + 0.2, u"0.30000000000000004"},
+      {"en-US", Variant(u"3.3333333333333335e299"), 1e300 / 3, u"3.3333333333333335E+299"},
+      // A double's own text has 15 digits, and so has what Val2 reads from it.
+      {"en-US", Variant::r8(1.0 / 3), 0.333333333333333, u"0.333333333333333"},
   };
   for (const auto& c : cases) {
     Helpers h(*Locale::byName(c.locale));
@@ -117,9 +132,27 @@ TEST(Val2AndValxSQL, LeadingNumberParseByLocale) {
     Variant in = c.in;
     Variant v = h.g->Val2(in);
     ASSERT_EQ(v.type(), VarType::Double);
-    EXPECT_DOUBLE_EQ(v.rawR8(), c.val2);
+    EXPECT_EQ(v.rawR8(), c.val2);
     EXPECT_EQ(h.g->ValxSQL(in), c.valxsql);
     EXPECT_EQ(in, c.in);
+  }
+}
+
+TEST(Val2AndValxSQL, TheCriterionNumberReadsBackAsTheSameDouble) {
+  // What a criterion finds rests on it: the parser reads the number back with from_chars.
+  Helpers h(Locale::enUS());
+  std::vector<double> values = {1.0 / 3, 2.0 / 3, 0.1, 1e-5 / 3, 123456.789012345678, 9007199254740993.0,
+                                4.9e-300, 1.7976931348623157e308, -2.5e-7 / 7, 1e21 + 65536};
+  for (int k = 1; k < 64; ++k) values.push_back(std::ldexp(1.0, k) + 1 + 1.0 / 7);
+  for (double x : values) {
+    char typed[64];
+    Variant in(u16(std::string(typed, std::to_chars(typed, typed + sizeof typed, x).ptr)));
+    ASSERT_EQ(h.g->Val2(in).rawR8(), x);
+    const std::string text = utf8(h.g->ValxSQL(in));
+    double back = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), back);
+    EXPECT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << text;
+    EXPECT_EQ(back, x) << text;
   }
 }
 

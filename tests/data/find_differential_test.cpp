@@ -304,6 +304,88 @@ TEST(FindDifferential, EdgeTextsInEitherStoredOrder) {
   }
 }
 
+// The typed find (a criterion's shape) against the same criterion as text and the scan:
+// every shape it takes must give the text's record, NoMatch and move; every shape the
+// text refuses or scans for it must leave to the text, having done nothing.
+TEST(FindDifferential, ShapesFindWhatTheirTextFinds) {
+  Lists g(424242);
+  int typed = 0, left = 0, refused = 0;
+  static const char16_t* fields[] = {u"Name", u"name", u"N", u"D", u"Price", u"Flag", u"Missing", u"[Name]", u"Not",
+                                     u"2x", u"Na me"};
+  static const char16_t* ops[] = {u" = ", u" >= ", u" Like "};
+  for (int32_t rows : {0, 1, 7, 64, 300, 5000}) {
+    const std::vector<ColumnData> cols = g.make(rows);
+    auto byShape = std::make_shared<Recordset>(cols, int16_t(1));
+    auto byText = std::make_shared<Recordset>(cols, int16_t(1));
+    for (int k = 0; k < 400; ++k) {
+      FindShape shape;
+      const std::u16string field = fields[g.pick(11)];
+      const int op = g.pick(3);
+      shape.field = field;
+      shape.op = FindShape::Op(op);
+      std::u16string text, literal;
+      switch (g.pick(3)) {
+        case 0:
+          shape.kind = FindShape::Kind::Text;
+          text = g.textLike(cols[0]);
+          if (g.chance(0.2)) text += u"*";
+          literal = Lists::quoted(text);
+          break;
+        case 1: {
+          shape.kind = FindShape::Kind::Number;
+          static const double odd[] = {1.0 / 3, 1e-310, 2.5e300, -0.0, 9007199254740993.0};
+          shape.number = g.chance(0.15) ? odd[g.pick(5)] : double(g.pick(44) - 22) / (g.chance(0.3) ? 4 : 1);
+          literal = Locale::enUS().exactNumberText(shape.number);
+          break;
+        }
+        default: {
+          shape.kind = FindShape::Kind::Date;
+          const std::u16string d = g.chance(0.05) ? u"13/45/2020" : g.date();
+          text = d.substr(1, d.size() - 2);
+          literal = d;
+          break;
+        }
+      }
+      shape.text = text;
+      const std::u16string criterion = field + ops[op] + literal;
+      SCOPED_TRACE("rows " + std::to_string(rows) + ": " + utf8(criterion));
+      if (rows > 0) {
+        const int32_t at = g.pick(rows);
+        byShape->moveTo(at, action::Bookmark);
+        byText->moveTo(at, action::Bookmark);
+      }
+      const int32_t before = byShape->position();
+      const int16_t noMatchBefore = byShape->noMatch();
+      bool textError = false, indexable = false;
+      try {
+        indexable = Criterion(criterion, cols).indexRange().has_value();
+        byText->findFirst(criterion);
+      } catch (const Error&) {
+        textError = true;
+      }
+      if (!byShape->findFirst(shape)) {
+        EXPECT_EQ(byShape->position(), before);
+        EXPECT_EQ(byShape->noMatch(), noMatchBefore);
+        // Only a criterion the text refuses, one it does not answer by an index, or a
+        // number the typed find does not trust the parser to read back (subnormal).
+        EXPECT_TRUE(textError || !indexable || field == u"[Name]" ||
+                    (shape.kind == FindShape::Kind::Number && std::fpclassify(shape.number) == FP_SUBNORMAL));
+        (textError ? refused : left)++;
+        continue;
+      }
+      typed++;
+      ASSERT_FALSE(textError);
+      EXPECT_EQ(byShape->noMatch(), byText->noMatch());
+      EXPECT_EQ(byShape->position(), byText->position());
+      const int32_t want = byText->scanFind(criterion, 0, true);
+      EXPECT_EQ(byShape->noMatch() ? -1 : byShape->position(), want);
+    }
+  }
+  EXPECT_GT(typed, 250);
+  EXPECT_GT(refused, 600);
+  EXPECT_GT(left, 20);
+}
+
 // Row orders a list may be stored in, as the index sees them.
 enum class Stored { Random, Sorted, NearlySorted, Reversed };
 
