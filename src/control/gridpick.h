@@ -216,20 +216,6 @@ class GridPick {
   static std::u16string SearchOperator(const std::u16string& typed);
 
  private:
-  // A criterion's value before it is written: the text literal's text, the date
-  // literal's text between the "#" signs, or the number.
-  struct SearchValue {
-    FindShape::Kind kind = FindShape::Kind::Text;
-    std::u16string text;
-    double number = 0;
-  };
-  std::optional<SearchValue> searchValue(const std::u16string& text, int16_t fieldType, const std::u16string& op);
-  static std::u16string criterionText(const std::u16string& fieldName, const std::u16string& op,
-                                      const SearchValue& v);
-  // FindFirst of the criterion `fieldName op v` (op " = ", " >= " or " Like ").
-  void findFirstBy(Recordset& rs, const std::u16string& fieldName, const std::u16string& op, const SearchValue& v);
-
- private:
   // ----- Handlers of the routing table -----
   void Command1_Click();
   void Data1_Error(int16_t& dataErr, int16_t& response);
@@ -263,6 +249,18 @@ class GridPick {
   void caretToEnd();
   // The text of a field of the current row through UnNull.
   std::u16string currentFieldText(const std::u16string& fieldName);
+  // A criterion's value before it is written: the text literal's text, the date
+  // literal's text between the "#" signs, or the number.
+  struct SearchValue {
+    FindShape::Kind kind = FindShape::Kind::Text;
+    std::u16string text;
+    double number = 0;
+  };
+  std::optional<SearchValue> searchValue(const std::u16string& text, int16_t fieldType, const std::u16string& op);
+  static std::u16string criterionText(const std::u16string& fieldName, const std::u16string& op,
+                                      const SearchValue& v);
+  // FindFirst of the criterion `fieldName op v` (op " = ", " >= " or " Like ").
+  void findFirstBy(Recordset& rs, const std::u16string& fieldName, const std::u16string& op, const SearchValue& v);
 
   // Raising the control's events; by-reference arguments are read back.
   void raise(int32_t dispid);
