@@ -15,7 +15,6 @@
 // Qt signals, and each also as one trace line in the headless host's format, so one
 // script of user actions can be compared across both hosts.
 #pragma once
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -33,9 +32,7 @@ class QTableView;
 
 namespace gp::qt {
 
-class TextBoxEdit;
-class DropButton;
-class ListGridView;
+class GridPickWidgetPrivate;
 
 // One raised event. The slot may change `values` (every argument is by reference); the
 // control reads them back when the signal returns.
@@ -55,7 +52,7 @@ class GridPickWidget : public QWidget {
                           const gp::Locale& locale = gp::Locale::fromEnvironment());
   ~GridPickWidget() override;
 
-  gp::GridPick& control() { return *control_; }
+  gp::GridPick& control();
   gp::Site& site();
 
   // A new instance (InitProperties) or a stored one (ReadProperties), then the container
@@ -65,13 +62,13 @@ class GridPickWidget : public QWidget {
   void placeStored(gp::PropertyStore& store, double left, double top, double width = -1,
                    double height = -1);
 
-  const gp::Locale& controlLocale() const { return locale_; }
+  const gp::Locale& controlLocale() const;
   void setControlLocale(const gp::Locale& loc);
 
   // Container services a host may replace: the answer to edit requests (default: yes)
   // and the modal message box (default: a box with an OK button only).
-  void setEditRequestHandler(std::function<bool(const QString& property)> h) { editRequest_ = std::move(h); }
-  void setMessageBoxHandler(std::function<void(const QString& text)> h) { messageBox_ = std::move(h); }
+  void setEditRequestHandler(std::function<bool(const QString& property)> h);
+  void setMessageBoxHandler(std::function<void(const QString& text)> h);
 
   // Shows what the models hold now; the host calls it after changing the control from
   // its own code outside any event of the control (notices and events schedule it too).
@@ -86,7 +83,7 @@ class GridPickWidget : public QWidget {
   double twipsPerPixel() const;
   // Whether the focus is in one of the control's children (between EnterFocus and
   // ExitFocus).
-  bool focusInside() const { return inside_; }
+  bool focusInside() const;
 
  signals:
   // Every event of the control, with its by-reference arguments.
@@ -112,76 +109,8 @@ class GridPickWidget : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  void placeAt(double left, double top, double width, double height);
-  class SiteImpl;
-  friend class SiteImpl;
-  friend class TextBoxEdit;
-  friend class DropButton;
-  friend class ListGridView;
-  friend class FocusTracker;
-
-  // --- Input from the children, turned into the core's notifications.
-  void textKeyDown(gp::TextBox& box, QKeyEvent* e);
-  void textKeyUp(gp::TextBox& box, QKeyEvent* e);
-  void textCharacters(gp::TextBox& box, const QString& text);
-  enum class Mouse { Down, Move, Up };
-  void childMouse(gp::MouseHandlers& h, Mouse kind, QMouseEvent* e, QPoint posInChild);
-  // A mouse event on the control's own surface, to its Surface handlers.
-  void surfaceMouse(Mouse kind, QMouseEvent* e);
-  void buttonClicked();
-  void gridKeyDown(QKeyEvent* e);
-  bool focusPastControl(bool next);
-  void focusEntered();
-  void focusLeft();
-
-  // --- Showing the models.
-  void scheduleSync();
-  void syncNow();
-  void applyGeometry();
-  void placeChild(QWidget* w, const gp::Placement& p, bool visible);
-  void schedulePaintCheck();
-  void runPaintCheck();
-  void deliverKeys(const QString& keys);
-  void wrapNotifications();
-  void emitTrace(const QString& line);
-
-  // --- Container services (SiteImpl forwards here).
-  void siteRaiseEvent(int32_t dispid, std::span<gp::Variant> args);
-  void siteMessageBox(const std::u16string& text);
-  void siteSendKeys(const std::u16string& keys);
-  void siteSetFocus(gp::ChildId child);
-  gp::ChildId siteFocus() const;
-  void siteSetSize(double width, double height);
-  void siteSetPosition(double left, double top);
-  void applyCursor();
-
-  gp::Locale locale_;
-  std::unique_ptr<SiteImpl> site_;
-  std::unique_ptr<gp::GridPick> control_;
-  QPointer<QWidget> container_;
-  TextBoxEdit* text2_ = nullptr;
-  TextBoxEdit* text1_ = nullptr;
-  DropButton* button_ = nullptr;
-  ListGridView* grid_ = nullptr;
-
-  // Twips: the extender's Left/Top and the surface's size as the core set them.
-  double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-  uint32_t backColor_ = 0x8000000F;
-  int16_t enabled_ = -1, autoRedraw_ = 0, mousePointer_ = 0;
-  float currentX_ = 0, currentY_ = 0;
-  std::shared_ptr<gp::Picture> mouseIcon_;
-  std::shared_ptr<gp::Font> ambientFont_;
-  int32_t hwnd_ = 0;
-
-  std::function<bool(const QString&)> editRequest_;
-  std::function<void(const QString&)> messageBox_;
-
-  bool inside_ = false;          // the focus is in one of the children
-  bool ownGeometry_ = false;     // the geometry change under way is the core's own
-  bool syncPending_ = false;
-  bool syncing_ = false;
-  bool paintCheckPending_ = false;
-  bool textDblClick_ = false;    // the next release in Text2 ends a double click
+  Q_DECLARE_PRIVATE(GridPickWidget)
+  std::unique_ptr<GridPickWidgetPrivate> d_ptr;
 };
 
 }  // namespace gp::qt

@@ -2,7 +2,7 @@
 // own: keys and clicks go to the control (which moves the recordset), and the view is
 // told afterwards what to show. Only visible cells are read, so a list of a million
 // rows opens and scrolls as fast as a short one.
-#include "hosts/qt/listgrid_view.h"
+#include "hosts/qt/listgrid_view_p.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,7 +13,7 @@
 #include <cmath>
 #include <qdrawutil.h>
 
-#include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/qt_convert.h"
 
 namespace gp::qt {
@@ -123,7 +123,7 @@ class ListStyle : public QProxyStyle {
 };
 }  // namespace
 
-ListGridView::ListGridView(GridPickWidget* host, gp::ListGrid& grid, const gp::Locale& locale,
+ListGridView::ListGridView(GridPickWidgetPrivate* host, gp::ListGrid& grid, const gp::Locale& locale,
                            QWidget* parent)
     : QTableView(parent), host_(host), grid_(grid), model_(new ListGridModel(grid, locale, this)) {
   setModel(model_);
@@ -294,7 +294,7 @@ void ListGridView::pressAt(QMouseEvent* e, QPoint posInGrid, bool raiseDown) {
     // The platform's own effect of a click: the row under the pointer becomes current.
     if (r >= 0) grid_.moveToRow(r);
   }
-  if (raiseDown) host_->childMouse(grid_.mouse, GridPickWidget::Mouse::Down, e, posInGrid);
+  if (raiseDown) host_->childMouse(grid_.mouse, GridPickWidgetPrivate::Mouse::Down, e, posInGrid);
   else host_->syncNow();
 }
 
@@ -308,12 +308,12 @@ void ListGridView::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void ListGridView::mouseMoveEvent(QMouseEvent* e) {
-  host_->childMouse(grid_.mouse, GridPickWidget::Mouse::Move, e,
+  host_->childMouse(grid_.mouse, GridPickWidgetPrivate::Mouse::Move, e,
                     viewport()->mapTo(this, e->position().toPoint()));
 }
 
 void ListGridView::mouseReleaseEvent(QMouseEvent* e) {
-  host_->childMouse(grid_.mouse, GridPickWidget::Mouse::Up, e,
+  host_->childMouse(grid_.mouse, GridPickWidgetPrivate::Mouse::Up, e,
                     viewport()->mapTo(this, e->position().toPoint()));
 }
 
@@ -338,13 +338,13 @@ bool ListGridView::eventFilter(QObject* watched, QEvent* e) {
       const QPoint p = horizontalHeader()->viewport()->mapTo(this, me->position().toPoint());
       switch (e->type()) {
         case QEvent::MouseButtonPress:
-          host_->childMouse(grid_.mouse, GridPickWidget::Mouse::Down, me, p);
+          host_->childMouse(grid_.mouse, GridPickWidgetPrivate::Mouse::Down, me, p);
           return true;
         case QEvent::MouseMove:
-          host_->childMouse(grid_.mouse, GridPickWidget::Mouse::Move, me, p);
+          host_->childMouse(grid_.mouse, GridPickWidgetPrivate::Mouse::Move, me, p);
           return true;
         case QEvent::MouseButtonRelease:
-          host_->childMouse(grid_.mouse, GridPickWidget::Mouse::Up, me, p);
+          host_->childMouse(grid_.mouse, GridPickWidgetPrivate::Mouse::Up, me, p);
           return true;
         case QEvent::MouseButtonDblClick:
           return true;

@@ -1,3 +1,4 @@
+// Not part of the API: the list grid view behind GridPickWidget::listView().
 // The list grid on the screen: a table model over the list grid model (virtual: only
 // the cells the view paints are read, through ListGrid::cellText) and a table view
 // that draws the current row or cell as MarqueeStyle says and hands every key and click
@@ -15,7 +16,7 @@
 
 namespace gp::qt {
 
-class GridPickWidget;
+class GridPickWidgetPrivate;
 
 class ListGridModel : public QAbstractTableModel {
   Q_OBJECT
@@ -51,7 +52,7 @@ class ListGridView : public QTableView {
   Q_OBJECT
 
  public:
-  ListGridView(GridPickWidget* host, gp::ListGrid& grid, const gp::Locale& locale, QWidget* parent);
+  ListGridView(GridPickWidgetPrivate* host, gp::ListGrid& grid, const gp::Locale& locale, QWidget* parent);
 
   ListGridModel* gridModel() const { return model_; }
   gp::ListGrid& grid() const { return grid_; }
@@ -81,7 +82,7 @@ class ListGridView : public QTableView {
   void userScrolledColumns(int value);
   void pressAt(QMouseEvent* e, QPoint posInGrid, bool raiseDown);
 
-  GridPickWidget* host_;
+  GridPickWidgetPrivate* host_;
   gp::ListGrid& grid_;
   ListGridModel* model_;
   int currentColumn_ = 0;

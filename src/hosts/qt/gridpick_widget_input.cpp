@@ -1,0 +1,170 @@
+// Qt's input turned into the core's notifications, in the platform's order: key down,
+// key press, the edit, key up to whichever child has the focus at release; mouse events
+// of the children and of the surface; the focus entering and leaving the control.
+// Every handler may destroy the widget (an event handler of the application can), so
+// each checks a guard before touching it again.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "hosts/headless/headless_host.h"
+#include "hosts/qt/gridpick_widget_p.h"
+#include "hosts/qt/listgrid_view_p.h"
+#include "hosts/qt/qt_convert.h"
+
+namespace gp::qt {
+
+// ---------------------------------------------------------------- focus
+
+FocusTracker* FocusTracker::instance(bool make) {
+  static QPointer<FocusTracker> tracker;
+  if (!tracker && make && qApp) {
+    tracker = new FocusTracker(qApp);
+    connect(qApp, &QApplication::focusChanged, tracker.data(), &FocusTracker::changed);
+  }
+  return tracker.data();
+}
+
+namespace {
+GridPickWidget* ownerOf(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (auto* g = qobject_cast<GridPickWidget*>(w)) return g;
+  return nullptr;
+}
+}  // namespace
+
+void FocusTracker::changed(QWidget* /*old*/, QWidget* now) {
+  if (!now) return;
+  QWidget* win = now->window();
+  // The old owner leaves first, as the platform delivers them.
+  QList<QPointer<GridPickWidget>> copy;
+  for (auto* w : widgets_) copy.push_back(w);
+  for (const auto& w : copy) {
+    if (!w) continue;
+    auto* d = GridPickWidgetPrivate::get(w);
+    if (d->inside_ && w->window() == win && !w->isAncestorOf(now)) {
+      d->inside_ = false;
+      d->focusLeft();
+    }
+  }
+  // The handlers above may have moved the focus again; only the focus as it is now
+  // enters.
+  QWidget* current = QApplication::focusWidget();
+  if (current != now) return;
+  GridPickWidget* g = ownerOf(now);
+  if (g && widgets_.contains(g)) {
+    auto* d = GridPickWidgetPrivate::get(g);
+    if (!d->inside_) {
+      d->inside_ = true;
+      d->focusEntered();
+    }
+  }
+}
+
+bool GridPickWidgetPrivate::focusPastControl(bool next) {
+  Q_Q(GridPickWidget);
+  // The next (or previous) widget of the window's tab chain outside this control.
+  QWidget* from = next ? static_cast<QWidget*>(grid_) : static_cast<QWidget*>(text2_);
+  for (QWidget* c = next ? from->nextInFocusChain() : from->previousInFocusChain(); c && c != from;
+       c = next ? c->nextInFocusChain() : c->previousInFocusChain()) {
+    if (c == q || q->isAncestorOf(c) || c->window() != q->window()) continue;
+    if ((c->focusPolicy() & Qt::TabFocus) && c->isVisible() && c->isEnabled() && !c->focusProxy()) {
+      c->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
+}
+
+void GridPickWidgetPrivate::focusEntered() {
+  QPointer<GridPickWidget> self(q_ptr);
+  control_->EnterFocus();
+  if (self) syncNow();
+}
+
+void GridPickWidgetPrivate::focusLeft() {
+  QPointer<GridPickWidget> self(q_ptr);
+  control_->ExitFocus();
+  if (self) syncNow();
+}
+
+// ---------------------------------------------------------------- keys
+
+void GridPickWidgetPrivate::textKeyDown(gp::TextBox& box, QKeyEvent* e) {
+  QPointer<GridPickWidget> self(q_ptr);
+  const int16_t code = platformKeyCode(*e);
+  const int16_t shift = shiftState(e->modifiers());
+  if (code != 0) box.userKeyDown(code, shift);
+  if (!self) return;
+  // The characters go to the box the key went down in, wherever the focus is now.
+  for (char16_t c : platformCharacters(*e)) {
+    box.userKeyPress(int16_t(c));
+    if (!self) return;
+  }
+  syncNow();
+}
+
+void GridPickWidgetPrivate::textKeyUp(gp::TextBox& box, QKeyEvent* e) {
+  QPointer<GridPickWidget> self(q_ptr);
+  const int16_t code = platformKeyCode(*e);
+  if (code != 0) box.userKeyUp(code, shiftState(e->modifiers()));
+  if (self) syncNow();
+}
+
+void GridPickWidgetPrivate::textCharacters(gp::TextBox& box, const QString& text) {
+  QPointer<GridPickWidget> self(q_ptr);
+  for (QChar ch : text) {
+    const auto k = gp::headless::keyForCharacter(char16_t(ch.unicode()));
+    box.userKeyDown(k.keyCode, k.shift);
+    if (!self) return;
+    box.userKeyPress(int16_t(k.ch));
+    if (!self) return;
+    box.userKeyUp(k.keyCode, k.shift);
+    if (!self) return;
+  }
+  syncNow();
+}
+
+void GridPickWidgetPrivate::gridKeyDown(QKeyEvent* e) {
+  QPointer<GridPickWidget> self(q_ptr);
+  const int16_t code = platformKeyCode(*e);
+  if (code != 0) control_->DBGrid1.keyDown(code, shiftState(e->modifiers()));
+  if (self) syncNow();
+}
+
+// ---------------------------------------------------------------- mouse
+
+void GridPickWidgetPrivate::childMouse(gp::MouseHandlers& h, Mouse kind, QMouseEvent* e, QPoint pos) {
+  QPointer<GridPickWidget> self(q_ptr);
+  int16_t b = kind == Mouse::Move ? mouseButtons(e->buttons()) : mouseButton(e->button());
+  int16_t s = shiftState(e->modifiers());
+  const double tpp = twipsPerPixel();
+  float x = float(pos.x() * tpp), y = float(pos.y() * tpp);
+  auto& f = kind == Mouse::Down ? h.mouseDown : kind == Mouse::Move ? h.mouseMove : h.mouseUp;
+  if (f) f(b, s, x, y);
+  if (self) syncNow();
+}
+
+void GridPickWidgetPrivate::surfaceMouse(Mouse kind, QMouseEvent* e) {
+  QPointer<GridPickWidget> self(q_ptr);
+  int16_t b = kind == Mouse::Move ? mouseButtons(e->buttons()) : mouseButton(e->button());
+  int16_t s = shiftState(e->modifiers());
+  const double tpp = twipsPerPixel();
+  float x = float(e->position().x() * tpp), y = float(e->position().y() * tpp);
+  if (kind == Mouse::Down) control_->SurfaceMouseDown(b, s, x, y);
+  else if (kind == Mouse::Move) control_->SurfaceMouseMove(b, s, x, y);
+  else control_->SurfaceMouseUp(b, s, x, y);
+  if (self) syncNow();
+}
+
+void GridPickWidgetPrivate::buttonClicked() {
+  QPointer<GridPickWidget> self(q_ptr);
+  control_->Command1.click();
+  if (self) syncNow();
+}
+
+void GridPickWidget::mousePressEvent(QMouseEvent* e) { d_func()->surfaceMouse(GridPickWidgetPrivate::Mouse::Down, e); }
+void GridPickWidget::mouseMoveEvent(QMouseEvent* e) { d_func()->surfaceMouse(GridPickWidgetPrivate::Mouse::Move, e); }
+void GridPickWidget::mouseReleaseEvent(QMouseEvent* e) { d_func()->surfaceMouse(GridPickWidgetPrivate::Mouse::Up, e); }
+
+}  // namespace gp::qt

@@ -1,0 +1,235 @@
+// Not part of the API: the state of a GridPickWidget and the classes behind it, for the
+// Qt host's own files and its tests. Applications include gridpick_widget.h only.
+//
+// GridPickWidget holds a d-pointer to GridPickWidgetPrivate (Q_DECLARE_PRIVATE); the
+// private object owns the site, the control and the child widgets, and does the work
+// the public class's event handlers forward to it. Where each part lives:
+//   gridpick_widget.cpp           construction, placing, the public accessors
+//   gridpick_widget_site.cpp      SiteImpl and the container services it forwards to
+//   gridpick_widget_children.cpp  TextBoxEdit and DropButton, the children that show models
+//   gridpick_widget_input.cpp     keys, mouse and focus (FocusTracker) into the core
+//   gridpick_widget_sync.cpp      showing the models: sync, geometry, paint and resize
+#pragma once
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "control/gridpick.h"
+#include "hosts/qt/gridpick_widget.h"
+#include "platform/container.h"
+
+namespace gp::qt {
+
+class GridPickWidgetPrivate;
+class ListGridView;
+
+// The container services the control calls, over the widget and its container.
+class SiteImpl : public gp::Site {
+ public:
+  explicit SiteImpl(GridPickWidgetPrivate& d) : d_(d) {}
+
+  const gp::Locale& locale() const override;
+
+  double left() const override;
+  void setLeft(double v) override;
+  double top() const override;
+  void setTop(double v) override;
+  void zOrder(int position) override;
+  double containerWidth() const override;
+  double containerHeight() const override;
+  double containerScaleHeight() const override;
+  gp::Variant containerBackColor() const override;
+
+  double surfaceWidth() const override;
+  double surfaceHeight() const override;
+  void setSurfaceWidth(float v) override;
+  void setSurfaceHeight(float v) override;
+  uint32_t surfaceBackColor() const override;
+  void setSurfaceBackColor(uint32_t c) override;
+  int16_t surfaceEnabled() const override;
+  void setSurfaceEnabled(int16_t v) override;
+  float surfaceCurrentX() const override;
+  void setSurfaceCurrentX(float v) override;
+  float surfaceCurrentY() const override;
+  void setSurfaceCurrentY(float v) override;
+  int16_t surfaceAutoRedraw() const override;
+  void setSurfaceAutoRedraw(int16_t v) override;
+  std::shared_ptr<gp::Picture> surfaceMouseIcon() const override;
+  void setSurfaceMouseIcon(std::shared_ptr<gp::Picture> p) override;
+  int16_t surfaceMousePointer() const override;
+  void setSurfaceMousePointer(int16_t v) override;
+  int32_t surfaceHwnd() const override;
+  void repaint() override;
+
+  std::shared_ptr<gp::Font> ambientFont() const override;
+
+  void propertyChanged(const std::u16string& name) override;
+  bool canPropertyChange(const std::u16string& name) override;
+  void raiseEvent(int32_t dispid, std::span<gp::Variant> args) override;
+  void messageBox(const std::u16string& text) override;
+  void sendKeys(const std::u16string& keys) override;
+  void setFocus(gp::ChildId child) override;
+  gp::ChildId focus() const override;
+
+ private:
+  GridPickWidgetPrivate& d_;
+};
+
+// A line edit that shows a text-box model. Keys and characters go to the model; the
+// mouse places the caret and selects as the platform's own effect, copied into the
+// model; the display is always copied back from the model.
+class TextBoxEdit : public QLineEdit {
+ public:
+  TextBoxEdit(GridPickWidgetPrivate* host, gp::TextBox& model, QWidget* parent);
+  void showModel();
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  void takeSelection();
+  void contextMenu(QPoint at);
+
+  GridPickWidgetPrivate* host_;
+  gp::TextBox& model_;
+  std::shared_ptr<gp::Font> shownFont_;
+};
+
+// A tool button drawing the button model's picture centred (and clipped, as the
+// platform draws a graphical button's picture).
+class DropButton : public QToolButton {
+ public:
+  DropButton(GridPickWidgetPrivate* host, gp::CommandButton& model, QWidget* parent);
+  void showModel();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  GridPickWidgetPrivate* host_;
+  gp::CommandButton& model_;
+  std::shared_ptr<gp::Picture> shownPicture_;
+  QImage image_;
+};
+
+// Watches the application's focus for every control: the focus entering a control's
+// children from outside is its EnterFocus, leaving them all its ExitFocus. A focus
+// change into another window (a message box, a menu) or to no widget (the window was
+// deactivated) is neither: the control keeps the focus it had in its own window.
+class FocusTracker : public QObject {
+ public:
+  // The tracker of the running application, made on first use; none without one.
+  static FocusTracker* instance(bool make = true);
+  void add(GridPickWidget* w) { widgets_.push_back(w); }
+  void remove(GridPickWidget* w) { widgets_.removeAll(w); }
+
+ private:
+  explicit FocusTracker(QObject* parent) : QObject(parent) {}
+  void changed(QWidget* old, QWidget* now);
+
+  QList<GridPickWidget*> widgets_;
+};
+
+class GridPickWidgetPrivate {
+  Q_DECLARE_PUBLIC(GridPickWidget)
+
+ public:
+  GridPickWidgetPrivate(GridPickWidget* q, QWidget* container, const gp::Locale& locale);
+  ~GridPickWidgetPrivate();
+  // Makes the control and the children; the constructor of the public class calls it
+  // once its d-pointer is set.
+  void init(gp::Build build);
+
+  static GridPickWidgetPrivate* get(GridPickWidget* w) { return w->d_func(); }
+  static const GridPickWidgetPrivate* get(const GridPickWidget* w) { return w->d_func(); }
+
+  // --- Placing (gridpick_widget.cpp).
+  void placeAt(double left, double top, double width, double height);
+  void wrapNotifications();
+  void destroyChildren();
+
+  // --- Input from the children, turned into the core's notifications (input.cpp).
+  void textKeyDown(gp::TextBox& box, QKeyEvent* e);
+  void textKeyUp(gp::TextBox& box, QKeyEvent* e);
+  void textCharacters(gp::TextBox& box, const QString& text);
+  enum class Mouse { Down, Move, Up };
+  void childMouse(gp::MouseHandlers& h, Mouse kind, QMouseEvent* e, QPoint posInChild);
+  // A mouse event on the control's own surface, to its Surface handlers.
+  void surfaceMouse(Mouse kind, QMouseEvent* e);
+  void buttonClicked();
+  void gridKeyDown(QKeyEvent* e);
+  bool focusPastControl(bool next);
+  void focusEntered();
+  void focusLeft();
+
+  // --- Showing the models (sync.cpp).
+  void scheduleSync();
+  void syncNow();
+  void applyGeometry();
+  void placeChild(QWidget* w, const gp::Placement& p, bool visible);
+  void schedulePaintCheck();
+  void runPaintCheck();
+  void hostResized();
+  void hostMoved();
+
+  // --- Container services (site.cpp; SiteImpl forwards here).
+  void deliverKeys(const QString& keys);
+  void emitTrace(const QString& line);
+  void siteRaiseEvent(int32_t dispid, std::span<gp::Variant> args);
+  void siteMessageBox(const std::u16string& text);
+  void siteSendKeys(const std::u16string& keys);
+  void siteSetFocus(gp::ChildId child);
+  gp::ChildId siteFocus() const;
+  void siteSetSize(double width, double height);
+  void siteSetPosition(double left, double top);
+  void applyCursor();
+
+  double twipsPerPixel() const;
+
+  GridPickWidget* const q_ptr;
+  gp::Locale locale_;
+  std::unique_ptr<SiteImpl> site_;
+  std::unique_ptr<gp::GridPick> control_;
+  QPointer<QWidget> container_;     // the form or panel the control stands on
+  TextBoxEdit* text2_ = nullptr;    // the text box
+  TextBoxEdit* text1_ = nullptr;    // the bound text box, never shown
+  DropButton* button_ = nullptr;
+  ListGridView* grid_ = nullptr;
+
+  // Twips: the extender's Left/Top and the surface's size as the core set them.
+  double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  uint32_t backColor_ = 0x8000000F;
+  int16_t enabled_ = -1, autoRedraw_ = 0, mousePointer_ = 0;
+  float currentX_ = 0, currentY_ = 0;
+  std::shared_ptr<gp::Picture> mouseIcon_;
+  std::shared_ptr<gp::Font> ambientFont_;
+  int32_t hwnd_ = 0;
+
+  std::function<bool(const QString&)> editRequest_;
+  std::function<void(const QString&)> messageBox_;
+
+  bool inside_ = false;          // the focus is in one of the children (FocusTracker sets it)
+  bool ownGeometry_ = false;     // the geometry change under way is the core's own
+  bool syncPending_ = false;     // a queued syncNow is on its way; syncNow clears it
+  bool syncing_ = false;         // syncNow is running: a nested call returns at once
+  bool paintCheckPending_ = false;
+  bool textDblClick_ = false;    // the next release in Text2 ends a double click
+};
+
+}  // namespace gp::qt
