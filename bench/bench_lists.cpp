@@ -121,7 +121,9 @@ ListFile generate(int32_t rows) {
     sqlite3_reset(st);
   }
   sqlite3_finalize(st);
-  check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
+  check(sqlite3_exec(db, "COMMIT; CREATE INDEX ListNameNocase ON List (Name COLLATE NOCASE);", nullptr, nullptr,
+                     nullptr),
+        db, "commit");
   sqlite3_close(db);
   f.fileBytes = std::filesystem::file_size(f.path);
   for (int i = 0; i < 512; ++i) f.sampleNames.push_back(u16(names[rng() % names.size()]));
@@ -266,6 +268,7 @@ std::string rowsText(int32_t rows) {
 void printSummary() {
   auto& r = results();
   if (r.empty()) return;
+  printPeerSummary();
   std::printf("\nGridPick list benchmarks on %s, %ld CPUs (one used)\n", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("\nKey release in Text2 (control path, key up to KeyUp raised): median microseconds by typed length\n");
   std::printf("%-5s %-12s", "rows", "typed");

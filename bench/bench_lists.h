@@ -16,7 +16,8 @@ namespace gp::bench {
 inline const std::vector<int32_t> kSizes = {10'000, 1'000'000, 10'000'000};
 
 // A generated list: table List (ID INTEGER NOT NULL, a key of shuffled values; Name
-// VARCHAR(60); Born DATE; Amount DOUBLE), stored in name order (Nulls first, as ORDER BY
+// VARCHAR(60), with a COLLATE NOCASE index for the SQLite peer; Born DATE; Amount
+// DOUBLE), stored in name order (Nulls first, as ORDER BY
 // gives them), so that the list shows in name order as a drop-down list does; about 2%
 // Null names, 1% Null dates.
 struct ListFile {
@@ -67,6 +68,8 @@ void registerOpenBenchmarks(int32_t rows);    // datacontrol_bench.cpp
 void registerSearchBenchmarks(int32_t rows);  // search_bench.cpp
 void registerFindBenchmarks(int32_t rows);    // findindex_bench.cpp
 void registerLookupBenchmarks(int32_t rows);  // boundsync_bench.cpp
+void registerPeerBenchmarks(int32_t rows);    // peers_bench.cpp
+void printPeerSummary();                      // peers_bench.cpp: the peer table
 }  // namespace gp::bench
 
 namespace gp::bench {

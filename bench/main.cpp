@@ -11,6 +11,10 @@
 
 #include "bench_lists.h"
 
+#ifdef GRIDPICK_BENCH_QT
+#include <QApplication>
+#endif
+
 int main(int argc, char** argv) {
   std::vector<int32_t> sizes = gp::bench::kSizes;
   std::vector<char*> rest;
@@ -25,6 +29,12 @@ int main(int argc, char** argv) {
     }
     rest.push_back(argv[i]);
   }
+#ifdef GRIDPICK_BENCH_QT
+  // The QCompleter peer lives in a widget application; nothing is shown.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+#endif
   int n = int(rest.size());
   benchmark::Initialize(&n, rest.data());
   for (int32_t rows : sizes) {
@@ -32,6 +42,7 @@ int main(int argc, char** argv) {
     gp::bench::registerSearchBenchmarks(rows);
     gp::bench::registerFindBenchmarks(rows);
     gp::bench::registerLookupBenchmarks(rows);
+    gp::bench::registerPeerBenchmarks(rows);
     gp::bench::registerMemoryBenchmark(rows);
   }
   benchmark::RunSpecifiedBenchmarks();
