@@ -241,7 +241,9 @@ std::u16string hex(int32_t v) {
 // form the putter reads back.
 Variant toMemberType(const MemberInfo& m, const Variant& v, const Locale& loc) {
   switch (m.type) {
-    case T::Boolean: return Variant::booleanRaw(v.toBoolean(loc));
+    // A Boolean goes in as it is: a raw 5 stays 5, and the members that count only -1 as
+    // true see that it is not -1.
+    case T::Boolean: return v.type() == VarType::Boolean ? v : Variant::booleanRaw(v.toBoolean(loc));
     case T::Integer: return Variant::i2(v.toI2(loc));
     case T::Long:
     case T::MarqueeStyle:

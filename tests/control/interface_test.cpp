@@ -210,6 +210,26 @@ TEST(Invoke, EachKindReachesItsMember) {
                                                    "notice Font", "notice MouseIcon"}));
 }
 
+TEST(Invoke, ABooleanArgumentKeepsItsRawValue) {
+  // Other types convert to -1 or 0; a Boolean is handed on as it is, so a raw 5 is no
+  // -1 for SearchDisable and FastMode (only -1 counts as true there).
+  struct Case { const char16_t* member; Variant in; int16_t stored; };
+  const Case cases[] = {
+      {u"SearchDisable", Variant::booleanRaw(5), 5},
+      {u"FastMode", Variant::booleanRaw(5), 5},
+      {u"FastMode", Variant::booleanRaw(-1), -1},
+      {u"FastMode", Variant::i2(5), -1},
+      {u"SearchDisable", Variant(u"True"), -1},
+      {u"SearchDisable", Variant::r8(0), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.member) + " " + std::to_string(int(c.in.type())));
+    Placed p;
+    p.call(c.member, InvokeKind::Let, {c.in});
+    EXPECT_EQ(p.call(c.member, InvokeKind::Get), Variant::booleanRaw(c.stored));
+  }
+}
+
 TEST(Invoke, RefusalsGiveTheirOwnErrorAndChangeNothing) {
   Placed p;
   p.g.letText(u"kept");
