@@ -5,6 +5,7 @@
 // twips, 15 to a pixel at 96 DPI. The recordset itself belongs to the data control.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +38,9 @@ class GridColumns : public Object {
   std::shared_ptr<GridColumn> add(int16_t position);   // Error 9 outside 0..count
   void remove(int16_t position);                        // Error 9 outside 0..count-1
   std::shared_ptr<GridColumn> item(int16_t index) const;  // Error 9 out of range
-  std::vector<std::shared_ptr<GridColumn>> items;
+  // A deque: the control empties the collection by removing the first column again and
+  // again, which must stay linear for tens of thousands of columns.
+  std::deque<std::shared_ptr<GridColumn>> items;
   std::u16string typeName() const override { return u"Columns"; }
 };
 

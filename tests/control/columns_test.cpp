@@ -46,6 +46,23 @@ TEST(ColumnList, FieldListSyntax) {
   }
 }
 
+TEST(ColumnList, TheLongestFieldListIsRebuiltWhole) {
+  // 32767 items, the most a collection counts, replaced by a shorter list and back.
+  headless::Form form;
+  GridPick& g = form.add(Build::V196).control();
+  std::u16string longList;
+  for (int i = 0; i < 32767; ++i) longList += u"F" + u16(std::to_string(i)) + u";";
+  g.letColsField(longList);
+  g.letColsField(u"A;B");
+  EXPECT_EQ(dataFields(g), (std::vector<std::u16string>{u"A", u"B"}));
+  g.letColsField(longList);
+  g.AssettaGrid();
+  auto fields = dataFields(g);
+  ASSERT_EQ(fields.size(), 32767u);
+  EXPECT_EQ(fields.front(), u"F0");
+  EXPECT_EQ(fields.back(), u"F32766");
+}
+
 TEST(ColumnList, AttributesGoToColumnsInOrder) {
   headless::Form form;
   GridPick& g = form.add(Build::V196).control();
