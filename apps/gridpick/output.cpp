@@ -91,8 +91,8 @@ Json Output::valueJson(const Variant& v) const {
     case VarType::Missing: j["type"] = "Missing"; break;
     case VarType::Boolean:
       j["type"] = "Boolean";
-      j["value"] = v.rawI2() != 0;
-      if (v.rawI2() != 0 && v.rawI2() != -1) j["raw"] = v.rawI2();
+      j["value"] = nonZero(v.rawI2());
+      if (nonZero(v.rawI2()) && !isTrue(v.rawI2())) j["raw"] = v.rawI2();
       break;
     case VarType::Integer: j["type"] = "I2"; j["value"] = v.rawI2(); break;
     case VarType::Long: j["type"] = "I4"; j["value"] = v.rawI4(); break;
@@ -141,7 +141,7 @@ Json Output::valueJson(const Variant& v) const {
         a["Width"] = number(double(c->width));
         a["NumberFormat"] = utf8(c->numberFormat);
         a["Alignment"] = c->alignment;
-        a["Visible"] = c->visible != 0;
+        a["Visible"] = nonZero(c->visible);
       }
       j["value"] = a;
       break;

@@ -442,10 +442,10 @@ Literal objectLiteral(std::string_view inside, const Substitutions& subs, Script
     });
     convert("size", [&](const Variant& v) { f->size = v.toR8(loc); });
     convert("weight", [&](const Variant& v) { f->weight = v.toI2(loc); });
-    convert("bold", [&](const Variant& v) { f->setBold(v.toBoolean(loc) != 0); });
-    convert("italic", [&](const Variant& v) { f->italic = v.toBoolean(loc) != 0; });
-    convert("underline", [&](const Variant& v) { f->underline = v.toBoolean(loc) != 0; });
-    convert("strikethrough", [&](const Variant& v) { f->strikethrough = v.toBoolean(loc) != 0; });
+    convert("bold", [&](const Variant& v) { f->setBold(nonZero(v.toBoolean(loc))); });
+    convert("italic", [&](const Variant& v) { f->italic = nonZero(v.toBoolean(loc)); });
+    convert("underline", [&](const Variant& v) { f->underline = nonZero(v.toBoolean(loc)); });
+    convert("strikethrough", [&](const Variant& v) { f->strikethrough = nonZero(v.toBoolean(loc)); });
     convert("charset", [&](const Variant& v) { f->charset = v.toI2(loc); });
     lit.prototype = f;
   } else if (cls == "picture") {

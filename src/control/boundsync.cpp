@@ -14,9 +14,9 @@
 namespace gp {
 
 void GridPick::Data1_Reposition() {
-  if (st_.mIgnoreReposition == True) {
+  if (isTrue(st_.mIgnoreReposition)) {
     st_.mIgnoreReposition = False;  // our own find or move
-  } else if (props_.SearchDisable != True && props_.FastMode != True) {
+  } else if (!isTrue(props_.SearchDisable) && !isTrue(props_.FastMode)) {
     // Missing fields (names of another recordset), no current record and no recordset
     // only skip the failing write; anything else is reported and ends the copy.
     bool stop = false;
@@ -32,11 +32,11 @@ void GridPick::Data1_Reposition() {
       }
     };
     attempt([&] {
-      st_.mIgnoreBoundChange = True;
+      st_.mIgnoreBoundChange = True;  // consumed by Text1_Change
       Text1.setText(currentFieldText(st_.mBoundFieldName));
     });
     attempt([&] {
-      st_.mIgnoreKeyUp = True;
+      st_.mIgnoreKeyUp = True;  // consumed by Text2_KeyUp
       Text2.setText(currentFieldText(st_.mSearchFieldName));
     });
   }
@@ -48,16 +48,16 @@ void GridPick::Text1_Change() {
   // Runs steps up to the lookup; false only for the early end in fast mode, which skips
   // the closing step as well.
   auto lookUp = [&]() -> bool {
-    if (st_.mTextIsBound == True) {
+    if (isTrue(st_.mTextIsBound)) {
       // The bound value is the shown text too. Text2's change handler runs inside this
       // write and clears mIgnoreBoundChange, so the lookup below then runs.
       const std::u16string bound = Text1.text();
-      st_.mIgnoreKeyUp = True;
+      st_.mIgnoreKeyUp = True;  // consumed by Text2_KeyUp
       Text2.setText(bound);
       st_.mIgnoreKeyUp = False;
     }
-    if (props_.FastMode == True) return st_.mTextIsBound != False;
-    if (st_.mIgnoreBoundChange == True) {
+    if (isTrue(props_.FastMode)) return nonZero(st_.mTextIsBound);
+    if (isTrue(st_.mIgnoreBoundChange)) {
       st_.mIgnoreBoundChange = False;  // the control wrote Text1 itself
       return true;
     }
@@ -68,11 +68,11 @@ void GridPick::Text1_Change() {
     if (rs.recordCount() < 1) return true;
     auto criterion = searchValue(value, st_.mBoundFieldType, u" = ");
     if (!criterion) return true;
-    st_.mIgnoreReposition = True;
+    st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
     findFirstBy(rs, st_.mBoundFieldName, u" = ", *criterion);
-    if (st_.mTextIsBound == False) {
+    if (!nonZero(st_.mTextIsBound)) {
       // The bound value stays as it is, also when no row holds it.
-      if (rs.noMatch() == True) Text2.setText(u"");
+      if (isTrue(rs.noMatch())) Text2.setText(u"");
       else Text2.setText(currentFieldText(st_.mSearchFieldName));
     }
     return true;
@@ -83,7 +83,7 @@ void GridPick::Text1_Change() {
     report(ReportSite::Text1Change, e);
   }
   st_.mIgnoreReposition = False;
-  if (build_ == Build::V180 || st_.mQuietSync != True) {
+  if (build_ == Build::V180 || !isTrue(st_.mQuietSync)) {
     raise(event::Change);
     site_.propertyChanged(u"BoundText");
   }
@@ -93,7 +93,7 @@ std::u16string GridPick::getBoundText() const { return Text1.text(); }
 
 void GridPick::letBoundText(const std::u16string& v) {
   if (!site_.canPropertyChange(u"BoundText")) return;
-  st_.mIgnoreBoundChange = True;
+  st_.mIgnoreBoundChange = True;  // consumed by Text1_Change
   Text1.setText(v);
   site_.propertyChanged(u"BoundText");
   st_.mIgnoreBoundChange = False;
@@ -108,7 +108,7 @@ void GridPick::letOnListOnly(int16_t v) {
 void GridPick::letFastMode(int16_t v) {
   props_.FastMode = v;
   site_.propertyChanged(u"FastMode");
-  if (props_.FastMode != 0) return;
+  if (nonZero(props_.FastMode)) return;
   // Back to following the list: move it to the row of the current bound value. Build
   // 1.96 does it quietly; 1.80 raises Change and sends the notice for it.
   st_.mIgnoreBoundChange = False;
@@ -116,11 +116,7 @@ void GridPick::letFastMode(int16_t v) {
     Text1_Change();
     return;
   }
-  struct QuietSync {
-    int16_t& flag;
-    explicit QuietSync(int16_t& f) : flag(f) { flag = True; }
-    ~QuietSync() { flag = False; }
-  } quiet(st_.mQuietSync);
+  FlagScope quiet(st_.mQuietSync);
   Text1_Change();
 }
 

@@ -166,7 +166,7 @@ int16_t GridPick::getSearchDisable() const { return props_.SearchDisable; }
 // ---- Queries for hosts
 
 GridPick::Rect GridPick::closedRect() const {
-  if (st_.mListShown)
+  if (nonZero(st_.mListShown))
     return {double(st_.mClosedLeft), double(st_.mClosedTop), double(st_.mClosedWidth), double(st_.mClosedHeight)};
   return {site_.left(), site_.top(), site_.surfaceWidth(), site_.surfaceHeight()};
 }

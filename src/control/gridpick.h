@@ -24,14 +24,11 @@
 #include "grid/listgrid.h"
 #include "platform/build.h"
 #include "platform/container.h"
+#include "platform/flags.h"
 #include "platform/textbox.h"
 #include "platform/variant.h"
 
 namespace gp {
-
-inline constexpr int16_t True = -1;
-inline constexpr int16_t False = 0;
-inline int16_t flag(bool b) { return b ? True : False; }
 
 // Dispatch identifiers of the event interface.
 namespace event {

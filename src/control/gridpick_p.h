@@ -9,7 +9,8 @@
 namespace gp {
 
 // State members. All start false, 0 or empty when the object is created. Flags are
-// 16-bit booleans (True -1, False 0); tests compare with -1 or 0 as each handler says.
+// 16-bit booleans (platform/flags.h); each handler reads them with isTrue or nonZero as
+// it always has.
 struct State {
   std::u16string mBoundFieldName;  // set: ImpostaDataControl; read: Reposition, choice, Text1 change
   int16_t mBoundFieldType = 0;     // set: ImpostaDataControl; read: Text1 change

@@ -39,7 +39,7 @@ void GridPick::Text2_KeyPress(int16_t& keyAscii) { raiseKeyPress(keyAscii); }
 
 void GridPick::Text2_Click() {
   raise(event::Click);
-  if (props_.DropDownAuto == True) ListaApri();
+  if (isTrue(props_.DropDownAuto)) ListaApri();
 }
 
 void GridPick::Text2_DblClick() { raise(event::DblClick); }
@@ -61,12 +61,12 @@ void GridPick::chooseRow(int16_t keyCode) {
   // nothing.
   const std::u16string bound = currentFieldText(st_.mBoundFieldName);
   const std::u16string shown = currentFieldText(st_.mSearchFieldName);
-  st_.mIgnoreBoundChange = True;
+  st_.mIgnoreBoundChange = True;  // consumed by Text1_Change
   Text1.setText(bound);
-  st_.mIgnoreKeyUp = True;
+  st_.mIgnoreKeyUp = True;  // consumed by Text2_KeyUp
   Text2.setText(shown);
   raise(event::BeenChosen);
-  if (keyCode == key::Ctrl || props_.DropDownAuto == True) {
+  if (keyCode == key::Ctrl || isTrue(props_.DropDownAuto)) {
     Command1_Click();
   } else if (keyCode == key::Enter) {
     Text2.setFocus();

@@ -32,23 +32,19 @@ int32_t toLong(double v) {
 }  // namespace
 
 void GridPick::Resize() {
-  if (st_.mLayingOut == True) return;
-  st_.mLayingOut = True;
+  if (isTrue(st_.mLayingOut)) return;
   // An open state restored from the property store has never been shown: lay out as
   // closed, then open it (below) with real geometry.
   bool restoredOpen = false;
-  if (st_.mMovingList == 0 && props_.DropDown != 0 && st_.mListShown == 0) {
+  if (!nonZero(st_.mMovingList) && nonZero(props_.DropDown) && !nonZero(st_.mListShown)) {
     props_.DropDown = False;
     restoredOpen = true;
   }
   bool laidOut = false;
   {
     // Cleared on every way out, after the report: a paint behind the box starts no layout.
-    struct Done {
-      int16_t& flag;
-      ~Done() { flag = False; }
-    } done{st_.mLayingOut};
-    if (st_.mMovingList == 0 && props_.DropDown != True) {
+    FlagScope layingOut(st_.mLayingOut);
+    if (!nonZero(st_.mMovingList) && !isTrue(props_.DropDown)) {
       try {
         const Build b = build_;
         auto innerHeight = [this, b] {
@@ -142,13 +138,13 @@ void GridPick::Resize() {
     if (laidOut) ListaApri();
     // An unavailable list, a failed layout or a failed opening leave the list closed,
     // and the member says so.
-    if (props_.DropDown == False) site_.propertyChanged(u"DropDown");
+    if (!nonZero(props_.DropDown)) site_.propertyChanged(u"DropDown");
   }
 }
 
 void GridPick::Paint() {
-  if (st_.mLayingOut == True || st_.mMovingList == True) return;
-  if (props_.DropDown == True && st_.mListShown != 0) return;
+  if (isTrue(st_.mLayingOut) || isTrue(st_.mMovingList)) return;
+  if (isTrue(props_.DropDown) && nonZero(st_.mListShown)) return;
   try {
     if (site_.left() != double(st_.mOpenLeft) && site_.left() != double(st_.mClosedLeft)) Resize();
     if (site_.top() != double(st_.mLayoutTop)) Resize();

@@ -10,18 +10,9 @@
 
 namespace gp {
 
-namespace {
-// Clears a flag on every way out, a failure included.
-struct ResetOnExit {
-  int16_t& flag;
-  ~ResetOnExit() { flag = False; }
-};
-}  // namespace
-
 void GridPick::ListaApri() {
-  if (st_.mListUnavailable == True || props_.DropDown == True) return;
-  st_.mMovingList = True;
-  ResetOnExit reset{st_.mMovingList};
+  if (isTrue(st_.mListUnavailable) || isTrue(props_.DropDown)) return;
+  FlagScope movingList(st_.mMovingList);
   try {
     Command1.setVisible(false);
     Text2.setVisible(false);
@@ -34,7 +25,7 @@ void GridPick::ListaApri() {
     site_.setLeft(st_.mOpenLeft);
     site_.setSurfaceWidth(float(st_.mOpenWidth));
     site_.setSurfaceHeight(float(st_.mOpenHeight));
-    if (props_.BringToFront == True) site_.zOrder(0);
+    if (isTrue(props_.BringToFront)) site_.zOrder(0);
     DBGrid1.leftCol = 0;  // property 6: back to the first column
     Command1.setVisible(true);
     Text2.setVisible(true);
@@ -51,11 +42,10 @@ void GridPick::ListaApri() {
 }
 
 void GridPick::ListaChiudi() {
-  if (st_.mListUnavailable == True) return;
-  if (props_.DropDown == False) return;
-  st_.mMovingList = True;
-  ResetOnExit reset{st_.mMovingList};
-  if (st_.mListShown == 0) {
+  if (isTrue(st_.mListUnavailable)) return;
+  if (!nonZero(props_.DropDown)) return;
+  FlagScope movingList(st_.mMovingList);
+  if (!nonZero(st_.mListShown)) {
     // An open state that was restored but never shown: nothing stands in the open
     // places, so there is nothing to move back; only the member changes.
     props_.DropDown = False;
@@ -87,7 +77,7 @@ void GridPick::ListaChiudi() {
 }
 
 void GridPick::Command1_Click() {
-  if (props_.DropDown != 0) ListaChiudi();
+  if (nonZero(props_.DropDown)) ListaChiudi();
   else ListaApri();
   Text2.setFocus();
   caretToEnd();
@@ -103,13 +93,13 @@ void GridPick::letDropDown(int16_t v) {
   // Any non-zero value means open, as for a Boolean property. Only a change of value
   // moves the list, and the member never says the opposite of what is shown: an
   // opening that cannot happen (no list) leaves it false.
-  const int16_t wanted = flag(v != 0);
-  const bool open = props_.DropDown != 0;
-  if (open != (wanted != 0)) {
+  const int16_t wanted = flag(nonZero(v));
+  const bool open = nonZero(props_.DropDown);
+  if (open != nonZero(wanted)) {
     if (open) ListaChiudi();
     else ListaApri();
   }
-  if ((st_.mListShown != 0) == (wanted != 0)) props_.DropDown = wanted;
+  if (nonZero(st_.mListShown) == nonZero(wanted)) props_.DropDown = wanted;
   site_.propertyChanged(u"DropDown");
 }
 
@@ -130,29 +120,29 @@ void GridPick::letBringToFront(int16_t v) {
 
 void GridPick::EnterFocus() {
   if (build_ == Build::V180) {
-    if (props_.FastMode == True) {
-      if (props_.OnListOnly == True) {
+    if (isTrue(props_.FastMode)) {
+      if (isTrue(props_.OnListOnly)) {
         Text1_Change();
       } else {
         int16_t k = 0, s = 0;
         Text2_KeyUp(k, s);
       }
     }
-  } else if (props_.FastMode == True && st_.mTextIsBound == True) {
+  } else if (isTrue(props_.FastMode) && isTrue(st_.mTextIsBound)) {
     // In fast mode the typed text was never searched; position the list on it now.
     int16_t k = 0, s = 0;
     Text2_KeyUp(k, s);
   }
-  if (props_.DropDownAuto == True && props_.DropDown == False) {
+  if (isTrue(props_.DropDownAuto) && !nonZero(props_.DropDown)) {
     ListaApri();
     Text2.setFocus();
   }
 }
 
 void GridPick::ExitFocus() {
-  const bool takeRow = build_ == Build::V180 ? props_.OnListOnly == True : st_.mTextIsBound == False;
+  const bool takeRow = build_ == Build::V180 ? isTrue(props_.OnListOnly) : !nonZero(st_.mTextIsBound);
   if (takeRow) Data1_Reposition();
-  if (props_.DropDownAuto == True) ListaChiudi();
+  if (isTrue(props_.DropDownAuto)) ListaChiudi();
 }
 
 }  // namespace gp

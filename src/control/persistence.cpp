@@ -59,17 +59,11 @@ void GridPick::InitProperties() {
 }
 
 void GridPick::ReadProperties(PropertyStore& store) {
-  st_.mIgnoreBoundChange = True;
-  st_.mIgnoreKeyUp = True;
   // The flags drop whatever way the restore ends: after a report, or an exception that is
-  // not ours on its way to the container.
-  struct EndOfRestore {
-    State& st;
-    ~EndOfRestore() {
-      st.mIgnoreBoundChange = False;
-      st.mIgnoreKeyUp = False;
-    }
-  } end{st_};
+  // not ours on its way to the container. Consumed by the Text1 change handler and the
+  // Text2 key-up handler, which the restored texts' writes reach.
+  FlagScope ignoreBoundChange(st_.mIgnoreBoundChange);
+  FlagScope ignoreKeyUp(st_.mIgnoreKeyUp);
 
   const Locale& loc = locale();
   auto rd = [&store](const char16_t* key, const Variant& def) { return store.read(key, def); };

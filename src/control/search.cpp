@@ -115,9 +115,9 @@ std::u16string GridPick::SearchOperator(const std::u16string& typed) {
 }
 
 void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
-  if (st_.mIgnoreKeyUp == True) {
+  if (isTrue(st_.mIgnoreKeyUp)) {
     st_.mIgnoreKeyUp = False;
-  } else if (props_.SearchDisable != True) {
+  } else if (!isTrue(props_.SearchDisable)) {
     try {
       const std::u16string typed = Text2.text();
       const std::u16string op = SearchOperator(typed);
@@ -125,13 +125,13 @@ void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
       const std::shared_ptr<Recordset> held = Data1.recordset();
       Recordset& rs = held ? *held : Data1.requireRecordset();
       if (rs.recordCount() >= 1) {
-        st_.mIgnoreReposition = True;
+        st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
         auto value = searchValue(typed, st_.mSearchFieldType, op);
         if (value) {
-          st_.mIgnoreReposition = True;
+          st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
           findFirstBy(rs, st_.mSearchFieldName, op, *value);
-          if (rs.noMatch() == True) {
-            st_.mIgnoreReposition = True;
+          if (isTrue(rs.noMatch())) {
+            st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
             rs.moveLast(0);
           }
         }
@@ -145,9 +145,9 @@ void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
 }
 
 void GridPick::Text2_Change() {
-  if (st_.mTextIsBound == True) {
+  if (isTrue(st_.mTextIsBound)) {
     const std::u16string typed = Text2.text();
-    st_.mIgnoreBoundChange = True;
+    st_.mIgnoreBoundChange = True;  // consumed by Text1_Change
     Text1.setText(typed);
     st_.mIgnoreBoundChange = False;
   }

@@ -74,9 +74,9 @@ void GridPick::ImpostaDataControl() {
       st_.mSearchFieldType = field->type();
     }
 
-    st_.mTextIsBound = flag(st_.mSearchFieldName == st_.mBoundFieldName && props_.OnListOnly == 0);
+    st_.mTextIsBound = flag(st_.mSearchFieldName == st_.mBoundFieldName && !nonZero(props_.OnListOnly));
     st_.mListUnavailable = False;
-    if (auto list = Data1.recordset()) prepareFindIndexes(*list, search, bound, props_.SearchDisable != True);
+    if (auto list = Data1.recordset()) prepareFindIndexes(*list, search, bound, !isTrue(props_.SearchDisable));
   } catch (const Error& e) {
     if (siteSwallows(ReportSite::ImpostaDataControl, e.number())) st_.mListUnavailable = True;
     else report(ReportSite::ImpostaDataControl, e);
@@ -162,7 +162,7 @@ void GridPick::ListRefresh() {
   // The fields are not resolved again: the indexes follow the names already resolved.
   if (auto list = Data1.recordset())
     prepareFindIndexes(*list, fieldNamed(*list, st_.mSearchFieldName),
-                       fieldNamed(*list, st_.mBoundFieldName), props_.SearchDisable != True);
+                       fieldNamed(*list, st_.mBoundFieldName), !isTrue(props_.SearchDisable));
   Text1.setText(saved);
   Text1_Change();
 }

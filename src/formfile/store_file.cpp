@@ -17,6 +17,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "platform/flags.h"
 #include "platform/font.h"
 #include "platform/strings.h"
 
@@ -390,7 +391,7 @@ Json valueJson(const Variant& v, const std::u16string& key) {
     case VarType::Null: j["type"] = "Null"; break;
     case VarType::Boolean:
       j["type"] = "Boolean";
-      if (v.rawI2() == -1 || v.rawI2() == 0) j["value"] = v.rawI2() != 0;
+      if (isTrue(v.rawI2()) || !nonZero(v.rawI2())) j["value"] = nonZero(v.rawI2());
       else j["value"] = v.rawI2();
       break;
     case VarType::Integer: j["type"] = "I2"; j["value"] = v.rawI2(); break;

@@ -380,7 +380,7 @@ std::string Form::formatValue(const Variant& v) {
     case VarType::Empty: return "Empty";
     case VarType::Null: return "Null";
     case VarType::Missing: return "Missing";
-    case VarType::Boolean: return v.rawI2() == 0 ? "False" : (v.rawI2() == -1 ? "True" : "Boolean(" + std::to_string(v.rawI2()) + ")");
+    case VarType::Boolean: return !nonZero(v.rawI2()) ? "False" : (isTrue(v.rawI2()) ? "True" : "Boolean(" + std::to_string(v.rawI2()) + ")");
     case VarType::Integer: return std::to_string(v.rawI2());
     case VarType::Long: return "I4(" + std::to_string(v.rawI4()) + ")";
     case VarType::Single: return "R4(" + singleLiteral(v.rawR4()) + ")";
