@@ -55,6 +55,7 @@ class PodBuffer {
   }
   ~PodBuffer() { std::free(p_); }
   size_t size() const { return n_; }
+  size_t capacity() const { return cap_; }
   bool empty() const { return n_ == 0; }
   const T* data() const { return p_; }
   T* data() { return p_; }

@@ -31,6 +31,8 @@ std::u16string errorText(int32_t number) {
     case err::NotInCollection: return u"Item not found in this collection.";
     case err::CriteriaTypeMismatch: return u"Data type mismatch in criteria expression.";
     case err::DatabaseError: return u"The database could not be read.";
+    case err::OpeningStopped: return u"The opening of the list was stopped.";
+    case err::TooFewParameters: return u"The record source has a parameter that nothing gives a value to.";
     default: return u"Application-defined or object-defined error";
   }
 }

@@ -34,6 +34,8 @@ inline constexpr int32_t OperationNotSupported = 3251;
 inline constexpr int32_t NotInCollection = 3265;      // no field of that name or index
 inline constexpr int32_t CriteriaTypeMismatch = 3464;
 inline constexpr int32_t DatabaseError = 3049;        // the engine failed to read the database
+inline constexpr int32_t OpeningStopped = 3059;       // an opening cancelled, or past its time limit
+inline constexpr int32_t TooFewParameters = 3061;     // a record source with a parameter nothing fills
 }  // namespace err
 
 // Our own short text for a number we raise; "Application-defined or object-defined error"

@@ -1,9 +1,11 @@
 // The SQLite engine: opens a database file read-only, runs the record source and lays
 // its rows down as a columnar snapshot.
 //
-// Safety: the file is opened with SQLITE_OPEN_READONLY and PRAGMA query_only, by its
-// absolute path (so no text is ever read as a URI), with attachments, extensions and
-// untrusted schema functions off. A record source is either a table or view name,
+// Safety: the file is opened with SQLITE_OPEN_READONLY and PRAGMA query_only, through a
+// URI we build from its absolute path with every special byte percent-encoded (so no
+// text of the user's is ever read as a parameter), with attachments, extensions and
+// untrusted schema functions off. Nothing is made or written beside the file, also for
+// a WAL database (openUri). A record source is either a table or view name,
 // looked up in the schema and quoted as an identifier, or one statement that must be a
 // single read-only SELECT, WITH or VALUES; anything else is refused before it runs.
 //
@@ -15,7 +17,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -29,8 +33,29 @@ namespace {
 
 std::u16string sqliteMessage(sqlite3* db) { return u16(db ? sqlite3_errmsg(db) : "out of memory"); }
 
-[[noreturn]] void engineError(sqlite3* db, const std::u16string& doing) {
-  throw Error(err::DatabaseError, u"The database could not be read (" + doing + u"): " + sqliteMessage(db) + u".");
+// "the database 'path'", or "the database" when the caller did not say which file.
+std::u16string databaseLabel(const std::u16string& path) {
+  return path.empty() ? u"the database" : u"the database '" + path + u"'";
+}
+
+[[noreturn]] void needsRecovery(const std::u16string& path, const char16_t* leftBehind) {
+  throw Error(err::DatabaseError,
+              u"The database '" + path + u"' needs recovery by a program that writes to it: a program that was "
+              u"changing it stopped before it finished and left " + leftBehind + u" beside it. Open the database "
+              u"once with a program that can write to it (which completes the recovery), then try again; the "
+              u"list only reads databases and cannot recover them.");
+}
+
+[[noreturn]] void engineError(sqlite3* db, const std::u16string& path, const std::u16string& doing) {
+  const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+  if ((code & 0xff) == SQLITE_NOMEM)
+    throw Error(err::OutOfMemory, u"Out of memory while reading " + databaseLabel(path) + u" (" + doing + u").");
+  if (code == SQLITE_READONLY_ROLLBACK) needsRecovery(path, u"its rollback journal");
+  if (code == SQLITE_READONLY_RECOVERY || code == SQLITE_READONLY_CANTINIT)
+    needsRecovery(path, u"its write-ahead log");
+  std::u16string label = databaseLabel(path);
+  label[0] = u'T';
+  throw Error(err::DatabaseError, label + u" could not be read (" + doing + u"): " + sqliteMessage(db) + u".");
 }
 
 // ---- Reading values.
@@ -188,11 +213,22 @@ class ColumnReader {
       case ColumnData::Kind::Blob: {
         auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
         c_.blobs.emplace_back(b, b + sqlite3_column_bytes(st, col));
+        payload_ += c_.blobs.back().size();
         break;
       }
       case ColumnData::Kind::Date: addDate(st, col, row, cls); break;
       case ColumnData::Kind::Number: addNumber(st, col, row, cls); break;
     }
+  }
+
+  // What the column holds so far, allocations and the values' own storage.
+  size_t bytesHeld() const {
+    return c_.textChars.capacity() * sizeof(char16_t) + c_.textStarts.capacity() * sizeof(uint32_t) +
+           c_.numbers.capacity() * sizeof(double) + c_.nulls.capacity() / 8 +
+           c_.blobs.capacity() * sizeof(std::vector<uint8_t>) +
+           c_.asRead.capacity() * sizeof(std::pair<int32_t, Variant>) + classes_.capacity() +
+           ints_.capacity() * sizeof(ints_[0]) + reals_.capacity() * sizeof(reals_[0]) +
+           blobs_.capacity() * sizeof(blobs_[0]) + payload_;
   }
 
   ColumnData finish() {
@@ -227,6 +263,7 @@ class ColumnReader {
   }
 
   void keepAsRead(int32_t row, Variant v) {
+    if (v.isString()) payload_ += v.rawString().size() * sizeof(char16_t);
     c_.numbers.push_back(std::numeric_limits<double>::quiet_NaN());
     c_.asRead.emplace_back(row, std::move(v));
   }
@@ -303,6 +340,7 @@ class ColumnReader {
       default: {
         auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
         blobs_.emplace_back(row, std::vector<uint8_t>(b, b + sqlite3_column_bytes(st, col)));
+        payload_ += blobs_.back().second.size();
         break;
       }
     }
@@ -370,11 +408,47 @@ class ColumnReader {
   std::vector<std::pair<int32_t, double>> reals_;
   std::vector<std::pair<int32_t, std::vector<uint8_t>>> blobs_;
   bool wide_ = false;
+  size_t payload_ = 0;  // bytes of blobs and of texts kept as read, outside the buffers above
+};
+
+// How often the reader counts what it holds and asks the budget, in rows and in the
+// engine's own steps (a query can run for long before it gives a row).
+constexpr int32_t kRowsPerCheckpoint = 256;
+constexpr int kStepsPerCheckpoint = 10000;
+
+// The budget as the engine's progress callback sees it. The callback cannot throw
+// through the engine, so it keeps the budget's error, interrupts the statement, and the
+// reader throws the error once the step returns.
+struct Watch {
+  ReadBudget* budget;
+  size_t held = 0;
+  std::exception_ptr stop;
+
+  static int onProgress(void* self) {
+    auto* w = static_cast<Watch*>(self);
+    try {
+      w->budget->checkpoint(w->held);
+      return 0;
+    } catch (...) {
+      w->stop = std::current_exception();
+      return 1;
+    }
+  }
+};
+
+// Removes the progress callback however the reading ends.
+struct ProgressScope {
+  sqlite3* db;
+  ProgressScope(sqlite3* d, Watch& w) : db(d) { sqlite3_progress_handler(db, kStepsPerCheckpoint, Watch::onProgress, &w); }
+  ~ProgressScope() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
 };
 
 }  // namespace
 
-std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadBudget& budget) {
+std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadBudget& budget,
+                                            const std::u16string& databaseName) {
   const int columns = sqlite3_column_count(st);
   std::vector<ColumnReader> readers;
   readers.reserve(size_t(columns));
@@ -383,15 +457,22 @@ std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadB
     const char* decl = sqlite3_column_decltype(st, i);
     readers.emplace_back(u16(name ? name : ""), decl ? fieldTypeForDeclared(u16(decl)) : int16_t(0));
   }
-  (void)budget;
+  Watch watch{&budget, 0, nullptr};
+  ProgressScope progress(db, watch);
   int32_t row = 0;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     if (row == std::numeric_limits<int32_t>::max() - 1) throw Error(err::OutOfMemory, u"The list holds too many rows.");
     for (int i = 0; i < columns; ++i) readers[size_t(i)].add(st, i, row);
-    ++row;
+    if (++row % kRowsPerCheckpoint == 0) {
+      size_t held = readers.capacity() * sizeof(ColumnReader);
+      for (const auto& r : readers) held += r.bytesHeld();
+      watch.held = held;
+      budget.checkpoint(held);
+    }
   }
-  if (rc != SQLITE_DONE) engineError(db, u"reading the rows");
+  if (watch.stop) std::rethrow_exception(watch.stop);
+  if (rc != SQLITE_DONE) engineError(db, databaseName, u"reading the rows");
 
   std::vector<ColumnData> data;
   data.reserve(size_t(columns));
@@ -403,21 +484,21 @@ std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadB
   return data;
 }
 
-SqliteStatement prepareRecordSource(sqlite3* db, const std::u16string& source) {
+SqliteStatement prepareRecordSource(sqlite3* db, const std::u16string& source, const std::u16string& databaseName) {
   std::string sql;
   int rc;
   if (auto name = identifierForm(source)) {
     SqliteStatement look;
     const char* q = "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE "
                     "ORDER BY name = ?1 DESC LIMIT 1";
-    if (sqlite3_prepare_v2(db, q, -1, &look.st, nullptr) != SQLITE_OK) engineError(db, u"reading the schema");
+    if (sqlite3_prepare_v2(db, q, -1, &look.st, nullptr) != SQLITE_OK) engineError(db, databaseName, u"reading the schema");
     std::string n8 = utf8(*name);
     sqlite3_bind_text(look.st, 1, n8.data(), int(n8.size()), SQLITE_TRANSIENT);
     rc = sqlite3_step(look.st);
     if (rc == SQLITE_DONE)
-      throw Error(err::TableNotFound, u"The record source names no table or query: the database has no table or view "
-                                      u"named '" + *name + u"'.");
-    if (rc != SQLITE_ROW) engineError(db, u"reading the schema");
+      throw Error(err::TableNotFound, u"The record source names no table or query: " + databaseLabel(databaseName) +
+                                          u" has no table or view named '" + *name + u"'.");
+    if (rc != SQLITE_ROW) engineError(db, databaseName, u"reading the schema");
     std::u16string stored = u16(reinterpret_cast<const char*>(sqlite3_column_text(look.st, 0)));
     sql = "SELECT * FROM " + utf8(quoteIdentifier(stored));
   } else {
@@ -429,10 +510,19 @@ SqliteStatement prepareRecordSource(sqlite3* db, const std::u16string& source) {
   SqliteStatement st;
   const char* tail = nullptr;
   rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()) + 1, &st.st, &tail);
-  if (rc != SQLITE_OK) engineError(db, u"preparing the record source");
+  if (rc != SQLITE_OK) engineError(db, databaseName, u"preparing the record source");
   if (!st.st) refuseSource(source, u"it holds no statement.");
   if (tail && *skipFiller(tail, true) != '\0') refuseSource(source, u"it holds more than one statement.");
   if (!sqlite3_stmt_readonly(st.st)) refuseSource(source, u"it would change the database.");
+  // Nothing gives a parameter a value: the engine would read it as Null and the list
+  // would come back empty without a word.
+  if (const int params = sqlite3_bind_parameter_count(st.st)) {
+    const char* name = nullptr;
+    for (int i = 1; i <= params && !name; ++i) name = sqlite3_bind_parameter_name(st.st, i);
+    throw Error(err::TooFewParameters, u"Too few parameters: the record source has a parameter (" +
+                                           u16(name ? name : "?") +
+                                           u") and nothing gives it a value. Write the value into the query instead.");
+  }
   return st;
 }
 
@@ -443,6 +533,48 @@ bool recognizesSqlite(std::span<const uint8_t> header) {
   return header.size() >= sizeof magic && std::memcmp(header.data(), magic, sizeof magic) == 0;
 }
 
+// A file: URI for `absolute` with our own parameters. Every byte of the path outside the
+// unreserved characters is percent-encoded, so nothing in a file's name can read as a
+// parameter, a fragment or an authority.
+std::string fileUri(const std::string& absolute, const char* parameters) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : absolute) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      uri += char(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri + "?" + parameters;
+}
+
+// How a read-only open leaves the folder as it was. A database in rollback mode needs
+// nothing: a reader never makes a journal. A WAL database would get a -wal and a -shm
+// file made beside it (and fails in a folder it cannot write), so: with no log beside
+// it, or an empty one, the file alone is the whole database and is read as immutable;
+// with a log and its shared-memory file (a writer has it open, or left it closed
+// cleanly), both are read and neither is written; a log without its shared-memory
+// file is a writer's unfinished work that only a writer can recover.
+std::string openUri(const std::u16string& path, const std::filesystem::path& absolute) {
+  namespace fs = std::filesystem;
+  unsigned char header[20] = {};
+  {
+    std::ifstream in(absolute, std::ios::binary);
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+  }
+  const bool wal = header[18] == 2 || header[19] == 2;  // the write and read format versions
+  if (!wal) return fileUri(absolute.string(), "mode=ro");
+  std::error_code ec;
+  const auto logSize = fs::file_size(fs::path(absolute.string() + "-wal"), ec);
+  if (ec || logSize == 0) return fileUri(absolute.string(), "mode=ro&immutable=1");
+  if (!fs::exists(fs::path(absolute.string() + "-shm"), ec)) needsRecovery(path, u"its write-ahead log");
+  return fileUri(absolute.string(), "mode=ro&readonly_shm=1");
+}
+
 std::vector<ColumnData> readSqlite(const OpenRequest& request) {
   const std::u16string& path = request.databaseName;
   namespace fs = std::filesystem;
@@ -451,9 +583,10 @@ std::vector<ColumnData> readSqlite(const OpenRequest& request) {
   if (ec) throw Error(err::FileNotFound, u"Could not find the database file '" + path + u"'.");
 
   SqliteDb db;
-  int rc = sqlite3_open_v2(absolute.c_str(), &db.db, SQLITE_OPEN_READONLY, nullptr);
-  if (rc != SQLITE_OK) engineError(db.db, u"opening " + path);
-  sqlite3_extended_result_codes(db.db, 1);
+  const std::string uri = openUri(path, absolute);
+  int rc = sqlite3_open_v2(uri.c_str(), &db.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (db.db) sqlite3_extended_result_codes(db.db, 1);
+  if (rc != SQLITE_OK) engineError(db.db, path, u"opening it");
   sqlite3_db_config(db.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db.db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
 #ifdef SQLITE_DBCONFIG_TRUSTED_SCHEMA
@@ -462,10 +595,10 @@ std::vector<ColumnData> readSqlite(const OpenRequest& request) {
   sqlite3_limit(db.db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_busy_timeout(db.db, 1000);
   if (sqlite3_exec(db.db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK)
-    engineError(db.db, u"opening " + path);
+    engineError(db.db, path, u"opening it");
 
-  SqliteStatement st = prepareRecordSource(db.db, request.recordSource);
-  return readSqliteStatement(db.db, st.st, *request.budget);
+  SqliteStatement st = prepareRecordSource(db.db, request.recordSource, path);
+  return readSqliteStatement(db.db, st.st, *request.budget, path);
 }
 
 }  // namespace

@@ -27,11 +27,17 @@ struct SqliteStatement {
   ~SqliteStatement() { sqlite3_finalize(st); }
 };
 
-// The record source (a table or view name, or one read-only query) prepared on `db`;
-// errors 3078, 3219, 3049.
-SqliteStatement prepareRecordSource(sqlite3* db, const std::u16string& source);
+// The record source (a table or view name, or one read-only query without parameters)
+// prepared on `db`; errors 3078, 3219, 3061, 3049 and 7 (out of memory). Errors name
+// `databaseName`, the file the user set, when it is given.
+SqliteStatement prepareRecordSource(sqlite3* db, const std::u16string& source,
+                                    const std::u16string& databaseName = {});
 
-// Steps `st` to its end and lays every row down, each column by its declared type.
-std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadBudget& budget);
+// Steps `st` to its end and lays every row down, each column by its declared type. The
+// budget is asked every few hundred rows and, through the engine's progress callback,
+// every few thousand of its steps, so that a query that gives no row for long is
+// bounded too; its error ends the reading.
+std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadBudget& budget,
+                                            const std::u16string& databaseName = {});
 
 }  // namespace gp
