@@ -40,8 +40,10 @@ for t in "${targets[@]}"; do
     args=(-max_total_time="$seconds" -max_len=4096)
   fi
   echo "== fuzz_$t"
+  corpus=("$scratch/$t")
+  [ -d "fuzz/corpus/$t" ] && corpus+=("$PWD/fuzz/corpus/$t")
   if ! (cd "$build" && "./fuzz/fuzz_$t" "${args[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 \
-          "$scratch/$t" "../fuzz/corpus/$t" 2>"$scratch/$t.log"); then
+          "${corpus[@]}" 2>"$scratch/$t.log"); then
     tail -n 60 "$scratch/$t.log"
     echo "fuzz_$t failed: the input is in $build/ (crash-*, timeout-* or leak-*)"
     status=1
