@@ -14,9 +14,21 @@
 // Events, notices, edit requests, message boxes and queued keystrokes are reported as
 // Qt signals, and each also as one trace line in the headless host's format, so one
 // script of user actions can be compared across both hosts.
+//
+// Two APIs, one control. control() is the control's own interface (UTF-16 strings,
+// variants, True = -1). The Qt properties below are the same members in Qt's types: a
+// property's setter is the interface call (letListHeight, letText, ...), and its NOTIFY
+// signal is emitted by the control's property-change notice of that name, so a signal
+// fires exactly when a notice is sent, whoever made the change. Flags read as bool
+// (non-zero is true) and are written as True or False. An error the interface call
+// raises does not leave a setter (Qt calls setters from code that cannot unwind): the
+// property keeps its value, propertyError() reports the error's number and text, and
+// the call through control() still throws it.
 #pragma once
+#include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -43,8 +55,56 @@ struct EventArgs {
   std::span<gp::Variant> values;
 };
 
+// The by-reference arguments of the control's events in Qt's types. A slot may change
+// the fields; the control reads them back when the signal returns (a key code or
+// character set to 0 cancels the key). Connect directly: the object lives only during
+// the emission.
+struct KeyArgs {
+  int keyCode = 0;  // the platform's key code (65 for A, 13 for Enter, 40 for Down)
+  int shift = 0;    // Shift 1, Ctrl 2, Alt 4
+};
+struct KeyPressArgs {
+  int keyAscii = 0;  // the character typed
+};
+struct MouseArgs {
+  int button = 0;  // left 1, right 2, middle 4
+  int shift = 0;
+  QPointF pos;     // twips, in the child that the mouse is over
+};
+struct DataErrorArgs {
+  int dataErr = 0;
+  int response = 0;  // 0 goes on, 1 shows the data source's own message
+};
+struct ValidateArgs {
+  int action = 0;
+  int save = 0;
+};
+
 class GridPickWidget : public QWidget {
   Q_OBJECT
+  // Declared in the order a form applies them: the source first, the list's look after
+  // it, the state last.
+  Q_PROPERTY(QString listDatabaseName READ listDatabaseName WRITE setListDatabaseName NOTIFY listDatabaseNameChanged)
+  Q_PROPERTY(QString connect READ connectString WRITE setConnect NOTIFY connectChanged)
+  Q_PROPERTY(QString listRecordSource READ listRecordSource WRITE setListRecordSource NOTIFY listRecordSourceChanged)
+  Q_PROPERTY(QString boundField READ boundField WRITE setBoundField NOTIFY boundFieldChanged)
+  Q_PROPERTY(QString listSearchField READ listSearchField WRITE setListSearchField NOTIFY listSearchFieldChanged)
+  Q_PROPERTY(QString colsField READ colsField WRITE setColsField NOTIFY colsFieldChanged)
+  Q_PROPERTY(QString colsCaption READ colsCaption WRITE setColsCaption NOTIFY colsCaptionChanged)
+  Q_PROPERTY(QString colsSize READ colsSize WRITE setColsSize NOTIFY colsSizeChanged)
+  Q_PROPERTY(QString colsFormat READ colsFormat WRITE setColsFormat NOTIFY colsFormatChanged)
+  Q_PROPERTY(QString colsAlignment READ colsAlignment WRITE setColsAlignment NOTIFY colsAlignmentChanged)
+  Q_PROPERTY(int listHeight READ listHeight WRITE setListHeight NOTIFY listHeightChanged)
+  Q_PROPERTY(bool dropDownAuto READ dropDownAuto WRITE setDropDownAuto NOTIFY dropDownAutoChanged)
+  Q_PROPERTY(bool onListOnly READ onListOnly WRITE setOnListOnly NOTIFY onListOnlyChanged)
+  Q_PROPERTY(bool fastMode READ fastMode WRITE setFastMode NOTIFY fastModeChanged)
+  Q_PROPERTY(bool searchDisable READ searchDisable WRITE setSearchDisable NOTIFY searchDisableChanged)
+  Q_PROPERTY(bool locked READ locked WRITE setLocked NOTIFY lockedChanged)
+  Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength NOTIFY maxLengthChanged)
+  Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+  Q_PROPERTY(QVariant boundText READ boundText WRITE setBoundText NOTIFY boundTextChanged DESIGNABLE false)
+  Q_PROPERTY(bool dropDown READ dropDown WRITE setDropDown NOTIFY dropDownChanged)
+  Q_PROPERTY(QString build READ buildName CONSTANT)
 
  public:
   // `container` is the form or panel the control stands on; it must not be null.
@@ -80,6 +140,53 @@ class GridPickWidget : public QWidget {
   QToolButton* dropButton() const;  // Command1
   QTableView* listView() const;     // DBGrid1
 
+  // --- The Qt properties (see the class comment).
+  QString listDatabaseName() const;
+  void setListDatabaseName(const QString& v);
+  QString connectString() const;  // the property "connect" (connect() is QObject's)
+  void setConnect(const QString& v);
+  QString listRecordSource() const;
+  void setListRecordSource(const QString& v);
+  // The field names; a number the interface was given reads as its text.
+  QString boundField() const;
+  void setBoundField(const QString& v);
+  QString listSearchField() const;
+  void setListSearchField(const QString& v);
+  QString colsField() const;
+  void setColsField(const QString& v);
+  QString colsCaption() const;
+  void setColsCaption(const QString& v);
+  QString colsSize() const;
+  void setColsSize(const QString& v);
+  QString colsFormat() const;
+  void setColsFormat(const QString& v);
+  QString colsAlignment() const;
+  void setColsAlignment(const QString& v);
+  int listHeight() const;
+  void setListHeight(int v);
+  bool dropDownAuto() const;
+  void setDropDownAuto(bool v);
+  bool onListOnly() const;
+  void setOnListOnly(bool v);
+  bool fastMode() const;
+  void setFastMode(bool v);
+  bool searchDisable() const;
+  void setSearchDisable(bool v);
+  bool locked() const;
+  void setLocked(bool v);
+  int maxLength() const;
+  void setMaxLength(int v);
+  QString text() const;
+  void setText(const QString& v);
+  // The bound value: a QString (BoundText is a text). Written through toVariant() and
+  // the variant's text in the control's locale: a null QVariant is Null, which the
+  // interface refuses (error 94).
+  QVariant boundText() const;
+  void setBoundText(const QVariant& v);
+  bool dropDown() const;
+  void setDropDown(bool v);
+  QString buildName() const;  // "1.96" or "1.80"
+
   double twipsPerPixel() const;
   // Whether the focus is in one of the control's children (between EnterFocus and
   // ExitFocus).
@@ -91,8 +198,41 @@ class GridPickWidget : public QWidget {
   void dropped();       // Drop
   void chosen();        // BeenChosen
   void changed();       // Change
-  // The property-change notice.
+  void clicked();        // Click on the text box
+  void doubleClicked();  // DblClick
+  void keyDown(gp::qt::KeyArgs* key);
+  void keyPress(gp::qt::KeyPressArgs* key);
+  void keyUp(gp::qt::KeyArgs* key);
+  void mouseDown(gp::qt::MouseArgs* mouse);
+  void mouseMove(gp::qt::MouseArgs* mouse);
+  void mouseUp(gp::qt::MouseArgs* mouse);
+  void dataError(gp::qt::DataErrorArgs* error);  // Error
+  void listValidate(gp::qt::ValidateArgs* validate);
+  // The property-change notice, and the NOTIFY signal of each property (emitted by the
+  // notice of the same name).
   void propertyNotice(const QString& name);
+  void listDatabaseNameChanged();
+  void connectChanged();
+  void listRecordSourceChanged();
+  void boundFieldChanged();
+  void listSearchFieldChanged();
+  void colsFieldChanged();
+  void colsCaptionChanged();
+  void colsSizeChanged();
+  void colsFormatChanged();
+  void colsAlignmentChanged();
+  void listHeightChanged();
+  void dropDownAutoChanged();
+  void onListOnlyChanged();
+  void fastModeChanged();
+  void searchDisableChanged();
+  void lockedChanged();
+  void maxLengthChanged();
+  void textChanged();
+  void boundTextChanged();
+  void dropDownChanged();
+  // A property setter's error: the property kept its value.
+  void propertyError(const QString& property, int number, const QString& description);
   // Each event, notice, edit request, message box and queued keystroke as one line:
   // "event KeyUp KeyCode=65 Shift=0", "notice BoundText", "request BoundText allowed",
   // "msgbox \"...\"", "keys \"{ENTER}\"".

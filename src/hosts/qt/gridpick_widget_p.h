@@ -9,6 +9,7 @@
 //   gridpick_widget_children.cpp  TextBoxEdit and DropButton, the children that show models
 //   gridpick_widget_input.cpp     keys, mouse and focus (FocusTracker) into the core
 //   gridpick_widget_sync.cpp      showing the models: sync, geometry, paint and resize
+//   gridpick_widget_properties.cpp  the Qt properties, their NOTIFY signals, typed events
 #pragma once
 #include <QLineEdit>
 #include <QPointer>
@@ -199,6 +200,14 @@ class GridPickWidgetPrivate {
   void siteSetSize(double width, double height);
   void siteSetPosition(double left, double top);
   void applyCursor();
+
+  // --- The Qt-style API (properties.cpp).
+  // The NOTIFY signal of a notice's property, if it has one.
+  void notifyProperty(const std::u16string& name);
+  // The signal of an event in Qt's types, its arguments written back after it.
+  void emitTypedEvent(int32_t dispid, std::span<gp::Variant> args);
+  // Runs an interface setter; an error it raises becomes propertyError().
+  template <class F> void setProperty(const char* name, F&& set);
 
   double twipsPerPixel() const;
 

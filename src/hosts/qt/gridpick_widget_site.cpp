@@ -111,8 +111,11 @@ std::shared_ptr<gp::Font> SiteImpl::ambientFont() const { return d_.ambientFont_
 void SiteImpl::propertyChanged(const std::u16string& name) {
   const QString n = toQ(name);
   d_.emitTrace(QStringLiteral("notice ") + n);
+  QPointer<GridPickWidget> self(d_.q_ptr);
   emit d_.q_ptr->propertyNotice(n);
-  d_.scheduleSync();
+  if (!self) return;
+  d_.notifyProperty(name);
+  if (self) d_.scheduleSync();
 }
 bool SiteImpl::canPropertyChange(const std::u16string& name) {
   const QString n = toQ(name);
@@ -147,12 +150,7 @@ void GridPickWidgetPrivate::siteRaiseEvent(int32_t dispid, std::span<gp::Variant
   QPointer<GridPickWidget> self(q);
   emit q->controlEvent(&ea);
   if (!self) return;
-  switch (dispid) {
-    case gp::event::Drop: emit q->dropped(); break;
-    case gp::event::BeenChosen: emit q->chosen(); break;
-    case gp::event::Change: emit q->changed(); break;
-    default: break;
-  }
+  emitTypedEvent(dispid, args);
   if (self) scheduleSync();
 }
 

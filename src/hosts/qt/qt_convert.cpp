@@ -3,10 +3,12 @@
 // gives that character, so both hosts report the same KeyDown for it.
 #include "hosts/qt/qt_convert.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "hosts/headless/headless_host.h"
 #include "platform/colors.h"
@@ -191,6 +193,69 @@ Qt::CursorShape cursorShape(int16_t p) {
     case 14: return Qt::WhatsThisCursor;
     default: return Qt::ArrowCursor;
   }
+}
+
+// ---------------------------------------------------------------- variants
+
+namespace {
+const QDateTime& oleEpoch() {
+  static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+  return epoch;
+}
+QDateTime fromOleDate(double d) {
+  // Before the epoch the fraction still counts forward from the day's midnight.
+  const double whole = std::trunc(d);
+  const qint64 ms = qint64(std::llround(std::abs(d - whole) * 86400000.0));
+  return oleEpoch().addDays(qint64(whole)).addMSecs(ms);
+}
+double toOleDate(const QDateTime& t) {
+  const QDateTime midnight(t.date(), QTime(0, 0));
+  const double days = double(oleEpoch().date().daysTo(t.date()));
+  const double frac = double(midnight.msecsTo(t)) / 86400000.0;
+  return days < 0 ? days - frac : days + frac;
+}
+}  // namespace
+
+QVariant toQVariant(const gp::Variant& value) {
+  const gp::Variant v = value.resolved();
+  switch (v.type()) {
+    case gp::VarType::Empty: case gp::VarType::Missing: case gp::VarType::Object: return {};
+    case gp::VarType::Null: return QVariant::fromValue(nullptr);
+    case gp::VarType::Boolean: return v.rawI2() != 0;
+    case gp::VarType::Integer: return int(v.rawI2());
+    case gp::VarType::Long: return int(v.rawI4());
+    case gp::VarType::Single: return v.rawR4();
+    case gp::VarType::Double: return v.rawR8();
+    case gp::VarType::Currency: return double(v.rawCurrency()) / 10000.0;
+    case gp::VarType::Date: return fromOleDate(v.rawR8());
+    case gp::VarType::String: return toQ(v.rawString());
+  }
+  return {};
+}
+
+gp::Variant toVariant(const QVariant& v) {
+  if (!v.isValid()) return {};
+  switch (v.metaType().id()) {
+    case QMetaType::Nullptr: return gp::Variant::null();
+    case QMetaType::Bool: return gp::Variant::boolean(v.toBool());
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar:
+    case QMetaType::UChar: case QMetaType::Int: case QMetaType::UInt: case QMetaType::Long:
+    case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong: {
+      bool ok = false;
+      const qlonglong n = v.toLongLong(&ok);
+      if (ok && n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+        return gp::Variant::i4(int32_t(n));
+      return gp::Variant::r8(v.toDouble());
+    }
+    case QMetaType::Float: return gp::Variant::r4(v.toFloat());
+    case QMetaType::Double: return gp::Variant::r8(v.toDouble());
+    case QMetaType::QDate: return gp::Variant::date(toOleDate(QDateTime(v.toDate(), QTime(0, 0))));
+    case QMetaType::QDateTime: return gp::Variant::date(toOleDate(v.toDateTime().toLocalTime()));
+    case QMetaType::QString: return gp::Variant::string(fromQ(v.toString()));
+    default: break;
+  }
+  if (v.canConvert<QString>()) return gp::Variant::string(fromQ(v.toString()));
+  return {};
 }
 
 }  // namespace gp::qt

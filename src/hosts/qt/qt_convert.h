@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QVariant>
 #include <Qt>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "platform/font.h"
 #include "platform/textbox.h"
+#include "platform/variant.h"
 
 class QKeyEvent;
 class QWidget;
@@ -28,6 +30,18 @@ inline QString toQ(const std::u16string& s) {
 inline std::u16string fromQ(const QString& s) {
   return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
 }
+
+// Variants and QVariants. To Qt: Empty and Missing give an invalid QVariant, Null a
+// QVariant holding std::nullptr_t, Boolean bool, Integer and Long int, Single float,
+// Double double, Currency double (the scaled value / 10 000), Date a local QDateTime
+// (days since 30 December 1899, the time as the fraction), String QString, an object
+// its value when it has one (a field) and an invalid QVariant otherwise. From Qt: an
+// invalid QVariant is Empty, std::nullptr_t Null, bool Boolean, the integer types Long
+// (Double past its range), float Single, double Double, QDate and QDateTime Date,
+// QString String, and anything else its QVariant::toString() as a String (Empty when it
+// has none).
+QVariant toQVariant(const gp::Variant& v);
+gp::Variant toVariant(const QVariant& v);
 
 // Twips per device-independent pixel for the widget's screen: 1440 / logical DPI, which
 // is 15 at 96 DPI.

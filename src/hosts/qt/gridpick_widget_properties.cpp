@@ -1,0 +1,194 @@
+// The Qt-style API over the control's interface: each property's getter and setter is
+// the interface member of the same name in Qt's types, each NOTIFY signal is emitted by
+// the property-change notice of that name, and the control's events with arguments are
+// also emitted as signals over small argument objects written back after the slot.
+#include <algorithm>
+
+#include "hosts/qt/gridpick_widget_p.h"
+#include "hosts/qt/qt_convert.h"
+
+namespace gp::qt {
+
+namespace {
+
+using Signal = void (GridPickWidget::*)();
+
+// The notice each NOTIFY signal follows.
+struct NoticeSignal {
+  const char16_t* notice;
+  Signal signal;
+};
+const NoticeSignal kNoticeSignals[] = {
+    {u"ListDataBaseName", &GridPickWidget::listDatabaseNameChanged},
+    {u"Connect", &GridPickWidget::connectChanged},
+    {u"ListRecordSource", &GridPickWidget::listRecordSourceChanged},
+    {u"BoundField", &GridPickWidget::boundFieldChanged},
+    {u"ListSearchField", &GridPickWidget::listSearchFieldChanged},
+    {u"ColsField", &GridPickWidget::colsFieldChanged},
+    {u"ColsCaption", &GridPickWidget::colsCaptionChanged},
+    {u"ColsSize", &GridPickWidget::colsSizeChanged},
+    {u"ColsFormat", &GridPickWidget::colsFormatChanged},
+    {u"ColsAlignment", &GridPickWidget::colsAlignmentChanged},
+    {u"ListHeight", &GridPickWidget::listHeightChanged},
+    {u"DropDownAuto", &GridPickWidget::dropDownAutoChanged},
+    {u"OnListOnly", &GridPickWidget::onListOnlyChanged},
+    {u"FastMode", &GridPickWidget::fastModeChanged},
+    {u"SearchDisable", &GridPickWidget::searchDisableChanged},
+    {u"Locked", &GridPickWidget::lockedChanged},
+    {u"MaxLength", &GridPickWidget::maxLengthChanged},
+    {u"Text", &GridPickWidget::textChanged},
+    {u"BoundText", &GridPickWidget::boundTextChanged},
+    {u"DropDown", &GridPickWidget::dropDownChanged},
+};
+
+int intOf(const gp::Variant& v) {
+  switch (v.type()) {
+    case gp::VarType::Integer: case gp::VarType::Boolean: return v.rawI2();
+    case gp::VarType::Long: return v.rawI4();
+    default: return 0;
+  }
+}
+float floatOf(const gp::Variant& v) { return v.type() == gp::VarType::Single ? v.rawR4() : 0.f; }
+
+// Writes a slot's answer back in the argument's own type.
+void writeInt(gp::Variant& v, int n) {
+  if (v.type() == gp::VarType::Long) v = gp::Variant::i4(n);
+  else v = gp::Variant::i2(int16_t(std::clamp(n, -32768, 32767)));
+}
+
+}  // namespace
+
+void GridPickWidgetPrivate::notifyProperty(const std::u16string& name) {
+  Q_Q(GridPickWidget);
+  for (const auto& ns : kNoticeSignals) {
+    if (name == ns.notice) {
+      emit (q->*ns.signal)();
+      return;
+    }
+  }
+}
+
+void GridPickWidgetPrivate::emitTypedEvent(int32_t dispid, std::span<gp::Variant> args) {
+  Q_Q(GridPickWidget);
+  switch (dispid) {
+    case gp::event::Drop: emit q->dropped(); return;
+    case gp::event::BeenChosen: emit q->chosen(); return;
+    case gp::event::Change: emit q->changed(); return;
+    case gp::event::Click: emit q->clicked(); return;
+    case gp::event::DblClick: emit q->doubleClicked(); return;
+    default: break;
+  }
+  if (dispid == gp::event::KeyPress && args.size() == 1) {
+    KeyPressArgs k{intOf(args[0])};
+    emit q->keyPress(&k);
+    writeInt(args[0], k.keyAscii);
+  } else if ((dispid == gp::event::KeyDown || dispid == gp::event::KeyUp) && args.size() == 2) {
+    KeyArgs k{intOf(args[0]), intOf(args[1])};
+    emit(dispid == gp::event::KeyDown ? q->keyDown(&k) : q->keyUp(&k));
+    writeInt(args[0], k.keyCode);
+    writeInt(args[1], k.shift);
+  } else if ((dispid == gp::event::MouseDown || dispid == gp::event::MouseMove ||
+              dispid == gp::event::MouseUp) && args.size() == 4) {
+    MouseArgs m{intOf(args[0]), intOf(args[1]), QPointF(floatOf(args[2]), floatOf(args[3]))};
+    if (dispid == gp::event::MouseDown) emit q->mouseDown(&m);
+    else if (dispid == gp::event::MouseMove) emit q->mouseMove(&m);
+    else emit q->mouseUp(&m);
+    writeInt(args[0], m.button);
+    writeInt(args[1], m.shift);
+    args[2] = gp::Variant::r4(float(m.pos.x()));
+    args[3] = gp::Variant::r4(float(m.pos.y()));
+  } else if (dispid == gp::event::Error && args.size() == 2) {
+    DataErrorArgs e{intOf(args[0]), intOf(args[1])};
+    emit q->dataError(&e);
+    writeInt(args[0], e.dataErr);
+    writeInt(args[1], e.response);
+  } else if (dispid == gp::event::ListValidate && args.size() == 2) {
+    ValidateArgs v{intOf(args[0]), intOf(args[1])};
+    emit q->listValidate(&v);
+    writeInt(args[0], v.action);
+    writeInt(args[1], v.save);
+  }
+}
+
+template <class F>
+void GridPickWidgetPrivate::setProperty(const char* name, F&& set) {
+  try {
+    set(*control_);
+  } catch (const gp::Error& e) {
+    emit q_ptr->propertyError(QString::fromLatin1(name), int(e.number()), toQ(e.description()));
+  }
+}
+
+namespace {
+QString fieldText(const gp::Variant& v, const gp::Locale& loc) {
+  if (v.isEmpty() || v.isNull() || v.isMissing() || v.isObject()) return {};
+  return toQ(v.toString(loc));
+}
+}  // namespace
+
+#define GP_STRING_PROPERTY(getter, setter, qname, member)                                         \
+  QString GridPickWidget::getter() const { return toQ(d_func()->control_->get##member()); }       \
+  void GridPickWidget::setter(const QString& v) {                                                 \
+    d_func()->setProperty(qname, [&](gp::GridPick& g) { g.let##member(fromQ(v)); });              \
+  }
+#define GP_FLAG_PROPERTY(getter, setter, qname, member)                                           \
+  bool GridPickWidget::getter() const { return d_func()->control_->get##member() != 0; }          \
+  void GridPickWidget::setter(bool v) {                                                           \
+    d_func()->setProperty(qname, [&](gp::GridPick& g) { g.let##member(gp::flag(v)); });           \
+  }
+#define GP_INT_PROPERTY(getter, setter, qname, member)                                            \
+  int GridPickWidget::getter() const { return int(d_func()->control_->get##member()); }           \
+  void GridPickWidget::setter(int v) {                                                            \
+    d_func()->setProperty(qname, [&](gp::GridPick& g) { g.let##member(int32_t(v)); });            \
+  }
+
+GP_STRING_PROPERTY(listDatabaseName, setListDatabaseName, "listDatabaseName", ListDataBaseName)
+GP_STRING_PROPERTY(connectString, setConnect, "connect", Connect)
+GP_STRING_PROPERTY(listRecordSource, setListRecordSource, "listRecordSource", ListRecordSource)
+GP_STRING_PROPERTY(colsField, setColsField, "colsField", ColsField)
+GP_STRING_PROPERTY(colsCaption, setColsCaption, "colsCaption", ColsCaption)
+GP_STRING_PROPERTY(colsSize, setColsSize, "colsSize", ColsSize)
+GP_STRING_PROPERTY(colsFormat, setColsFormat, "colsFormat", ColsFormat)
+GP_STRING_PROPERTY(colsAlignment, setColsAlignment, "colsAlignment", ColsAlignment)
+GP_STRING_PROPERTY(text, setText, "text", Text)
+GP_INT_PROPERTY(listHeight, setListHeight, "listHeight", ListHeight)
+GP_INT_PROPERTY(maxLength, setMaxLength, "maxLength", MaxLength)
+GP_FLAG_PROPERTY(dropDownAuto, setDropDownAuto, "dropDownAuto", DropDownAuto)
+GP_FLAG_PROPERTY(onListOnly, setOnListOnly, "onListOnly", OnListOnly)
+GP_FLAG_PROPERTY(fastMode, setFastMode, "fastMode", FastMode)
+GP_FLAG_PROPERTY(searchDisable, setSearchDisable, "searchDisable", SearchDisable)
+GP_FLAG_PROPERTY(locked, setLocked, "locked", Locked)
+GP_FLAG_PROPERTY(dropDown, setDropDown, "dropDown", DropDown)
+
+#undef GP_STRING_PROPERTY
+#undef GP_FLAG_PROPERTY
+#undef GP_INT_PROPERTY
+
+QString GridPickWidget::boundField() const {
+  Q_D(const GridPickWidget);
+  return fieldText(d->control_->getBoundField(), d->locale_);
+}
+void GridPickWidget::setBoundField(const QString& v) {
+  d_func()->setProperty("boundField", [&](gp::GridPick& g) { g.letBoundField(gp::Variant::string(fromQ(v))); });
+}
+
+QString GridPickWidget::listSearchField() const {
+  Q_D(const GridPickWidget);
+  return fieldText(d->control_->getListSearchField(), d->locale_);
+}
+void GridPickWidget::setListSearchField(const QString& v) {
+  d_func()->setProperty("listSearchField",
+                        [&](gp::GridPick& g) { g.letListSearchField(gp::Variant::string(fromQ(v))); });
+}
+
+QVariant GridPickWidget::boundText() const { return toQ(d_func()->control_->getBoundText()); }
+void GridPickWidget::setBoundText(const QVariant& v) {
+  Q_D(GridPickWidget);
+  d->setProperty("boundText", [&](gp::GridPick& g) { g.letBoundText(toVariant(v).toString(d->locale_)); });
+}
+
+QString GridPickWidget::buildName() const {
+  return d_func()->control_->build() == gp::Build::V180 ? QStringLiteral("1.80") : QStringLiteral("1.96");
+}
+
+}  // namespace gp::qt
