@@ -257,6 +257,18 @@ void Output::echo(const std::u16string& text) {
   emit(j, -1);
 }
 
+void Output::drawing(int instance, const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) {
+    if (!json_) {
+      line(prefix(instance) + "draw " + l);
+      continue;
+    }
+    Json j = head("draw");
+    j["text"] = l;
+    emit(j, instance);
+  }
+}
+
 Json stateSnapshot(headless::Form& form, headless::Instance& inst) {
   GridPick& g = inst.control();
   const GridPick::Diagnostics st = g.diagnostics();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,8 @@ class Output {
   void error(int instance, int32_t number, const std::u16string& text);
   void state(int instance, const Json& snapshot);
   void echo(const std::u16string& text);
+  // A drawing of the control: each line as a trace line of its own ("draw ...").
+  void drawing(int instance, const std::vector<std::string>& lines);
 
   // A value as a script literal, with the masks applied to strings.
   std::string literal(const Variant& v) const;

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include "control/events.h"
+#include "draw.h"
 #include "output.h"
 #include "formfile/store_file.h"
 #include "platform/strings.h"
@@ -221,6 +222,11 @@ class Runner {
       case Op::Show: {
         headless::Instance& inst = current();
         out_.state(inst.id(), stateSnapshot(form_, inst));
+        break;
+      }
+      case Op::Draw: {
+        headless::Instance& inst = current();
+        out_.drawing(inst.id(), drawControl(inst));
         break;
       }
       case Op::Echo: out_.echo(c.name); break;

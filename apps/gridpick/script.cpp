@@ -801,9 +801,9 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
       c.op = Op::Move;
     }
     needControl(ctx, cmd);
-  } else if (cmd == "paint" || cmd == "pump" || cmd == "show") {
+  } else if (cmd == "paint" || cmd == "pump" || cmd == "show" || cmd == "draw") {
     expectCount(toks, 1, cmd);
-    c.op = cmd == "paint" ? Op::Paint : cmd == "pump" ? Op::Pump : Op::Show;
+    c.op = cmd == "paint" ? Op::Paint : cmd == "pump" ? Op::Pump : cmd == "show" ? Op::Show : Op::Draw;
     if (cmd != "pump") needControl(ctx, cmd);
   } else if (cmd == "autopump" || cmd == "editrequest") {
     const char* yes = cmd == "autopump" ? "on" : "allow";

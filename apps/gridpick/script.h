@@ -29,7 +29,7 @@ struct Literal {
 enum class Op {
   Build, Locale, Container, New, Load, Save, Set, Get, Call, Invoke, Focus, Type, Key,
   KeyDown, KeyUp, Click, DblClick, GridRow, Resize, Move, Paint, AutoPump, Pump,
-  EditRequest, On, OnClear, Show, Echo, Use,
+  EditRequest, On, OnClear, Show, Draw, Echo, Use,
 };
 
 struct Command {

@@ -40,6 +40,9 @@ echo the release searches (a find, which the data control validates as Action 8)
 echo raises KeyUp. Only the list moves: the text stays as typed, the bound value empty.
 type "kar"
 show
+echo The same as a picture: "draw" prints the text box and the rows in view, the current
+echo row marked with ">". The row the search found comes first, the rows after it below.
+draw
 echo
 echo -- 4. Moving in the list
 echo Down moves the focus into the list (no event for it). The next Down is the list's
@@ -49,6 +52,7 @@ key Down
 key Down
 get BoundText
 get Text
+draw
 echo
 echo -- 5. Choosing with Enter
 echo Enter chooses the row: BeenChosen, and the list closes (Drop). The release of Enter

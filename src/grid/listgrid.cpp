@@ -247,8 +247,16 @@ int32_t ListGrid::shownTopRow() {
     topRow = 0;
     seenRow_ = -2;
   }
-  if (currentRow() != seenRow_) scrollToCurrent();
-  else clampTopRow();
+  // A move the grid did not make itself (a find, a lookup, code) is a jump: its row
+  // comes first, so the rows after it, the likeliest next choices, are in view. The
+  // grid's own moves already scrolled as little as they had to.
+  const int32_t cur = currentRow();
+  if (cur != seenRow_) {
+    if (cur >= 0) topRow = cur;
+    scrollToCurrent();
+  } else {
+    clampTopRow();
+  }
   return topRow;
 }
 

@@ -103,8 +103,9 @@ class ListGrid {
   std::u16string cellText(int32_t row, int column, const Locale& loc) const;
   // Keeps the current row in view after a move.
   void scrollToCurrent();
-  // topRow as a host should draw it: scrolled to the current row when the recordset has
-  // moved since the last call (or was replaced), and kept inside the rows.
+  // topRow as a host should draw it, kept inside the rows: when the recordset moved since
+  // the last call by anything but the grid itself (a find, a lookup), or was replaced,
+  // its current row comes first.
   int32_t shownTopRow();
   // Whether a horizontal scroll bar takes room under the rows.
   bool horizontalScrollBar() const;

@@ -186,10 +186,17 @@ TEST_F(GridFixture, OwnerSeesKeyFirstAndMaySwallowIt) {
   EXPECT_EQ(seen, (std::vector<int>{key::Down, key::Down, key::Enter}));
 }
 
-TEST_F(GridFixture, ShownTopRowFollowsMovesMadeOnTheRecordset) {
+TEST_F(GridFixture, ShownTopRowPutsAJumpFirstAndScrollsTheGridsOwnMovesMinimally) {
   EXPECT_EQ(grid.shownTopRow(), 0);
-  rs->moveTo(17, action::Find);
-  EXPECT_EQ(grid.shownTopRow(), 11);
+  rs->moveTo(9, action::Find);  // a find: its row first, the rows after it in view
+  EXPECT_EQ(grid.shownTopRow(), 9);
+  grid.keyDown(key::Up, 0);     // the grid's own move out of view: one row up
+  EXPECT_EQ(grid.shownTopRow(), 8);
+  for (int i = 0; i < 7; ++i) grid.keyDown(key::Down, 0);
+  EXPECT_EQ(grid.currentRow(), 15);
+  EXPECT_EQ(grid.shownTopRow(), 9);  // the current row at the bottom
+  rs->moveTo(18, action::Find);      // near the end: as far as the last page goes
+  EXPECT_EQ(grid.shownTopRow(), 13);
   grid.topRow = 2;  // the user scrolls away: kept until the record moves again
   EXPECT_EQ(grid.shownTopRow(), 2);
   grid.topRow = 400;

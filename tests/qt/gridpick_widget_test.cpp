@@ -381,7 +381,7 @@ class GridPickWidgetTest : public QObject {
         {Act::Key, "", Qt::Key_Left, gp::key::Left},
         {Act::Key, "", Qt::Key_Escape, gp::key::Escape},
         {Act::Key, "", Qt::Key_Return, gp::key::Enter},
-        {Act::ClickRow, "", Qt::Key_unknown, 0, 1},
+        {Act::ClickRow},
         {Act::Type, "zo"},
         {Act::Tab},
     };
@@ -395,6 +395,8 @@ class GridPickWidgetTest : public QObject {
           case Act::Type: f.type(s.text); break;
           case Act::Key: f.key(s.qtKey); break;
           case Act::ClickRow: {
+            // The row after the first one in view; the headless run clicks the same row.
+            s.row = f.view()->rowAt(0) + 1;
             const QPoint vp = f.rowPoint(s.row);
             const QPoint inGrid = f.view()->viewport()->mapTo(f.view(), vp);
             s.at = QPointF(inGrid) * f.pick->twipsPerPixel();
