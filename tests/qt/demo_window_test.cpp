@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <fstream>
@@ -145,6 +149,45 @@ class DemoWindowTest : public QObject {
     d.window->typeInto(QStringLiteral("Items"), QStringLiteral("K0015"));
     QCOMPARE(items->control().DBGrid1.currentRow(), 14999);
     QCOMPARE(items->listView()->model()->rowCount(), 20000);
+  }
+
+  // Faults a user met: a shrunk window let the pickers' panel cover the side panel; the
+  // log stopped following once the generated list took a row of the side panel; the
+  // button stayed enabled with nothing left to do and the status bar lost the path; the
+  // customers' empty names came first.
+  void theWindowAsAUserMeetsIt() {
+    Demo d(20000);
+    d.window->resize(200, 150);
+    QCoreApplication::processEvents();
+    auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(d.window.get(), QPoint(0, 0)), w->size()); };
+    QVERIFY(inWindow(d.window->form()).right() < inWindow(d.window->log()).left());
+    QVERIFY(d.window->rect().contains(inWindow(d.window->form())));
+    QPushButton* million = nullptr;
+    for (auto* b : d.window->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("A million rows")) million = b;
+    QVERIFY(million && million->isEnabled());
+    QVERIFY(d.window->rect().contains(inWindow(million)));
+
+    for (int i = 0; i < 200; ++i) d.window->typeInto(QStringLiteral("Country"), QStringLiteral("x"));
+    QScrollBar* bar = d.window->log()->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    million->click();
+    QVERIFY(d.window->picker(QStringLiteral("Items")));
+    QVERIFY(!million->isEnabled());
+    d.window->typeInto(QStringLiteral("Customer"), QStringLiteral("M"));
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(d.window->log()->toPlainText().section(QLatin1Char('\n'), -1).contains(QStringLiteral("KeyUp KeyCode=77")));
+    bool pathShown = false;
+    for (auto* l : d.window->statusBar()->findChildren<QLabel*>())
+      pathShown = pathShown || l->text().startsWith(QStringLiteral("Sample database: "));
+    QVERIFY(pathShown);
+
+    gp::ListGrid& customers = d.g("Customer").DBGrid1;
+    const int rows = customers.rowCount();
+    QCOMPARE(rows, 3000);
+    QVERIFY(!customers.cellText(0, 0, gp::Locale::enUS()).empty());
+    QVERIFY(customers.cellText(rows - 1, 0, gp::Locale::enUS()).empty());
   }
 
   void withoutADisplayTheProgramSaysHowToRunIt() {

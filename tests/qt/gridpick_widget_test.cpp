@@ -111,6 +111,29 @@ class GridPickWidgetTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // A find that jumps shows its row first, with the rows after it; the list's own moves
+  // scroll as little as they must; the list draws its focus on the current row.
+  void findsScrollToTheTopAndTheListShowsItsFocus() {
+    gp::test::TempDatabase db(kCustomersSql);
+    QtForm f(db);
+    f.key(Qt::Key_Tab);
+    f.type("name 2");  // Anna, Bruno, Carla, then Name 001...: "Name 200" is row 202
+    QCOMPARE(f.g().DBGrid1.currentRow(), 202);
+    QCOMPARE(f.view()->rowAt(0), 202);
+    const QImage unfocused = f.view()->viewport()->grab().toImage();
+    f.key(Qt::Key_Down);  // the focus into the list
+    QCOMPARE(QApplication::focusWidget(), f.view());
+    const QImage focused = f.view()->viewport()->grab().toImage();
+    const QRect row = f.view()->visualRect(f.view()->model()->index(202, 0));
+    QVERIFY(focused.copy(row) != unfocused.copy(row));
+    const int shown = f.g().DBGrid1.visibleRows();
+    for (int i = 0; i < shown; ++i) f.key(Qt::Key_Down);
+    QCOMPARE(f.g().DBGrid1.currentRow(), 202 + shown);
+    QCOMPARE(f.view()->rowAt(0), 203);  // one row on, the current one at the bottom
+    f.key(Qt::Key_Up);
+    QCOMPARE(f.view()->rowAt(0), 203);
+  }
+
   void typingMovesTheListAndEnterChooses() {
     gp::test::TempDatabase db(kCustomersSql);
     QtForm f(db);

@@ -329,6 +329,34 @@ bool ListGridView::focusNextPrevChild(bool next) {
   return host_->focusPastControl(next);
 }
 
+// While the list has the focus its current row carries a dotted frame over the marquee,
+// so the user sees where the arrow keys act.
+void ListGridView::paintEvent(QPaintEvent* e) {
+  QTableView::paintEvent(e);
+  const int cur = grid_.currentRow();
+  const int cols = model_->columnCount();
+  if (!hasFocus() || cur < 0 || cur >= model_->rowCount() || cols == 0) return;
+  const QRect row = visualRect(model_->index(cur, 0)).united(visualRect(model_->index(cur, cols - 1)));
+  if (!row.isValid() || !row.intersects(viewport()->rect())) return;
+  QPainter p(viewport());
+  const bool highlighted = grid_.marqueeStyle == 3 || grid_.marqueeStyle == 4;
+  QPen pen(highlighted ? palette().color(QPalette::Active, QPalette::HighlightedText) : toQColor(grid_.foreColor),
+           1, Qt::DotLine);
+  pen.setCosmetic(true);
+  p.setPen(pen);
+  p.drawRect(row.adjusted(0, 0, -1, -1));
+}
+
+void ListGridView::focusInEvent(QFocusEvent* e) {
+  QTableView::focusInEvent(e);
+  viewport()->update();
+}
+
+void ListGridView::focusOutEvent(QFocusEvent* e) {
+  QTableView::focusOutEvent(e);
+  viewport()->update();
+}
+
 bool ListGridView::eventFilter(QObject* watched, QEvent* e) {
   if (watched == horizontalHeader()->viewport()) {
     // The headings are part of the list: their clicks are the list's mouse events, and

@@ -75,6 +75,9 @@ class ListGridView : public QTableView {
   bool eventFilter(QObject* watched, QEvent* e) override;
   bool viewportEvent(QEvent* e) override;
   bool focusNextPrevChild(bool next) override;
+  void paintEvent(QPaintEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   void applyScroll();

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -18,7 +19,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QThread>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -69,21 +73,28 @@ DemoWindow::DemoWindow(DemoOptions options, QWidget* parent)
       problem_ = tr("The sample database could not be made: %1").arg(toQ(e.description()));
     }
   }
+  lastFolder_ = QString::fromStdString(folder_.string());
   if (problem_.isEmpty()) {
     addSamplePickers();
-    QString shown = QString::fromStdString(samplePath_.string());
-    const QString home = QDir::homePath();
-    if (!home.isEmpty() && home != QLatin1String("/") && shown.startsWith(home + QLatin1Char('/')))
-      shown = QLatin1Char('~') + shown.mid(home.size());
-    statusBar()->showMessage(tr("Sample database: %1").arg(shown));
+    // A lasting part of the status bar, so passing messages do not take the path away.
+    databaseLabel_->setText(tr("Sample database: %1").arg(shownPath(samplePath_)));
   } else {
-    statusBar()->showMessage(problem_);
+    databaseLabel_->setText(problem_);
     logLine(tr("demo"), problem_);
   }
   if (options_.million && problem_.isEmpty()) {
     QString error;
     if (!addMillionList(&error)) logLine(tr("demo"), error);
   }
+  updateMillionCommands();
+}
+
+QString DemoWindow::shownPath(const std::filesystem::path& p) const {
+  QString shown = QString::fromStdString(p.string());
+  const QString home = QDir::homePath();
+  if (!home.isEmpty() && home != QLatin1String("/") && shown.startsWith(home + QLatin1Char('/')))
+    shown = QLatin1Char('~') + shown.mid(home.size());
+  return shown;
 }
 
 DemoWindow::~DemoWindow() {
@@ -109,6 +120,7 @@ void DemoWindow::buildUi() {
   auto* save = new QPushButton(tr("Save form..."), central);
   auto* load = new QPushButton(tr("Load form..."), central);
   auto* million = new QPushButton(tr("A million rows"), central);
+  millionButton_ = million;
   auto* about = new QPushButton(tr("About..."), central);
   for (auto* b : {save, load, million, about}) {
     b->setAutoDefault(false);
@@ -152,9 +164,14 @@ void DemoWindow::buildUi() {
   log_->setMinimumWidth(380);
   log_->setFocusPolicy(Qt::ClickFocus);
   connect(clear, &QPushButton::clicked, log_, &QPlainTextEdit::clear);
+  connect(log_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+    if (!appending_) followLog_ = v >= log_->verticalScrollBar()->maximum();
+  });
   right->addWidget(log_, 1);
   columns->addLayout(right, 1);
   setCentralWidget(central);
+  databaseLabel_ = new QLabel(this);
+  statusBar()->addPermanentWidget(databaseLabel_);
 
   QMenu* file = menuBar()->addMenu(tr("&File"));
   file->addAction(tr("&Save form..."), QKeySequence::Save, this, &DemoWindow::chooseSaveFile);
@@ -162,9 +179,13 @@ void DemoWindow::buildUi() {
   file->addSeparator();
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
   QMenu* list = menuBar()->addMenu(tr("&List"));
-  list->addAction(tr("A &million rows"), this, &DemoWindow::addMillionInteractively);
+  millionAction_ = list->addAction(tr("A &million rows"), this, &DemoWindow::addMillionInteractively);
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(tr("&About GridPick..."), this, &DemoWindow::showAbout);
+  // Shrunk below what its layouts need, the pickers' panel would cover the side panel
+  // and the buttons would be cut: the word-wrapped heading keeps the main window from
+  // taking the layouts' minimum on its own.
+  central->setMinimumSize(columns->totalMinimumSize());
 }
 
 namespace {
@@ -174,7 +195,8 @@ namespace {
 // begins with a semicolon loses that one semicolon, so a list whose first item is empty
 // starts with two.
 const PickerSetup kSetups[] = {
-    {u"SELECT CustomerID, Name, City, Country, Joined FROM Customers ORDER BY Name COLLATE NOCASE, CustomerID",
+    {u"SELECT CustomerID, Name, City, Country, Joined FROM Customers "
+     u"ORDER BY Name IS NULL, Name COLLATE NOCASE, CustomerID",
      u"CustomerID", u"Name", u"Name;City;Country;Joined", u"Name;City;Country;Joined",
      u"2100;1500;1300;1300", u";;;;Medium Date", u"0;0;0;2", -1, 3300},
     {u"SELECT c.Country, (SELECT COUNT(*) FROM Customers u WHERE u.Country = c.Country) AS Customers "
@@ -274,9 +296,14 @@ void DemoWindow::removePickers() {
   pickers_.clear();
 }
 
+// The log keeps showing its last line while the user has not scrolled up, also when the
+// window's layout shrinks it (a new picker's bound value takes a row of the side panel).
 void DemoWindow::logLine(const QString& who, const QString& line) {
   if (!showMoves_->isChecked() && line.startsWith(QLatin1String("event MouseMove"))) return;
+  appending_ = true;
   log_->appendPlainText(who.leftJustified(9, QLatin1Char(' ')) + QLatin1Char(' ') + line);
+  if (followLog_) log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+  appending_ = false;
 }
 
 GridPickWidget* DemoWindow::picker(const QString& name) const {
@@ -347,23 +374,28 @@ bool DemoWindow::loadForm(const std::filesystem::path& path, QString* error) {
     ++row;
   }
   logLine(tr("demo"), tr("loaded %1").arg(QString::fromStdString(path.string())));
+  updateMillionCommands();
   return true;
 }
 
+// Both dialogs open where the user last saved or loaded a form (the cache folder at first).
 void DemoWindow::chooseSaveFile() {
-  const QString start = QString::fromStdString((folder_ / "form.json").string());
+  const QString start = QDir(lastFolder_).filePath(QStringLiteral("form.json"));
   const QString path = QFileDialog::getSaveFileName(this, tr("Save form"), start, tr("Form files (*.json)"));
   if (path.isEmpty()) return;
+  lastFolder_ = QFileInfo(path).absolutePath();
   QString error;
   if (!saveForm(path.toStdString(), &error)) QMessageBox::warning(this, tr("Save form"), error);
+  else statusBar()->showMessage(tr("Saved the form to %1").arg(shownPath(path.toStdString())), 8000);
 }
 
 void DemoWindow::chooseLoadFile() {
-  const QString start = QString::fromStdString(folder_.string());
-  const QString path = QFileDialog::getOpenFileName(this, tr("Load form"), start, tr("Form files (*.json)"));
+  const QString path = QFileDialog::getOpenFileName(this, tr("Load form"), lastFolder_, tr("Form files (*.json)"));
   if (path.isEmpty()) return;
+  lastFolder_ = QFileInfo(path).absolutePath();
   QString error;
   if (!loadForm(path.toStdString(), &error)) QMessageBox::warning(this, tr("Load form"), error);
+  else statusBar()->showMessage(tr("Loaded the form from %1").arg(shownPath(path.toStdString())), 8000);
 }
 
 // ---------------------------------------------------------------- the rest
@@ -385,18 +417,59 @@ bool DemoWindow::addMillionList(QString* error) {
   connectPicker(p);
   updateBound(p);
   logLine(tr("demo"), tr("Items lists %1 rows").arg(p.widget->control().DBGrid1.rowCount()));
+  updateMillionCommands();
   return true;
 }
 
+// The database is made on a thread of its own (it touches no control) while a busy
+// progress dialog runs; the list then opens on the UI thread, as every control call must.
 void DemoWindow::addMillionInteractively() {
+  if (makingMillion_ || picker(QStringLiteral("Items"))) return;
+  makingMillion_ = true;
+  updateMillionCommands();
+  const QString rows = QLocale().toString(options_.millionRows);
+  QProgressDialog progress(tr("Making a database of %1 rows...").arg(rows), QString(), 0, 0, this);
+  progress.setWindowTitle(tr("A million rows"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.show();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  statusBar()->showMessage(tr("Making a list of %1 rows...").arg(options_.millionRows));
-  QCoreApplication::processEvents();
   QString error;
-  const bool ok = addMillionList(&error);
+  const std::filesystem::path folder = folder_;
+  const int count = options_.millionRows;
+  QThread* maker = QThread::create([&error, folder, count] {
+    try {
+      generatedListDatabase(folder, count);
+    } catch (const gp::Error& e) {
+      error = toQ(e.description());
+    } catch (const std::exception& e) {
+      error = QString::fromLocal8Bit(e.what());
+    }
+  });
+  QEventLoop wait;
+  connect(maker, &QThread::finished, &wait, &QEventLoop::quit);
+  maker->start();
+  wait.exec(QEventLoop::ExcludeUserInputEvents);
+  maker->wait();
+  delete maker;
+  bool ok = error.isEmpty();
+  if (ok) {
+    progress.setLabelText(tr("Opening the list of %1 rows...").arg(rows));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ok = addMillionList(&error);  // the database is there now: only the opening is left
+  }
+  progress.close();
   QApplication::restoreOverrideCursor();
-  statusBar()->clearMessage();
+  makingMillion_ = false;
+  updateMillionCommands();
   if (!ok) QMessageBox::warning(this, tr("A million rows"), error);
+  else statusBar()->showMessage(tr("Items lists %1 rows").arg(rows), 8000);
+}
+
+void DemoWindow::updateMillionCommands() {
+  const bool offered = problem_.isEmpty() && !makingMillion_ && !picker(QStringLiteral("Items"));
+  if (millionButton_) millionButton_->setEnabled(offered);
+  if (millionAction_) millionAction_->setEnabled(offered);
 }
 
 void DemoWindow::setRegionalSettings(const QString& name) {

@@ -19,6 +19,8 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QPlainTextEdit;
+class QAction;
+class QPushButton;
 
 namespace gp::demo {
 
@@ -81,6 +83,9 @@ class DemoWindow : public QMainWindow {
   void chooseSaveFile();
   void chooseLoadFile();
   void addMillionInteractively();
+  // "A million rows" is offered while the form has no such list and none is being made.
+  void updateMillionCommands();
+  QString shownPath(const std::filesystem::path& p) const;
 
   DemoOptions options_;
   gp::Locale locale_;
@@ -92,6 +97,13 @@ class DemoWindow : public QMainWindow {
   QPlainTextEdit* log_ = nullptr;
   QCheckBox* showMoves_ = nullptr;
   QComboBox* regional_ = nullptr;
+  QLabel* databaseLabel_ = nullptr;    // the status bar's lasting part: the sample's path
+  QPushButton* millionButton_ = nullptr;
+  QAction* millionAction_ = nullptr;
+  bool makingMillion_ = false;         // addMillionInteractively is under way
+  bool followLog_ = true;              // the log shows its last line; the user scrolling up clears it
+  bool appending_ = false;             // logLine's own scrolling, not the user's
+  QString lastFolder_;                 // where the save and load dialogs open next
   std::vector<Picker> pickers_;
 };
 
