@@ -167,7 +167,7 @@ int16_t GridPick::getSearchDisable() const { return props_.SearchDisable; }
 
 GridPick::Rect GridPick::closedRect() const {
   if (nonZero(st_.mListShown))
-    return {double(st_.mClosedLeft), double(st_.mClosedTop), double(st_.mClosedWidth), double(st_.mClosedHeight)};
+    return {double(st_.mClosed.left), double(st_.mClosed.top), double(st_.mClosed.width), double(st_.mClosed.height)};
   return {site_.left(), site_.top(), site_.surfaceWidth(), site_.surfaceHeight()};
 }
 

@@ -238,6 +238,9 @@ class GridPick {
 
   // ----- Helpers -----
   void wireChildren();
+  // The body of Resize: reads the inputs, computes and applies the layout (layout.h);
+  // false when it failed and was reported.
+  bool runLayout();
   // Shows the error report for `site` (a modal box) unless the site swallows the number.
   void report(ReportSite site, const Error& e);
   // The choice of a row (the grid key handler for 13 and 17).

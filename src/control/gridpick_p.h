@@ -8,6 +8,16 @@
 
 namespace gp {
 
+// Where the control stands in its container and its children inside it (twips), in one
+// state of the list.
+struct Geometry {
+  int32_t top = 0, left = 0, width = 0, height = 0;  // the control
+  int32_t textTop = 0, textLeft = 0;                  // Text2
+  int32_t buttonTop = 0, buttonLeft = 0;              // Command1
+  int32_t gridTop = 0;                                // DBGrid1 (always at left 0)
+  bool operator==(const Geometry&) const = default;
+};
+
 // State members. All start false, 0 or empty when the object is created. Flags are
 // 16-bit booleans (platform/flags.h); each handler reads them with isTrue or nonZero as
 // it always has.
@@ -44,17 +54,12 @@ struct State {
   // closing). DropDown true while this is false is an open state not yet shown, as
   // restored from the property store; the next layout shows it.
   int16_t mListShown = 0;
+  // Where the layout found the control and the container (read by Paint to tell a move
+  // or a resize of the container), and where the control and its children stand while
+  // the list is closed and while it is open.
   int32_t mLayoutLeft = 0, mLayoutTop = 0;
   int32_t mLayoutContainerWidth = 0, mLayoutContainerHeight = 0;
-  int32_t mClosedHeight = 0, mOpenHeight = 0;
-  int32_t mClosedWidth = 0, mOpenWidth = 0;
-  int32_t mClosedTop = 0, mOpenTop = 0;
-  int32_t mClosedLeft = 0, mOpenLeft = 0;
-  int32_t mClosedTextTop = 0, mOpenTextTop = 0;
-  int32_t mClosedTextLeft = 0, mOpenTextLeft = 0;
-  int32_t mClosedButtonTop = 0, mOpenButtonTop = 0;
-  int32_t mClosedButtonLeft = 0, mOpenButtonLeft = 0;
-  int32_t mClosedGridTop = 0, mOpenGridTop = 0;
+  Geometry mClosed, mOpen;
 };
 
 // Properties whose value the control keeps itself (zero values until InitProperties or

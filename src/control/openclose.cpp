@@ -16,15 +16,15 @@ void GridPick::ListaApri() {
   try {
     Command1.setVisible(false);
     Text2.setVisible(false);
-    DBGrid1.setTop(st_.mOpenGridTop);
-    Command1.setTop(st_.mOpenButtonTop);
-    Text2.setTop(st_.mOpenTextTop);
-    Command1.setLeft(st_.mOpenButtonLeft);
-    Text2.setLeft(st_.mOpenTextLeft);
-    site_.setTop(st_.mOpenTop);
-    site_.setLeft(st_.mOpenLeft);
-    site_.setSurfaceWidth(float(st_.mOpenWidth));
-    site_.setSurfaceHeight(float(st_.mOpenHeight));
+    DBGrid1.setTop(st_.mOpen.gridTop);
+    Command1.setTop(st_.mOpen.buttonTop);
+    Text2.setTop(st_.mOpen.textTop);
+    Command1.setLeft(st_.mOpen.buttonLeft);
+    Text2.setLeft(st_.mOpen.textLeft);
+    site_.setTop(st_.mOpen.top);
+    site_.setLeft(st_.mOpen.left);
+    site_.setSurfaceWidth(float(st_.mOpen.width));
+    site_.setSurfaceHeight(float(st_.mOpen.height));
     if (isTrue(props_.BringToFront)) site_.zOrder(0);
     DBGrid1.leftCol = 0;  // property 6: back to the first column
     Command1.setVisible(true);
@@ -56,15 +56,15 @@ void GridPick::ListaChiudi() {
   try {
     Command1.setVisible(false);
     Text2.setVisible(false);
-    site_.setSurfaceHeight(float(st_.mClosedHeight));
-    site_.setSurfaceWidth(float(st_.mClosedWidth));
-    site_.setLeft(st_.mClosedLeft);
-    site_.setTop(st_.mClosedTop);
-    DBGrid1.setTop(st_.mClosedGridTop);
-    Command1.setTop(st_.mClosedButtonTop);
-    Text2.setTop(st_.mClosedTextTop);
-    Text2.setLeft(st_.mClosedTextLeft);
-    Command1.setLeft(st_.mClosedButtonLeft);
+    site_.setSurfaceHeight(float(st_.mClosed.height));
+    site_.setSurfaceWidth(float(st_.mClosed.width));
+    site_.setLeft(st_.mClosed.left);
+    site_.setTop(st_.mClosed.top);
+    DBGrid1.setTop(st_.mClosed.gridTop);
+    Command1.setTop(st_.mClosed.buttonTop);
+    Text2.setTop(st_.mClosed.textTop);
+    Text2.setLeft(st_.mClosed.textLeft);
+    Command1.setLeft(st_.mClosed.buttonLeft);
     Command1.setVisible(true);
     Text2.setVisible(true);
     props_.DropDown = False;

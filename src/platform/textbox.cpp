@@ -99,11 +99,10 @@ void TextBox::setMaxLength(int32_t v) {
   maxLength_ = v;
 }
 
-// Negative sizes from a layout that does not fit are drawn as empty.
 void TextBox::setLeft(double v) { setPlacement(placement.left, v, onLayoutChanged); }
 void TextBox::setTop(double v) { setPlacement(placement.top, v, onLayoutChanged); }
-void TextBox::setWidth(double v) { setPlacement(placement.width, std::max(0.0, v), onLayoutChanged); }
-void TextBox::setHeight(double v) { setPlacement(placement.height, std::max(0.0, v), onLayoutChanged); }
+void TextBox::setWidth(double v) { setPlacement(placement.width, placedSize(v), onLayoutChanged); }
+void TextBox::setHeight(double v) { setPlacement(placement.height, placedSize(v), onLayoutChanged); }
 void TextBox::setVisible(bool v) {
   if (placement.visible == v) return;
   placement.visible = v;
@@ -196,8 +195,8 @@ void TextBox::userKeyUp(int16_t keyCode, int16_t shift) {
 
 void CommandButton::setLeft(double v) { setPlacement(placement.left, v, onLayoutChanged); }
 void CommandButton::setTop(double v) { setPlacement(placement.top, v, onLayoutChanged); }
-void CommandButton::setWidth(double v) { setPlacement(placement.width, std::max(0.0, v), onLayoutChanged); }
-void CommandButton::setHeight(double v) { setPlacement(placement.height, std::max(0.0, v), onLayoutChanged); }
+void CommandButton::setWidth(double v) { setPlacement(placement.width, placedSize(v), onLayoutChanged); }
+void CommandButton::setHeight(double v) { setPlacement(placement.height, placedSize(v), onLayoutChanged); }
 void CommandButton::setVisible(bool v) {
   if (placement.visible == v) return;
   placement.visible = v;

@@ -43,6 +43,10 @@ struct Placement {
   bool visible = true;
 };
 
+// The size a text box or a button takes when asked for `v`: a negative size, from a
+// layout that does not fit, is drawn as empty.
+inline double placedSize(double v) { return 0.0 < v ? v : 0.0; }  // NaN too is empty
+
 class TextBox {
  public:
   TextBox() = default;

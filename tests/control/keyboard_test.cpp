@@ -132,8 +132,8 @@ TEST(Keys, AUserTabsInSearchesChoosesClicksAndTabsOut) {
   inst.move(3000, 4000);
   inst.resize(2580, 300);
   const State& s = GridPickTestAccess::state(g);
-  ASSERT_EQ(s.mOpenTop, 1915);
-  ASSERT_EQ(s.mOpenLeft, 1825);
+  ASSERT_EQ(s.mOpen.top, 1915);
+  ASSERT_EQ(s.mOpen.left, 1825);
   const Geometry closed = closedOf(s), open = openOf(s);
   ASSERT_EQ(shownOf(inst), closed);
   form.clearTrace();

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 #include <optional>
 
 #include "control/gridpick_p.h"
+#include "control/layout.h"
 #include "support/geometry_fixture.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/strings.h"
@@ -18,6 +22,16 @@ using test::Geometry;
 using test::closedOf;
 using test::openOf;
 using test::shownOf;
+
+// The widths AssettaGrid gives the columns of a ColsSize list: whole twips.
+std::vector<float> columnWidths(std::u16string_view sizes) {
+  std::vector<float> widths;
+  if (sizes.empty()) return widths;
+  std::string text = utf8(std::u16string(sizes)) + ";";
+  for (size_t at = 0, semi; (semi = text.find(';', at)) != std::string::npos; at = semi + 1)
+    widths.push_back(float(std::trunc(std::stod(text.substr(at, semi - at)))));
+  return widths;
+}
 
 TEST(Layout, ClosedAndOpenGeometry) {
   struct Case {
@@ -78,6 +92,25 @@ TEST(Layout, ClosedAndOpenGeometry) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The pure halves, from the inputs a new control gives the layout.
+    LayoutInputs in;
+    in.left = c.left;
+    in.top = c.top;
+    in.containerWidth = c.formWidth;
+    in.innerHeight = c.scaleHeight.value_or(c.formHeight);
+    in.surfaceWidth = c.width;
+    in.surfaceHeight = c.height;
+    in.textWidth = 2415;
+    in.textHeight = 285;
+    in.buttonWidth = 180;
+    in.listHeight = c.listHeight;
+    const LayoutResult r = layOutOpen(layOutClosed(in, Layout{}), in, columnWidths(c.sizes));
+    EXPECT_FALSE(r.error);
+    EXPECT_EQ(r.reached, LayoutReach::Done);
+    EXPECT_EQ(r.layout.open, c.open);
+    EXPECT_EQ(r.layout.closed, c.closed);
+
+    // The same through a control in a form, and as the opening and the closing apply it.
     headless::Form form;
     form.width = c.formWidth;
     form.height = c.formHeight;
@@ -127,7 +160,7 @@ TEST(Layout, ColumnWidthsAreSummedRoundingEachStep) {
   ASSERT_EQ(g.DBGrid1.columns->count(), 2);
   ASSERT_EQ(g.DBGrid1.columns->item(1)->width, 1000.5f);
   // 1000.5 -> 1000, 2000.5 -> 2000 (halves to even), then 255.
-  EXPECT_EQ(GridPickTestAccess::state(g).mOpenWidth, 2255);
+  EXPECT_EQ(GridPickTestAccess::state(g).mOpen.width, 2255);
 }
 
 TEST(Layout, AFailedSumKeepsThePartialWidth) {
@@ -135,7 +168,7 @@ TEST(Layout, AFailedSumKeepsThePartialWidth) {
   auto& inst = form.add(Build::V196);
   GridPick& g = inst.control();
   const State& s = GridPickTestAccess::state(g);
-  ASSERT_EQ(s.mOpenWidth, 2580);
+  ASSERT_EQ(s.mOpen.width, 2580);
   g.letColsField(u"A;B;C");
   g.letColsSize(u"1000;3000000000;7");  // the second sum leaves the 32-bit range
   form.clearTrace();
@@ -144,13 +177,61 @@ TEST(Layout, AFailedSumKeepsThePartialWidth) {
   ASSERT_EQ(form.trace.size(), 1u);
   EXPECT_EQ(utf8(form.trace[0].text), "6    /M_006 \n\nOverflow");
   // The width summed so far is kept; the later steps keep the previous layout's values.
-  EXPECT_EQ(s.mOpenWidth, 1000);
-  EXPECT_EQ(s.mClosedLeft, 200);
-  EXPECT_EQ(s.mOpenButtonLeft, 2400);
-  EXPECT_EQ(s.mOpenLeft, 200);
+  EXPECT_EQ(s.mOpen.width, 1000);
+  EXPECT_EQ(s.mClosed.left, 200);
+  EXPECT_EQ(s.mOpen.buttonLeft, 2400);
+  EXPECT_EQ(s.mOpen.left, 200);
   EXPECT_EQ(s.mLayoutTop, 500);
-  EXPECT_EQ(s.mClosedTop, 120);
+  EXPECT_EQ(s.mClosed.top, 120);
   EXPECT_EQ(s.mLayingOut, False);
+}
+
+// A failing step stops the pure layout where it stands: what it computed before is new,
+// the rest is the previous layout's, and the reach says which children's sizes to apply.
+TEST(Layout, AFailingStepKeepsThePreviousValuesAfterIt) {
+  Layout previous;
+  previous.open = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  previous.closed = previous.open;
+  LayoutInputs in;
+  in.left = 200;
+  in.top = 500;
+  in.containerWidth = 9000;
+  in.innerHeight = 6000;
+  in.surfaceWidth = 2580;
+  in.surfaceHeight = 300;
+  in.textWidth = 2400;
+  in.textHeight = 300;
+  in.buttonWidth = 180;
+  in.listHeight = 2055;
+
+  LayoutResult closed = layOutClosed(in, previous);
+  ASSERT_FALSE(closed.error);
+  ASSERT_EQ(closed.reached, LayoutReach::ButtonPlaced);
+  const float widths[] = {1000, 3e9f, 7};
+  const LayoutResult r = layOutOpen(closed, in, widths);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->number(), err::Overflow);
+  EXPECT_EQ(r.reached, LayoutReach::ButtonPlaced);
+  EXPECT_EQ(r.layout.open.width, 1000);  // summed so far
+  EXPECT_EQ(r.layout.open.left, 200);
+  EXPECT_EQ(r.layout.open.buttonLeft, 8);
+  EXPECT_EQ(r.layout.closed.top, 1);
+
+  in.top = 1e10;
+  const LayoutResult early = layOutClosed(in, previous);
+  ASSERT_TRUE(early.error);
+  EXPECT_EQ(early.reached, LayoutReach::None);
+  EXPECT_EQ(early.layout.left, 200);
+  EXPECT_EQ(early.layout.top, 0);
+  EXPECT_EQ(early.layout.closed, previous.closed);
+
+  in.top = 500;
+  in.innerHeightError = Error(438);
+  const LayoutResult unread = layOutClosed(in, previous);
+  ASSERT_TRUE(unread.error);
+  EXPECT_EQ(unread.error->number(), 438);
+  EXPECT_EQ(unread.layout.containerWidth, 9000);
+  EXPECT_EQ(unread.layout.containerHeight, 0);
 }
 
 TEST(Layout, Build180WithoutScaleHeightReportsEveryLayout) {
@@ -169,7 +250,7 @@ TEST(Layout, Build180WithoutScaleHeightReportsEveryLayout) {
   EXPECT_EQ(s.mLayingOut, False);
   // Members read before the failing one keep their new values; the rest were never set.
   EXPECT_EQ(s.mLayoutContainerWidth, 9000);
-  EXPECT_EQ(s.mClosedHeight, 0);
+  EXPECT_EQ(s.mClosed.height, 0);
 
   // The same container with ScaleHeight lays out in build 1.80.
   form.scaleHeight = 5600;
@@ -177,7 +258,7 @@ TEST(Layout, Build180WithoutScaleHeightReportsEveryLayout) {
   inst.resize(3000, 525);
   EXPECT_TRUE(form.trace.empty());
   EXPECT_EQ(s.mLayoutContainerHeight, 5600);
-  EXPECT_EQ(s.mClosedHeight, 525);
+  EXPECT_EQ(s.mClosed.height, 525);
 }
 
 TEST(Layout, PaintLaysOutAfterMovesAndContainerResizes) {
@@ -189,7 +270,7 @@ TEST(Layout, PaintLaysOutAfterMovesAndContainerResizes) {
   g.letColsSize(u"1500;2000");
   inst.resize(2580, 300);
   const State& s = GridPickTestAccess::state(g);
-  ASSERT_EQ(s.mOpenLeft, 1825);
+  ASSERT_EQ(s.mOpen.left, 1825);
 
   // A Left equal to the open Left is no move (an opening left it there).
   inst.move(1825, 120);
@@ -199,21 +280,21 @@ TEST(Layout, PaintLaysOutAfterMovesAndContainerResizes) {
   inst.move(2000, 120);
   form.paint(inst);
   EXPECT_EQ(s.mLayoutLeft, 2000);
-  EXPECT_EQ(s.mClosedLeft, 2000);
+  EXPECT_EQ(s.mClosed.left, 2000);
 
   inst.move(2000, 400);
   form.paint(inst);
-  EXPECT_EQ(s.mClosedTop, 400);
+  EXPECT_EQ(s.mClosed.top, 400);
 
   form.width = 8000;
   form.paint(inst);
   EXPECT_EQ(s.mLayoutContainerWidth, 8000);
-  EXPECT_EQ(s.mOpenLeft, 2000);  // room enough now
+  EXPECT_EQ(s.mOpen.left, 2000);  // room enough now
 
   form.scaleHeight = 700;
   form.paint(inst);
   EXPECT_EQ(s.mLayoutContainerHeight, 700);
-  EXPECT_EQ(s.mOpenTop, 400);  // no room above either: still downward
+  EXPECT_EQ(s.mOpen.top, 400);  // no room above either: still downward
 
   // A colour alone starts no layout; the next layout follows it.
   form.backColor = 0x00FF00;
@@ -235,7 +316,7 @@ TEST(Layout, NothingIsLaidOutWhileTheListIsOpen) {
   inst.resize(3000, 2385);
   EXPECT_EQ(GridPickTestAccess::state(g).mLayoutLeft, 120);
   EXPECT_EQ(g.DBGrid1.placement.height, 2055);
-  EXPECT_EQ(GridPickTestAccess::state(g).mOpenHeight, 2385);
+  EXPECT_EQ(GridPickTestAccess::state(g).mOpen.height, 2385);
 
   inst.resize(2580, 2385);  // the host gives the open size back
   g.ListaChiudi();
@@ -246,7 +327,7 @@ TEST(Layout, NothingIsLaidOutWhileTheListIsOpen) {
   EXPECT_EQ(GridPickTestAccess::state(g).mLayoutLeft, 500);
   EXPECT_EQ(GridPickTestAccess::state(g).mLayoutContainerWidth, 5000);
   EXPECT_EQ(g.DBGrid1.placement.height, 1000);
-  EXPECT_EQ(GridPickTestAccess::state(g).mOpenHeight, 1330);
+  EXPECT_EQ(GridPickTestAccess::state(g).mOpen.height, 1330);
 }
 
 }  // namespace

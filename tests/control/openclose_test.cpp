@@ -21,7 +21,7 @@ Lines tagged(const headless::Form& form) {
 
 bool shownOpen(headless::Instance& inst) {
   const State& s = GridPickTestAccess::state(inst.control());
-  return s.mListShown != 0 && inst.surfaceHeight() == s.mOpenHeight;
+  return s.mListShown != 0 && inst.surfaceHeight() == s.mOpen.height;
 }
 
 const char* kRows =

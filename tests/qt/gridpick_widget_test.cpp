@@ -265,9 +265,9 @@ class GridPickWidgetTest : public QObject {
     f.pick->sync();
     const auto& st = gp::GridPickTestAccess::state(f.g());
     const double tpp = f.pick->twipsPerPixel();
-    QCOMPARE(f.pick->geometry(), gp::qt::pixelRect(st.mOpenLeft, st.mOpenTop, st.mOpenWidth, st.mOpenHeight, tpp));
-    QVERIFY(st.mOpenTop < st.mClosedTop);
-    QVERIFY(st.mOpenLeft < st.mClosedLeft);
+    QCOMPARE(f.pick->geometry(), gp::qt::pixelRect(st.mOpen.left, st.mOpen.top, st.mOpen.width, st.mOpen.height, tpp));
+    QVERIFY(st.mOpen.top < st.mClosed.top);
+    QVERIFY(st.mOpen.left < st.mClosed.left);
     QVERIFY(f.window.rect().contains(f.pick->geometry()));
     // The text box stays where it was on the screen, the list lies above it.
     QCOMPARE(f.pick->textBox()->mapToGlobal(QPoint(0, 0)), textOnScreen);

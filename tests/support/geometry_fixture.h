@@ -9,27 +9,20 @@
 #include "control/gridpick.h"
 #include "hosts/headless/headless_host.h"
 
-namespace gp::test {
-
-struct Geometry {
-  int32_t top, left, width, height, textTop, textLeft, buttonTop, buttonLeft, gridTop;
-  bool operator==(const Geometry&) const = default;
-};
-
+namespace gp {
 inline std::ostream& operator<<(std::ostream& os, const Geometry& g) {
   return os << "{top " << g.top << ", left " << g.left << ", width " << g.width << ", height "
             << g.height << ", text " << g.textTop << "/" << g.textLeft << ", button "
             << g.buttonTop << "/" << g.buttonLeft << ", grid top " << g.gridTop << "}";
 }
+}  // namespace gp
 
-inline Geometry openOf(const State& s) {
-  return {s.mOpenTop, s.mOpenLeft, s.mOpenWidth, s.mOpenHeight, s.mOpenTextTop,
-          s.mOpenTextLeft, s.mOpenButtonTop, s.mOpenButtonLeft, s.mOpenGridTop};
-}
-inline Geometry closedOf(const State& s) {
-  return {s.mClosedTop, s.mClosedLeft, s.mClosedWidth, s.mClosedHeight, s.mClosedTextTop,
-          s.mClosedTextLeft, s.mClosedButtonTop, s.mClosedButtonLeft, s.mClosedGridTop};
-}
+namespace gp::test {
+
+using gp::Geometry;
+
+inline Geometry openOf(const State& s) { return s.mOpen; }
+inline Geometry closedOf(const State& s) { return s.mClosed; }
 // Where the control and its children actually stand.
 inline Geometry shownOf(headless::Instance& inst) {
   GridPick& g = inst.control();
