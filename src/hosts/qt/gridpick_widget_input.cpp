@@ -44,7 +44,7 @@ void FocusTracker::changed(QWidget* /*old*/, QWidget* now) {
     auto* d = GridPickWidgetPrivate::get(w);
     if (d->inside_ && w->window() == win && !w->isAncestorOf(now)) {
       d->inside_ = false;
-      d->focusLeft();
+      d->guarded([d] { d->focusLeft(); });
     }
   }
   // The handlers above may have moved the focus again; only the focus as it is now
@@ -56,7 +56,7 @@ void FocusTracker::changed(QWidget* /*old*/, QWidget* now) {
     auto* d = GridPickWidgetPrivate::get(g);
     if (!d->inside_) {
       d->inside_ = true;
-      d->focusEntered();
+      d->guarded([d] { d->focusEntered(); });
     }
   }
 }

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -91,6 +92,7 @@ class TextBoxEdit : public QLineEdit {
   void showModel();
 
  protected:
+  bool event(QEvent* e) override;  // every handler below, guarded
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
@@ -117,6 +119,7 @@ class DropButton : public QToolButton {
   void showModel();
 
  protected:
+  bool event(QEvent* e) override;  // every handler below, guarded
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -210,6 +213,22 @@ class GridPickWidgetPrivate {
   template <class F> void setProperty(const char* name, F&& set);
 
   double twipsPerPixel() const;
+
+  // --- Errors that reach the host (gridpick_widget_errors.cpp).
+  // Runs what a Qt event handler does. An error the core lets out (it reports its own
+  // inside) is shown as the headless host reports one, an "error N ..." trace line and
+  // a message box, and the handler ends normally: an exception leaving a Qt event
+  // handler would end the program. The handler may have destroyed the widget by then.
+  template <class F>
+  void guarded(F&& f) noexcept {
+    QPointer<GridPickWidget> self(q_ptr);
+    try {
+      f();
+    } catch (...) {
+      hostError(self, std::current_exception());
+    }
+  }
+  static void hostError(const QPointer<GridPickWidget>& widget, std::exception_ptr error) noexcept;
 
   GridPickWidget* const q_ptr;
   gp::Locale locale_;

@@ -281,11 +281,12 @@ void GridPickWidgetPrivate::applyCursor() {
 
 // The keystrokes the control queued arrive as a posted event of the widget's own.
 bool GridPickWidget::event(QEvent* e) {
-  if (e->type() == kKeysEvent) {
-    d_func()->deliverKeys(static_cast<KeysEvent*>(e)->keys);
-    return true;
-  }
-  return QWidget::event(e);
+  bool handled = true;
+  d_func()->guarded([&] {
+    if (e->type() == kKeysEvent) d_func()->deliverKeys(static_cast<KeysEvent*>(e)->keys);
+    else handled = QWidget::event(e);
+  });
+  return handled;
 }
 
 }  // namespace gp::qt

@@ -14,7 +14,7 @@ void GridPickWidgetPrivate::scheduleSync() {
   if (syncPending_) return;
   syncPending_ = true;
   QMetaObject::invokeMethod(q_ptr, [this] {
-    if (syncPending_) syncNow();
+    if (syncPending_) guarded([&] { syncNow(); });
   }, Qt::QueuedConnection);
 }
 
@@ -52,7 +52,7 @@ void GridPickWidgetPrivate::applyGeometry() {
 void GridPickWidgetPrivate::schedulePaintCheck() {
   if (paintCheckPending_) return;
   paintCheckPending_ = true;
-  QMetaObject::invokeMethod(q_ptr, [this] { runPaintCheck(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(q_ptr, [this] { guarded([&] { runPaintCheck(); }); }, Qt::QueuedConnection);
 }
 
 void GridPickWidgetPrivate::runPaintCheck() {

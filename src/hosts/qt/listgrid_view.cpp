@@ -322,7 +322,11 @@ void ListGridView::resizeEvent(QResizeEvent* e) {
   applyScroll();
 }
 
-bool ListGridView::viewportEvent(QEvent* e) { return QTableView::viewportEvent(e); }
+bool ListGridView::viewportEvent(QEvent* e) {
+  bool handled = true;
+  host_->guarded([&] { handled = QTableView::viewportEvent(e); });
+  return handled;
+}
 
 bool ListGridView::focusNextPrevChild(bool next) {
   // Tab and Backtab in the list leave the control, as from its text box.
@@ -358,6 +362,12 @@ void ListGridView::focusOutEvent(QFocusEvent* e) {
 }
 
 bool ListGridView::eventFilter(QObject* watched, QEvent* e) {
+  bool handled = true;
+  host_->guarded([&] { handled = headingsEvent(watched, e); });
+  return handled;
+}
+
+bool ListGridView::headingsEvent(QObject* watched, QEvent* e) {
   if (watched == horizontalHeader()->viewport()) {
     // The headings are part of the list: their clicks are the list's mouse events, and
     // they neither sort nor resize.

@@ -65,6 +65,7 @@ class ListGridView : public QTableView {
   QPointF gridTwips(QPoint posInGrid) const;
 
  protected:
+  bool event(QEvent* e) override;  // every handler below, guarded
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -80,6 +81,7 @@ class ListGridView : public QTableView {
   void focusOutEvent(QFocusEvent* e) override;
 
  private:
+  bool headingsEvent(QObject* watched, QEvent* e);  // eventFilter, unguarded
   void applyScroll();
   void userScrolledRows(int value);
   void userScrolledColumns(int value);
