@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev googletest
           nlohmann-json3-dev libicu-dev libbenchmark-dev qt6-base-dev fonts-dejavu-core xvfb xauth
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev
+          unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -14,3 +15,18 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The ODBC drivers the tests name; their packages register them, this only repairs a
+# registration that is missing.
+register_driver() {
+  local name=$1 template=$2
+  odbcinst -q -d -n "$name" >/dev/null 2>&1 && return 0
+  [ -r "$template" ] || { echo "No ODBC driver '$name' and no template to register it from" >&2; return 1; }
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  local section
+  section=$(awk -v want="[$name]" '$0 == want {on = 1; print; next} /^\[/ {on = 0} on' "$template")
+  [ -n "$section" ] || { echo "The template '$template' has no driver '$name'" >&2; return 1; }
+  printf '%s\n' "$section" | $SUDO odbcinst -i -d -r >/dev/null
+}
+register_driver "PostgreSQL Unicode" /usr/share/psqlodbc/odbcinst.ini.template
+register_driver "SQLite3" /usr/share/sqliteodbc/unixodbc.ini

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal build and once
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then a short, repeatable run of
-# every fuzz target (scripts/fuzz.sh --brief).
+# every fuzz target (scripts/fuzz.sh --brief). Both test runs share one private
+# PostgreSQL server (scripts/pg-test-server.sh), stopped and removed at the end whatever
+# the result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+GRIDPICK_PG_DIR=""
+trap 'if [ -n "$GRIDPICK_PG_DIR" ]; then scripts/pg-test-server.sh stop "$GRIDPICK_PG_DIR"; fi' EXIT
+trap 'exit 130' INT TERM HUP
+pg_env=$(scripts/pg-test-server.sh start)
+eval "$pg_env"
+# The server's tests fail, not skip, when they find no server.
+export GRIDPICK_PG_REQUIRED=1
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

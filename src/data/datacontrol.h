@@ -1,7 +1,8 @@
 // The data control: opens the list's recordset from its settings through one of the
 // database engines (engines/engine.h) and notifies its owner. Connect "Access" (the
 // design value) or empty selects a database file by its content; DatabaseName is the
-// path of an existing file, opened read-only.
+// path of an existing file, opened read-only. Connect "ODBC;<connection string>" reads
+// from a server through its ODBC driver; DatabaseName is not used for it.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -39,7 +40,8 @@ class DataControl {
   // Closes and re-opens the recordset from the settings and makes its first record
   // current (Reposition). Errors: 3024 missing file (no file is created), 3170 unknown
   // Connect, 3219 a record source that is not one read-only statement, 3078 no such
-  // table, 3049 for other engine failures, 380 a RecordsetType other than 0, 1, 2. An
+  // table, 3049 for other engine failures, 3151 an ODBC connection that failed and 3146
+  // an ODBC call that failed, 380 a RecordsetType other than 0, 1, 2. An
   // empty RecordSource gives no recordset. The open recordset is replaced only once the
   // new one is read: on an error it stays, and so it does when the Validate raised
   // for leaving its current record (action Close) is cancelled.

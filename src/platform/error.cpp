@@ -33,6 +33,8 @@ std::u16string errorText(int32_t number) {
     case err::DatabaseError: return u"The database could not be read.";
     case err::OpeningStopped: return u"The opening of the list was stopped.";
     case err::TooFewParameters: return u"The record source has a parameter that nothing gives a value to.";
+    case err::OdbcCallFailed: return u"ODBC--call failed.";
+    case err::OdbcConnectFailed: return u"ODBC--connection failed.";
     default: return u"Application-defined or object-defined error";
   }
 }

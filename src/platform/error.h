@@ -36,6 +36,8 @@ inline constexpr int32_t CriteriaTypeMismatch = 3464;
 inline constexpr int32_t DatabaseError = 3049;        // the engine failed to read the database
 inline constexpr int32_t OpeningStopped = 3059;       // an opening cancelled, or past its time limit
 inline constexpr int32_t TooFewParameters = 3061;     // a record source with a parameter nothing fills
+inline constexpr int32_t OdbcCallFailed = 3146;       // a call through ODBC failed
+inline constexpr int32_t OdbcConnectFailed = 3151;    // an ODBC connection could not be made
 }  // namespace err
 
 // Our own short text for a number we raise; "Application-defined or object-defined error"

@@ -131,7 +131,7 @@ TEST(DataControlRefresh, ConnectAndSettings) {
     dc.connect = connect;
     EXPECT_EQ(errorOf([&] { dc.refresh(); }), 0) << utf8(connect);
   }
-  for (const char16_t* connect : {u"ODBC;DSN=x", u"dBASE IV;", u"Access;PWD=x"}) {
+  for (const char16_t* connect : {u"ODBC", u"dBASE IV;", u"Access;PWD=x"}) {
     dc.connect = connect;
     EXPECT_EQ(errorOf([&] { dc.refresh(); }), err::NoIsam) << utf8(connect);
   }

@@ -51,6 +51,7 @@ struct Engine {
 std::span<const Engine* const> engines();
 
 extern const Engine sqliteEngine;
+extern const Engine odbcEngine;
 
 // Error 3170 unless Connect selects an engine ("" and "Access": the file engines).
 void checkConnect(const std::u16string& connect);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/connect_text.h"
 #include "data/datacontrol.h"
 #include "data/engines/engine.h"
 #include "platform/strings.h"
@@ -10,7 +11,7 @@
 namespace gp {
 
 std::span<const Engine* const> engines() {
-  static const Engine* const all[] = {&sqliteEngine};
+  static const Engine* const all[] = {&sqliteEngine, &odbcEngine};
   return all;
 }
 
@@ -40,8 +41,9 @@ const Engine* connectEngine(const std::u16string& trimmed) {
   for (const Engine* e : engines())
     if (e->selectsConnect && e->selectsConnect(trimmed)) return e;
   if (!trimmed.empty() && !equalsIgnoreAsciiCase(trimmed, u"Access"))
-    throw Error(err::NoIsam, u"No database engine for the connection string '" + trimmed +
-                                 u"': leave Connect empty or set it to Access to read a SQLite database file.");
+    throw Error(err::NoIsam, u"No database engine for the connection string '" + maskPasswords(trimmed) +
+                                 u"': leave Connect empty or set it to Access to read a database file, or "
+                                 u"start it with ODBC; to read from a server.");
   return nullptr;
 }
 

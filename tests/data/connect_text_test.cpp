@@ -1,0 +1,44 @@
+// Connection strings: their pairs, and the masking of passwords in every form a driver
+// manager reads them.
+#include "data/connect_text.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/strings.h"
+
+namespace gp {
+namespace {
+
+TEST(ConnectText, PasswordsAreMaskedAndTheRestStaysAsWritten) {
+  struct Case {
+    const char16_t* connect;
+    const char16_t* masked;
+  };
+  const Case cases[] = {
+      {u"ODBC;DSN=x;UID=u;PWD=s3cret", u"ODBC;DSN=x;UID=u;PWD=****"},
+      {u"ODBC;DSN=x;pwd=s3cret;UID=u", u"ODBC;DSN=x;pwd=****;UID=u"},
+      {u"ODBC;Password = s3cret ;DSN=x", u"ODBC;Password =****;DSN=x"},
+      {u"ODBC;PWD={a;b}}c};DSN=x", u"ODBC;PWD=****;DSN=x"},
+      {u"ODBC;PWD={unclosed;DSN=x", u"ODBC;PWD=****"},
+      {u"PWD=one;Password=two", u"PWD=****;Password=****"},
+      {u"ODBC;DSN=x;PWD=", u"ODBC;DSN=x;PWD=****"},
+      {u"ODBC;DSN=x;UID=pwd", u"ODBC;DSN=x;UID=pwd"},
+      {u"Access", u"Access"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8(maskPasswords(c.connect)), utf8(c.masked)) << utf8(c.connect);
+}
+
+TEST(ConnectText, ValuesAndSecrets) {
+  const std::u16string cs = u"ODBC;DRIVER={PostgreSQL Unicode};Server = db ;PWD={p;w}}x};LoginTimeout=3;pwd=again";
+  EXPECT_EQ(connectValue(cs, u"driver"), u"PostgreSQL Unicode");
+  EXPECT_EQ(connectValue(cs, u"SERVER"), u"db");
+  EXPECT_EQ(connectValue(cs, u"LoginTimeout"), u"3");
+  EXPECT_EQ(connectValue(cs, u"UID"), std::nullopt);
+  EXPECT_EQ(connectSecrets(cs), (std::vector<std::u16string>{u"p;w}x", u"again"}));
+  EXPECT_EQ(scrubSecrets(u"user again said p;w}x twice: again", connectSecrets(cs)),
+            u"user **** said **** twice: ****");
+}
+
+}  // namespace
+}  // namespace gp

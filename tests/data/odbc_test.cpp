@@ -1,0 +1,297 @@
+// The ODBC engine against the PostgreSQL test server (and the SQLite ODBC driver): the
+// rows and field types of a table and a query, record sources refused before they
+// reach the server, writes refused by the server's read-only transaction, connection
+// failures in bounded time, and passwords that no message repeats.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/datacontrol.h"
+#include "platform/locale.h"
+#include "platform/strings.h"
+#include "support/fixtures.h"
+#include "support/pg_server.h"
+
+namespace gp {
+namespace {
+
+struct Failure {
+  int32_t number = 0;
+  std::u16string text;
+};
+
+Failure failureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    return {e.number(), e.description()};
+  }
+  return {};
+}
+
+std::shared_ptr<Recordset> open(const std::u16string& connect, const std::u16string& source,
+                                const std::u16string& databaseName = u"") {
+  return openRecordset(connect, databaseName, source, 2);
+}
+
+// Every value of a recordset as "Type value" (Null as "Null"), a row a line, with the
+// field names and type codes first.
+std::string dump(Recordset& rs) {
+  std::ostringstream out;
+  for (int f = 0; f < rs.fieldCount(); ++f)
+    out << (f ? " | " : "") << utf8(rs.column(f).name) << ":" << rs.column(f).type;
+  out << "\n";
+  for (int32_t r = 0; r < rs.recordCount(); ++r) {
+    for (int f = 0; f < rs.fieldCount(); ++f) {
+      Variant v = rs.valueAt(r, f);
+      out << (f ? " | " : "");
+      if (v.isNull()) {
+        out << "Null";
+      } else if (rs.column(f).kind == ColumnData::Kind::Blob) {
+        out << "Blob";
+        for (uint8_t b : rs.column(f).blobs[size_t(r)]) out << " " << std::hex << int(b) << std::dec;
+      }
+      else out << utf8(varTypeName(v.type())) << " " << utf8(v.toString(Locale::enUS()));
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+std::string readText(const std::string& relative) {
+  std::ifstream in(std::string(GRIDPICK_SOURCE_DIR) + "/" + relative);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A loopback port that nothing listens on.
+int closedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// A server that takes connections and never answers them, for the life of the object.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 8);
+    socklen_t n = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+std::u16string pgAt(int port, const std::string& extra = "") {
+  return u16("ODBC;DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=" + std::to_string(port) +
+             ";DATABASE=gridpick;UID=gridpick;PWD=Secret-Word-42" + extra);
+}
+
+std::string rowsOf(const std::u16string& connect, const std::u16string& table) {
+  auto rs = open(connect, u"SELECT count(*) AS n FROM " + table);
+  return utf8(rs->valueAt(0, 0).toString(Locale::enUS()));
+}
+
+TEST(OdbcPostgres, TableRowsAndTypesAsInADatabaseFile) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  auto rs = open(pg.connect(), u"customers");
+  test::TempDatabase file(readText("tests/data/customers.sql"));
+  auto local = open(u"", u"customers", file.path16());
+  EXPECT_EQ(dump(*rs), dump(*local));
+  const std::string rows = dump(*rs);
+  EXPECT_EQ(rows.substr(0, rows.find("Trujillo")),
+            "id:4 | name:10 | city:10 | balance:20 | since:8\nLong 1 | String Ana ");
+  // Names in another case find the table as the server stores it.
+  EXPECT_EQ(open(pg.connect(), u"Customers")->recordCount(), 8);
+  EXPECT_EQ(open(pg.connect(), u"public.customers")->recordCount(), 8);
+}
+
+TEST(OdbcPostgres, EveryKindOfValue) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  auto rs = open(pg.connect(), u"SELECT * FROM kinds ORDER BY id");
+  EXPECT_EQ(dump(*rs),
+            "id:4 | small:3 | big:16 | amount:20 | price:5 | ratio:6 | measure:7 | flag:1 | day:8 | at_time:22 | "
+            "stamp:23 | stamp_tz:23 | label:10 | code:18 | uid:15 | raw:11\n"
+            "Long 1 | Integer -32768 | String 9007199254740993 | Double 12345678.9012 | Currency 1234.56 | "
+            "Single 1.5 | Double 2.25 | Boolean True | Date 12/31/1999 | Date 1:45:30 PM | "
+            "Date 2/29/2024 8:30:15 AM | Date 2/29/2024 8:30:15 AM | String Grüße, 日本, 😀 | String ab   | "
+            "String {A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11} | Blob 0 ff 10\n"
+            "Long 2 | Null | Null | Null | Null | Null | Null | Null | Null | Null | Null | Null | Null | Null | Null | "
+            "Null\n"
+            "Long 3 | Integer 7 | Long -5 | Double -0.0001 | Currency -0.99 | Single -0.5 | Double 1E+300 | "
+            "Boolean False | Date 1/1/0100 | Date 12:00:00 AM | Date 12:00:00 AM | Date 1/1/1970 | String  | "
+            "String wxyz | String {00000000-0000-0000-0000-000000000000} | Blob\n");
+}
+
+TEST(OdbcPostgres, QueriesInTheServersDialect) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  auto rs = open(pg.connect(), u"SELECT name, city, since FROM customers WHERE city IS NULL OR id <= 2 ORDER BY id");
+  EXPECT_EQ(dump(*rs),
+            "name:10 | city:10 | since:8\n"
+            "String Ana Trujillo | String México D.F. | Date 3/1/2019\n"
+            "String Bólido Comidas | String Madrid | Date 11/15/2020\n"
+            "String Frankenversand | Null | Date 7/4/2021\n");
+  // Dollar quotes, E'' strings, comments and a CTE; a long text and bytes read whole.
+  rs = open(pg.connect(), u"WITH t AS (SELECT $$it's; DELETE$$ AS a, E'x\\';' AS b /* ; */) SELECT *, "
+                          u"repeat('é', 6000) || '!' AS long, decode(repeat('ab', 9000), 'hex') AS bytes FROM t -- ;");
+  EXPECT_EQ(utf8(rs->valueAt(0, 0).toString(Locale::enUS())), "it's; DELETE");
+  EXPECT_EQ(utf8(rs->valueAt(0, 1).toString(Locale::enUS())), "x';");
+  EXPECT_EQ(rs->valueAt(0, 2).toString(Locale::enUS()), std::u16string(6000, u'é') + u"!");
+  EXPECT_EQ(rs->column(3).blobs[0], std::vector<uint8_t>(9000, 0xab));
+  // Many rows, across blocks.
+  rs = open(pg.connect(), u"SELECT i, 'n' || i AS t FROM generate_series(1, 100000) i");
+  ASSERT_EQ(rs->recordCount(), 100000);
+  EXPECT_EQ(utf8(rs->valueAt(99999, 1).toString(Locale::enUS())), "n100000");
+}
+
+// Refused before anything is sent: over a connection to a port where no server listens,
+// a refused source gives 3219 (not the failed connection's 3151).
+TEST(OdbcRecordSource, WritesAndSecondStatementsAreRefusedBeforeConnecting) {
+  const std::u16string nowhere = pgAt(closedPort());
+  struct Case {
+    const char16_t* source;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {u"DELETE FROM customers", err::InvalidOperation},
+      {u"UPDATE customers SET name = 'x'", err::InvalidOperation},
+      {u"SELECT 1; DELETE FROM customers", err::InvalidOperation},
+      {u"WITH d AS (DELETE FROM customers RETURNING *) SELECT * FROM d", err::InvalidOperation},
+      {u"SELECT * INTO copy FROM customers", err::InvalidOperation},
+      {u"SELECT * FROM customers FOR UPDATE", err::InvalidOperation},
+      {u"select 1 /* unclosed", err::InvalidOperation},
+      {u"SELECT 'unclosed", err::InvalidOperation},
+      {u"SELECT $q$ unclosed", err::InvalidOperation},
+      {u"CALL do_it()", err::InvalidOperation},
+      {u"customers; x", err::InvalidOperation},
+      // Accepted: the words are inside literals, names and comments.
+      {u"SELECT 'DELETE' AS \"update\" -- INSERT\n FROM t /* DROP /* nested */ */;", err::OdbcConnectFailed},
+      {u"VALUES (1), (2)", err::OdbcConnectFailed},
+      {u"SELECT $$ ; DROP $$, $a$ $$ ; $a$", err::OdbcConnectFailed},
+      {u"\"Odd \"\"name\"\"\"", err::OdbcConnectFailed},
+      {u"[dbo].[Customers]", err::OdbcConnectFailed},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(failureOf([&] { open(nowhere, c.source); }).number, c.error) << utf8(c.source);
+}
+
+TEST(OdbcPostgres, WritesAreRefusedAndTheTablesStayAsTheyWere) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  for (const char16_t* source : {u"DELETE FROM customers", u"SELECT 1; DELETE FROM customers",
+                                 u"WITH d AS (DELETE FROM customers RETURNING *) SELECT * FROM d"})
+    EXPECT_EQ(failureOf([&] { open(pg.connect(), source); }).number, err::InvalidOperation) << utf8(source);
+  // A SELECT whose function writes reaches the server, which refuses the write.
+  Failure f = failureOf([&] { open(pg.connect(), u"SELECT note_read() AS n"); });
+  EXPECT_EQ(f.number, err::OdbcCallFailed);
+  EXPECT_NE(f.text.find(u"ODBC--call failed. [25006]"), std::u16string::npos) << utf8(f.text);
+  EXPECT_NE(f.text.find(u"read-only transaction"), std::u16string::npos) << utf8(f.text);
+  EXPECT_EQ(rowsOf(pg.connect(), u"reads"), "0");
+  EXPECT_EQ(rowsOf(pg.connect(), u"customers"), "8");
+}
+
+TEST(OdbcPostgres, ConnectionAndCallFailuresCarryTheDriversDiagnosticButNoPassword) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  test::PgServer wrong = pg;
+  wrong.password = "Not-The-Password-77";
+  test::PgServer missing = pg;
+  missing.database = "no_such_db";
+  struct Case {
+    const char* name;
+    std::u16string connect, source;
+    int32_t error;
+    std::u16string says;
+  };
+  const Case cases[] = {
+      {"wrong password", wrong.connect(), u"customers", err::OdbcConnectFailed, u"password authentication failed"},
+      {"missing database", missing.connect(), u"customers", err::OdbcConnectFailed, u"\"no_such_db\" does not exist"},
+      {"stopped server", pgAt(closedPort()), u"customers", err::OdbcConnectFailed, u"Connection refused"},
+      {"no such driver", u"ODBC;DRIVER={No Such Driver};PWD=Secret-Word-42", u"t", err::OdbcConnectFailed,
+       u"[01000]"},
+      {"no such table", pg.connect(), u"nothing_here", err::TableNotFound, u"[42P01]"},
+      {"bad query", pg.connect(), u"SELECT nothing FROM customers", err::OdbcCallFailed, u"[42703]"},
+      {"another engine", u"dBASE IV;PWD=Secret-Word-42", u"t", err::NoIsam, u"dBASE IV;PWD=****"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Failure f = failureOf([&] { open(c.connect, c.source); });
+    EXPECT_EQ(f.number, c.error);
+    EXPECT_NE(f.text.find(c.says), std::u16string::npos) << utf8(f.text);
+    for (const std::u16string& secret : {u16(pg.password), u16(wrong.password), std::u16string(u"Secret-Word-42")})
+      EXPECT_EQ(f.text.find(secret), std::u16string::npos) << utf8(f.text);
+    if (c.error == err::OdbcConnectFailed) {
+      EXPECT_EQ(f.text.find(u"ODBC--connection to '"), 0u) << utf8(f.text);
+    }
+  }
+}
+
+TEST(OdbcConnection, AServerThatDoesNotAnswerFailsAfterTheLoginTimeout) {
+  SilentServer silent;
+  const auto start = std::chrono::steady_clock::now();
+  Failure f = failureOf([&] { open(pgAt(silent.port(), ";LoginTimeout=1"), u"customers"); });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(f.number, err::OdbcConnectFailed) << utf8(f.text);
+  EXPECT_NE(f.text.find(u"timeout"), std::u16string::npos) << utf8(f.text);
+  EXPECT_EQ(f.text.find(u"Secret-Word-42"), std::u16string::npos) << utf8(f.text);
+  EXPECT_LT(seconds, 30);
+}
+
+// The data control above the engine: Connect selects it, DatabaseName is not used, and
+// ListRefresh's refresh reads the rows again.
+TEST(OdbcPostgres, TheDataControlOpensThroughConnect) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  DataControl dc;
+  dc.connect = u"  " + pg.connect() + u"  ";
+  dc.databaseName = u"/no/such/file.db";
+  dc.recordSource = u"SELECT id, name FROM customers ORDER BY name";
+  int repositions = 0;
+  dc.onReposition = [&] { ++repositions; };
+  dc.refresh();
+  Recordset& rs = dc.requireRecordset();
+  EXPECT_EQ(rs.recordCount(), 8);
+  rs.findFirst(u"name >= \"K\"");
+  EXPECT_EQ(utf8(rs.currentValue(1).toString(Locale::enUS())), "Königlich Essen");
+  dc.refresh();
+  EXPECT_EQ(repositions, 3);
+  EXPECT_EQ(dc.requireRecordset().absolutePosition(), 0);
+}
+
+TEST(OdbcSqlite, ASecondDriverReadsTheSameRowsAndRefusesWrites) {
+  test::TempDatabase file(readText("tests/data/customers.sql"));
+  const std::u16string connect = u"ODBC;DRIVER={SQLite3};Database=" + file.path16();
+  auto viaOdbc = open(connect, u"customers");
+  auto direct = open(u"", u"customers", file.path16());
+  EXPECT_EQ(dump(*viaOdbc), dump(*direct));
+  EXPECT_EQ(failureOf([&] { open(connect, u"DELETE FROM customers"); }).number, err::InvalidOperation);
+  EXPECT_EQ(open(u"", u"SELECT count(*) FROM customers", file.path16())->valueAt(0, 0).toString(Locale::enUS()),
+            u"8");
+}
+
+}  // namespace
+}  // namespace gp
