@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "control/gridpick.h"
+#include "data/connect_text.h"
 #include "platform/strings.h"
 
 namespace gp::cli {
@@ -212,7 +213,11 @@ void Output::entry(const headless::TraceEntry& e) {
   emit(j, e.instance);
 }
 
-void Output::value(int instance, const std::u16string& name, const Variant& v) {
+void Output::value(int instance, const std::u16string& name, const Variant& value) {
+  // A connection string's password is never printed.
+  const Variant v = equalsIgnoreAsciiCase(name, u"Connect") && value.isString()
+                        ? Variant::string(maskPasswords(value.rawString()))
+                        : value;
   if (!json_) {
     line(prefix(instance) + utf8(name) + " = " + literal(v));
     return;
