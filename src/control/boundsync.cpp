@@ -101,13 +101,11 @@ void GridPick::letBoundText(const std::u16string& v) {
 }
 
 void GridPick::letOnListOnly(int16_t v) {
-  props_.OnListOnly = v;
-  site_.propertyChanged(u"OnListOnly");
+  setAndNotify(props_.OnListOnly, v, u"OnListOnly");
 }
 
 void GridPick::letFastMode(int16_t v) {
-  props_.FastMode = v;
-  site_.propertyChanged(u"FastMode");
+  setAndNotify(props_.FastMode, v, u"FastMode");
   if (nonZero(props_.FastMode)) return;
   // Back to following the list: move it to the row of the current bound value. Build
   // 1.96 does it quietly; 1.80 raises Change and sends the notice for it.

@@ -86,32 +86,27 @@ void GridPick::AssettaGrid() {
 }
 
 void GridPick::letColsCaption(const std::u16string& v) {
-  props_.ColsCaption = v;
-  site_.propertyChanged(u"ColsCaption");
+  setAndNotify(props_.ColsCaption, v, u"ColsCaption");
   AssettaGrid();
 }
 
 void GridPick::letColsField(const std::u16string& v) {
-  props_.ColsField = v;
-  site_.propertyChanged(u"ColsField");
+  setAndNotify(props_.ColsField, v, u"ColsField");
   AssettaGrid();
 }
 
 void GridPick::letColsFormat(const std::u16string& v) {
-  props_.ColsFormat = v;
-  site_.propertyChanged(u"ColsFormat");
+  setAndNotify(props_.ColsFormat, v, u"ColsFormat");
   AssettaGrid();
 }
 
 void GridPick::letColsSize(const std::u16string& v) {
-  props_.ColsSize = v;
-  site_.propertyChanged(u"ColsSize");
+  setAndNotify(props_.ColsSize, v, u"ColsSize");
   AssettaGrid();
 }
 
 void GridPick::letColsAlignment(const std::u16string& v) {
-  props_.ColsAlignment = v;
-  site_.propertyChanged(u"ColsAlignment");
+  setAndNotify(props_.ColsAlignment, v, u"ColsAlignment");
   AssettaGrid();
 }
 

@@ -21,24 +21,18 @@ void requireFont(const std::shared_ptr<Font>& f) {
 
 uint32_t GridPick::getBackColor() const { return Text2.backColor; }
 void GridPick::letBackColor(uint32_t v) {
-  Text2.backColor = v;
-  if (Text2.onLayoutChanged) Text2.onLayoutChanged();
-  site_.propertyChanged(u"BackColor");
+  setAndNotify(Text2.backColor, v, u"BackColor", Text2.onLayoutChanged);
 }
 
 uint32_t GridPick::getForeColor() const { return Text2.foreColor; }
 void GridPick::letForeColor(uint32_t v) {
-  Text2.foreColor = v;
-  if (Text2.onLayoutChanged) Text2.onLayoutChanged();
-  site_.propertyChanged(u"ForeColor");
+  setAndNotify(Text2.foreColor, v, u"ForeColor", Text2.onLayoutChanged);
 }
 
 std::shared_ptr<Font> GridPick::getFont() const { return Text2.font; }
 void GridPick::setFont(std::shared_ptr<Font> f) {
   requireFont(f);
-  Text2.font = std::move(f);
-  if (Text2.onLayoutChanged) Text2.onLayoutChanged();
-  site_.propertyChanged(u"Font");
+  setAndNotify(Text2.font, std::move(f), u"Font", Text2.onLayoutChanged);
 }
 
 int16_t GridPick::getBorderStyle() const { return Text2.borderStyle; }
@@ -86,52 +80,39 @@ void GridPick::letMaxLength(int32_t v) {
 
 int32_t GridPick::getMarqueeStyle() const { return DBGrid1.marqueeStyle; }
 void GridPick::letMarqueeStyle(int32_t v) {
-  DBGrid1.marqueeStyle = v;
-  if (DBGrid1.onLayoutChanged) DBGrid1.onLayoutChanged();
-  site_.propertyChanged(u"MarqueeStyle");
+  setAndNotify(DBGrid1.marqueeStyle, v, u"MarqueeStyle", DBGrid1.onLayoutChanged);
 }
 
 float GridPick::getDefColWidth() const { return DBGrid1.defColWidth; }
 void GridPick::letDefColWidth(float v) {
-  DBGrid1.defColWidth = v;
-  site_.propertyChanged(u"DefColWidth");
+  setAndNotify(DBGrid1.defColWidth, v, u"DefColWidth");
 }
 
 int32_t GridPick::getScrollBars() const { return DBGrid1.scrollBars; }
 void GridPick::letScrollBars(int32_t v) {
-  DBGrid1.scrollBars = v;
-  if (DBGrid1.onLayoutChanged) DBGrid1.onLayoutChanged();
-  site_.propertyChanged(u"ScrollBars");
+  setAndNotify(DBGrid1.scrollBars, v, u"ScrollBars", DBGrid1.onLayoutChanged);
 }
 
 std::shared_ptr<Font> GridPick::getListBodyFont() const { return DBGrid1.font; }
 void GridPick::setListBodyFont(std::shared_ptr<Font> f) {
   requireFont(f);
-  DBGrid1.font = std::move(f);
-  if (DBGrid1.onLayoutChanged) DBGrid1.onLayoutChanged();
-  site_.propertyChanged(u"ListBodyFont");
+  setAndNotify(DBGrid1.font, std::move(f), u"ListBodyFont", DBGrid1.onLayoutChanged);
 }
 
 std::shared_ptr<Font> GridPick::getListHeadFont() const { return DBGrid1.headFont; }
 void GridPick::setListHeadFont(std::shared_ptr<Font> f) {
   requireFont(f);
-  DBGrid1.headFont = std::move(f);
-  if (DBGrid1.onLayoutChanged) DBGrid1.onLayoutChanged();
-  site_.propertyChanged(u"ListHeadFont");
+  setAndNotify(DBGrid1.headFont, std::move(f), u"ListHeadFont", DBGrid1.onLayoutChanged);
 }
 
 uint32_t GridPick::getListForeColor() const { return DBGrid1.foreColor; }
 void GridPick::letListForeColor(uint32_t v) {
-  DBGrid1.foreColor = v;
-  if (DBGrid1.onLayoutChanged) DBGrid1.onLayoutChanged();
-  site_.propertyChanged(u"ListForeColor");
+  setAndNotify(DBGrid1.foreColor, v, u"ListForeColor", DBGrid1.onLayoutChanged);
 }
 
 uint32_t GridPick::getListBackColor() const { return DBGrid1.backColor; }
 void GridPick::letListBackColor(uint32_t v) {
-  DBGrid1.backColor = v;
-  if (DBGrid1.onLayoutChanged) DBGrid1.onLayoutChanged();
-  site_.propertyChanged(u"ListBackColor");
+  setAndNotify(DBGrid1.backColor, v, u"ListBackColor", DBGrid1.onLayoutChanged);
 }
 
 // --- The control surface

@@ -13,6 +13,7 @@
 // guard.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -238,6 +239,15 @@ class GridPick {
 
   // ----- Helpers -----
   void wireChildren();
+  // A setter's whole work for a value kept in a member: stores it, tells the child
+  // (`changed`, a child's onLayoutChanged) when the child draws it, then sends the
+  // property's change notice.
+  template <class T, class V>
+  void setAndNotify(T& member, V&& v, const char16_t* property, const std::function<void()>& changed = {}) {
+    member = std::forward<V>(v);
+    if (changed) changed();
+    site_.propertyChanged(property);
+  }
   // The body of Resize: reads the inputs, computes and applies the layout (layout.h);
   // false when it failed and was reported.
   bool runLayout();

@@ -104,18 +104,15 @@ void GridPick::letDropDown(int16_t v) {
 }
 
 void GridPick::letDropDownAuto(int16_t v) {
-  props_.DropDownAuto = v;
-  site_.propertyChanged(u"DropDownAuto");
+  setAndNotify(props_.DropDownAuto, v, u"DropDownAuto");
 }
 
 void GridPick::letListHeight(int32_t v) {
-  props_.ListHeight = v;
-  site_.propertyChanged(u"ListHeight");
+  setAndNotify(props_.ListHeight, v, u"ListHeight");
 }
 
 void GridPick::letBringToFront(int16_t v) {
-  props_.BringToFront = v;
-  site_.propertyChanged(u"BringToFront");
+  setAndNotify(props_.BringToFront, v, u"BringToFront");
 }
 
 void GridPick::EnterFocus() {

@@ -155,8 +155,7 @@ void GridPick::Text2_Change() {
 }
 
 void GridPick::letSearchDisable(int16_t v) {
-  props_.SearchDisable = v;
-  site_.propertyChanged(u"SearchDisable");
+  setAndNotify(props_.SearchDisable, v, u"SearchDisable");
 }
 
 }  // namespace gp

@@ -84,61 +84,52 @@ void GridPick::ImpostaDataControl() {
 }
 
 void GridPick::letBoundField(const Variant& v) {
-  props_.BoundField = v;
-  site_.propertyChanged(u"BoundField");
+  setAndNotify(props_.BoundField, v, u"BoundField");
   ImpostaDataControl();
 }
 
 void GridPick::letListSearchField(const Variant& v) {
-  props_.ListSearchField = v;
-  site_.propertyChanged(u"ListSearchField");
+  setAndNotify(props_.ListSearchField, v, u"ListSearchField");
   ImpostaDataControl();
 }
 
 std::u16string GridPick::getListDataBaseName() const { return Data1.databaseName; }
 void GridPick::letListDataBaseName(const std::u16string& v) {
-  Data1.databaseName = v;
-  site_.propertyChanged(u"ListDataBaseName");
+  setAndNotify(Data1.databaseName, v, u"ListDataBaseName");
   ImpostaDataControl();
   Resize();
 }
 
 std::u16string GridPick::getListRecordSource() const { return Data1.recordSource; }
 void GridPick::letListRecordSource(const std::u16string& v) {
-  Data1.recordSource = v;
-  site_.propertyChanged(u"ListRecordSource");
+  setAndNotify(Data1.recordSource, v, u"ListRecordSource");
   ImpostaDataControl();
   Resize();
 }
 
 std::u16string GridPick::getConnect() const { return Data1.connect; }
 void GridPick::letConnect(const std::u16string& v) {
-  Data1.connect = v;
-  site_.propertyChanged(u"Connect");
+  setAndNotify(Data1.connect, v, u"Connect");
 }
 
 int16_t GridPick::getDefaultCursorType() const { return Data1.defaultCursorType; }
 void GridPick::letDefaultCursorType(int16_t v) {
-  Data1.defaultCursorType = v;
-  site_.propertyChanged(u"DefaultCursorType");
+  setAndNotify(Data1.defaultCursorType, v, u"DefaultCursorType");
 }
 
 int16_t GridPick::getDefaultType() const { return Data1.defaultType; }
 void GridPick::letDefaultType(int16_t v) {
-  Data1.defaultType = v;
-  site_.propertyChanged(u"DefaultType");
+  setAndNotify(Data1.defaultType, v, u"DefaultType");
 }
 
 int16_t GridPick::getOptions() const { return Data1.options; }
 void GridPick::letOptions(int16_t v) {
-  Data1.options = v;
-  site_.propertyChanged(u"Options");
+  setAndNotify(Data1.options, v, u"Options");
 }
 
 int16_t GridPick::getListRecordsetType() const { return Data1.recordsetType; }
 void GridPick::letListRecordsetType(int16_t v) {
-  Data1.recordsetType = v;
-  site_.propertyChanged(u"ListRecordsetType");
+  setAndNotify(Data1.recordsetType, v, u"ListRecordsetType");
 }
 
 std::shared_ptr<Recordset> GridPick::getListRecordset() const { return Data1.recordset(); }
