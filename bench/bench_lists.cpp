@@ -19,6 +19,7 @@
 #include "data/datacontrol.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
+#include "platform/tempfolder.h"
 
 extern char** environ;
 
@@ -47,23 +48,8 @@ std::string name(std::mt19937_64& rng) {
   return n;
 }
 
-struct TempFolder {
-  std::filesystem::path dir;
-  TempFolder() {
-    auto base = std::filesystem::temp_directory_path();
-    for (int i = 0;; ++i) {
-      dir = base / ("gridpick-bench-" + std::to_string(getpid()) + "-" + std::to_string(i));
-      if (std::filesystem::create_directory(dir)) break;
-    }
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
 TempFolder& folder() {
-  static TempFolder f;
+  static TempFolder f("gridpick-bench-");
   return f;
 }
 
@@ -76,7 +62,7 @@ ListFile generate(int32_t rows) {
   auto t0 = Clock::now();
   ListFile f;
   f.rows = rows;
-  f.path = (folder().dir / ("list-" + std::to_string(rows) + ".sqlite")).string();
+  f.path = (folder().path() / ("list-" + std::to_string(rows) + ".sqlite")).string();
   std::mt19937_64 rng(0x6772696470696b ^ uint64_t(rows));
   std::vector<std::string> names;
   names.reserve(size_t(rows));

@@ -9,13 +9,12 @@
 #include <sstream>
 #include <system_error>
 
-#include <stdlib.h>
-
 #include "control/events.h"
 #include "draw.h"
 #include "output.h"
 #include "formfile/store_file.h"
 #include "platform/strings.h"
+#include "platform/tempfolder.h"
 
 namespace gp::cli {
 
@@ -47,28 +46,6 @@ class ScopedCurrentDir {
   bool active_ = false;
 };
 
-// A fresh temporary folder, removed with everything in it when the run ends.
-class TempFolder {
- public:
-  TempFolder() {
-    std::error_code ec;
-    auto base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string tmpl = (base / "gridpick-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder in " + base.string());
-    path_ = tmpl;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 const Error kNoControl(err::ObjectRequired, u"There is no control on the form (its load failed)");
 
@@ -369,7 +346,7 @@ int playText(const std::string& text, const std::string& file, std::ostream& out
     }
     std::optional<TempFolder> temp;
     if (script.usesTemp) {
-      temp.emplace();
+      temp.emplace("gridpick-");
       subs.temp = u16(temp->path().string());
     }
     if (script.usesSample || script.usesTemp) script = parseScript(text, file, subs);

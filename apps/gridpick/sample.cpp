@@ -8,11 +8,11 @@
 #include <string>
 #include <system_error>
 
-#include <stdlib.h>
 
 #include "data/sqlscript.h"
 #include "platform/error.h"
 #include "platform/strings.h"
+#include "platform/tempfolder.h"
 
 namespace gp::cli {
 
@@ -29,14 +29,6 @@ std::optional<std::filesystem::path> cacheFolder() {
     return std::filesystem::path(home) / ".cache" / "gridpick";
   return std::nullopt;
 }
-
-struct TempCache {
-  std::filesystem::path dir;
-  ~TempCache() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-};
 
 }  // namespace
 
@@ -63,18 +55,17 @@ std::filesystem::path cachedSampleDatabase() {
     }
   }
   static std::mutex m;
-  static TempCache temp;
+  static std::optional<TempFolder> temp;
   std::lock_guard lock(m);
-  if (temp.dir.empty()) {
-    std::error_code ec;
-    auto base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string tmpl = (base / "gridpick-sample-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder for the sample database");
-    temp.dir = tmpl;
+  if (!temp) {
+    try {
+      temp.emplace("gridpick-sample-");
+    } catch (const std::runtime_error&) {
+      throw std::runtime_error("cannot make a folder for the sample database");
+    }
   }
   try {
-    return cachedDatabaseFromSql(temp.dir, "sample", sql, ".db");
+    return cachedDatabaseFromSql(temp->path(), "sample", sql, ".db");
   } catch (const Error& e) {
     throw std::runtime_error("cannot make the sample database: " + utf8(e.description()));
   }

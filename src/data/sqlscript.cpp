@@ -5,7 +5,6 @@
 #include "data/sqlscript.h"
 
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +15,7 @@
 
 #include "platform/error.h"
 #include "platform/strings.h"
+#include "platform/tempfolder.h"
 
 namespace gp {
 
@@ -101,9 +101,9 @@ std::filesystem::path cachedDatabaseFromSql(const std::filesystem::path& folder,
   if (madeAlready(target)) return target;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::string tmpl = (folder / ".making-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw Error(err::DatabaseError, u"Cannot write in '" + u16(folder.string()) + u"'.");
-  const std::filesystem::path work = tmpl;
+  const auto made = makePrivateFolder(folder, ".making-");
+  if (!made) throw Error(err::DatabaseError, u"Cannot write in '" + u16(folder.string()) + u"'.");
+  const std::filesystem::path work = *made;
   try {
     createDatabaseFromSql((work / name).string(), sqlText);
   } catch (...) {

@@ -2,22 +2,23 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "platform/strings.h"
+#include "platform/tempfolder.h"
 
 namespace gp::test {
 
 namespace {
 std::filesystem::path freshDir() {
-  static std::atomic<int> counter{0};
-  auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    auto p = base / ("gridpick-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    if (std::filesystem::create_directory(p)) return p;
-  }
+  auto made = makePrivateFolder(systemTempFolder(), "gridpick-test-");
+  if (!made) throw std::runtime_error("cannot make a test folder");
+  // Readable by others, as a folder made the usual way is: tests that drop to another
+  // user read their database there.
+  using std::filesystem::perms;
+  std::filesystem::permissions(*made, perms::owner_all | perms::group_read | perms::group_exec |
+                                          perms::others_read | perms::others_exec);
+  return *made;
 }
 }  // namespace
 
