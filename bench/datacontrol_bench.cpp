@@ -85,7 +85,7 @@ void bareRead(benchmark::State& state, int32_t rows, bool readValues) {
   for (auto _ : state) {
     auto t0 = Clock::now();
     sqlite3* db = nullptr;
-    sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT * FROM \"List\"", -1, &st, nullptr) != SQLITE_OK)
       throw std::runtime_error(sqlite3_errmsg(db));

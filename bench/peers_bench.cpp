@@ -106,7 +106,7 @@ struct Sqlite {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
   explicit Sqlite(const std::string& path) {
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     const char* q = "SELECT rowid FROM List WHERE Name >= ?1 COLLATE NOCASE ORDER BY Name COLLATE NOCASE LIMIT 1";
     if (sqlite3_prepare_v2(db, q, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
   }

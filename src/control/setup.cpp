@@ -9,6 +9,7 @@
 // setters and methods pass the data control's errors to the host. A successful run also
 // builds the find indexes of the two fields, so that no key release pays for them.
 #include <string>
+#include <vector>
 
 #include "control/gridpick_p.h"
 
@@ -32,8 +33,10 @@ int fieldNamed(Recordset& rs, const std::u16string& name) {
 void prepareFindIndexes(Recordset& rs, int search, int bound, bool searching) noexcept {
   if (rs.recordsetType() == 0) return;  // a table-type list has no finds
   try {
-    if (searching && search >= 0) rs.prepareIndex(search);
-    if (bound >= 0) rs.prepareIndex(bound);  // nothing more to do when it is the search field
+    std::vector<int> fields;
+    if (searching && search >= 0) fields.push_back(search);
+    if (bound >= 0) fields.push_back(bound);  // nothing more to do when it is the search field
+    rs.prepareIndexes(fields);
   } catch (...) {
   }
 }

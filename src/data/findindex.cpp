@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include <tbb/parallel_for.h>
+
 namespace gp {
 
 namespace {
@@ -219,6 +221,61 @@ class KeySorter {
   std::vector<std::pair<uint64_t, int32_t>> pairs_;
 };
 
+// Sorts a long list of (keys, rows) like KeySorter, but cache by cache: a stable scatter
+// on the eight bits below the highest bit in which the keys differ splits the list into
+// up to 256 runs that share every bit above those; runs still larger than the cache are
+// split again, the others sorted by KeySorter, which then works within the cache. The
+// runs are independent, so they are sorted in parallel. Needs 12 bytes a row of scratch,
+// as KeySorter does.
+class LargeKeySorter {
+ public:
+  static constexpr size_t kCacheRun = size_t(1) << 15;  // rows whose keys and rows fit in L2
+
+  void sort(uint64_t* k, int32_t* r, size_t n) {
+    tmpKeys_ = std::make_unique_for_overwrite<uint64_t[]>(n);
+    tmpRows_ = std::make_unique_for_overwrite<int32_t[]>(n);
+    split(k, r, tmpKeys_.get(), tmpRows_.get(), n);
+  }
+
+ private:
+  static void sortRun(uint64_t* k, int32_t* r, size_t n) {
+    thread_local KeySorter sorter;
+    sorter.sort(k, r, n);
+  }
+
+  // Sorts [k, k + n) with [tk, tk + n) as scratch.
+  static void split(uint64_t* k, int32_t* r, uint64_t* tk, int32_t* tr, size_t n) {
+    if (n <= kCacheRun) return sortRun(k, r, n);
+    uint64_t lo = k[0], hi = k[0];
+    for (size_t i = 1; i < n; ++i) {
+      lo = std::min(lo, k[i]);
+      hi = std::max(hi, k[i]);
+    }
+    if (lo == hi) return;  // one key: the rows are in order already
+    const int top = 63 - std::countl_zero(lo ^ hi);
+    const int shift = std::max(0, top - 7);
+    std::array<size_t, 257> at{};
+    for (size_t i = 0; i < n; ++i) ++at[((k[i] >> shift) & 0xFF) + 1];
+    for (size_t d = 1; d < 257; ++d) at[d] += at[d - 1];
+    std::array<size_t, 257> bounds = at;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t to = at[(k[i] >> shift) & 0xFF]++;
+      tk[to] = k[i];
+      tr[to] = r[i];
+    }
+    std::memcpy(k, tk, n * sizeof *k);
+    std::memcpy(r, tr, n * sizeof *r);
+    if (shift == 0) return;  // the digit was the whole rest of the key
+    tbb::parallel_for(size_t(0), size_t(256), [&](size_t d) {
+      const size_t a = bounds[d], b = bounds[d + 1];
+      if (b - a > 1) split(k + a, r + a, tk + a, tr + a, b - a);
+    });
+  }
+
+  std::unique_ptr<uint64_t[]> tmpKeys_;
+  std::unique_ptr<int32_t[]> tmpRows_;
+};
+
 // Sorts (keys, rows), given in row order, by key and then row. Lists are often stored
 // in the order of the field shown, and then almost all rows already stand in order:
 // those that do are kept in place, the few others sorted apart and merged back in.
@@ -228,7 +285,8 @@ void sortByKey(std::vector<uint64_t>& keys, std::vector<int32_t>& rows, KeySorte
   for (size_t i = 1; i < n; ++i) descents += keys[i] < keys[i - 1];
   if (descents == 0) return;
   if (descents > n / 16) {
-    sorter.sort(keys, rows);
+    if (n > 4 * LargeKeySorter::kCacheRun) LargeKeySorter().sort(keys.data(), rows.data(), n);
+    else sorter.sort(keys, rows);
     return;
   }
   std::vector<uint64_t> restKeys;
@@ -350,32 +408,40 @@ void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_
 FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   const int32_t n = c.size();
   const bool text = c.kind == ColumnData::Kind::Text;
-  size_t count = 0;
-  for (int32_t r = 0; r < n; ++r) count += text ? !c.nulls[size_t(r)] : hasComparableNumber(c, r);
-  std::vector<uint64_t> keys;
+  auto indexed = [&](int32_t r) { return text ? !c.nulls[size_t(r)] : hasComparableNumber(c, r); };
+  // The keys are taken in chunks of rows, in parallel: each chunk counts its rows, then
+  // writes them at its place in the row order.
+  constexpr int32_t kChunk = 1 << 16;
+  const size_t chunks = (size_t(n) + kChunk - 1) / kChunk;
+  std::vector<size_t> startOf(chunks + 1, 0);
+  tbb::parallel_for(size_t(0), chunks, [&](size_t k) {
+    size_t here = 0;
+    for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) here += indexed(r);
+    startOf[k + 1] = here;
+  });
+  for (size_t k = 0; k < chunks; ++k) startOf[k + 1] += startOf[k];
+  const size_t count = startOf[chunks];
+  std::vector<uint64_t> keys(count);
   // Texts: by row, the next eight bytes of those whose first eight do not end them
   // (left unset for the others, which no tie reads).
   std::unique_ptr<uint64_t[]> second;
-  keys.reserve(count);
-  order_.reserve(count);
-  if (text) {
-    second = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
-    for (int32_t r = 0; r < n; ++r) {
-      if (c.nulls[size_t(r)]) continue;
-      const std::u16string_view t = c.text(r);
-      TextCursor cur;
-      const uint64_t key = textChunk(t, cur);
-      keys.push_back(key);
-      if (textGoesOn(key)) second[size_t(r)] = textChunk(t, cur);
-      order_.push_back(r);
+  order_.resize(count);
+  if (text) second = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
+  tbb::parallel_for(size_t(0), chunks, [&](size_t k) {
+    size_t at = startOf[k];
+    for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) {
+      if (!indexed(r)) continue;
+      if (text) {
+        const std::u16string_view t = c.text(r);
+        TextCursor cur;
+        keys[at] = textChunk(t, cur);
+        if (textGoesOn(keys[at])) second[size_t(r)] = textChunk(t, cur);
+      } else {
+        keys[at] = numberKey(c.numbers[size_t(r)]);
+      }
+      order_[at++] = r;
     }
-  } else {
-    for (int32_t r = 0; r < n; ++r) {
-      if (!hasComparableNumber(c, r)) continue;
-      keys.push_back(numberKey(c.numbers[size_t(r)]));
-      order_.push_back(r);
-    }
-  }
+  });
   {
     KeySorter sorter;  // its scratch goes before the ties are ordered
     sortByKey(keys, order_, sorter);

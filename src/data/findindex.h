@@ -18,7 +18,9 @@
 // in an order-preserving byte form; texts whose first eight bytes tie are ordered by
 // their next eight, taken in the same pass, and only those that tie in all sixteen are
 // read further. A list stored in (or near) the field's order is recognised and merely
-// checked and merged. Memory while building, besides the index: 8 bytes a row of keys,
+// checked and merged. The keys are taken in parallel chunks of rows; a long list out of
+// order is split by its keys' highest differing bits into pieces that fit in the cache,
+// sorted in parallel (oneTBB's threads). Memory while building, besides the index: 8 bytes a row of keys,
 // 8 more for texts, and 12 more while a radix sort runs over the whole list (not for a
 // list near the field's order).
 #pragma once

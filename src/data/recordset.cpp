@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <new>
+
+#include <tbb/parallel_for.h>
 
 #include "data/criteria.h"
 #include "data/findindex.h"
@@ -462,6 +465,40 @@ bool Recordset::prepareIndex(int field) {
   if (c.kind == ColumnData::Kind::Blob) return false;
   impl_->index(columns_, field);
   return true;
+}
+
+void Recordset::prepareIndexes(std::span<const int> fields) {
+  std::vector<int> todo;
+  for (int field : fields) {
+    const ColumnData& c = column(field);
+    if (c.kind == ColumnData::Kind::Blob || hasIndex(field)) continue;
+    if (std::find(todo.begin(), todo.end(), field) == todo.end()) todo.push_back(field);
+  }
+  if (todo.size() < 2) {
+    for (int field : todo) prepareIndex(field);
+    return;
+  }
+  std::vector<std::unique_ptr<FieldIndex>> built(todo.size());
+  std::vector<std::exception_ptr> failed(todo.size());
+  tbb::parallel_for(size_t(0), todo.size(), [&](size_t i) {
+    try {
+      built[i] = std::make_unique<FieldIndex>(columns_[size_t(todo[i])]);
+    } catch (...) {
+      failed[i] = std::current_exception();
+    }
+  });
+  if (impl_->indexes.size() < columns_.size()) {
+    impl_->indexes.resize(columns_.size());
+    impl_->outOfMemory.resize(columns_.size());
+  }
+  std::exception_ptr first;
+  for (size_t i = 0; i < todo.size(); ++i) {
+    const size_t field = size_t(todo[i]);
+    impl_->outOfMemory[field] = !built[i];
+    impl_->indexes[field] = std::move(built[i]);
+    if (failed[i] && !first) first = failed[i];
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 bool Recordset::hasIndex(int field) const {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -265,6 +266,11 @@ class Recordset : public Object {
   // later prepareIndex builds it). Returns false for a field kind that has no index
   // (blobs).
   bool prepareIndex(int field);
+  // Builds the indexes of several fields at once, in parallel (each build is parallel
+  // within as well). Error 3265 for no such field, before anything is built; a build
+  // that runs out of memory leaves that field to the scan, as prepareIndex does, keeps
+  // the others, and throws std::bad_alloc once all are done. Blob fields are skipped.
+  void prepareIndexes(std::span<const int> fields);
   // Whether the index of a field has been built.
   bool hasIndex(int field) const;
   // Bytes held by the indexes built so far.

@@ -471,6 +471,40 @@ TEST(FindDifferential, IndexOrderIsTheComparisonOrder) {
   }
 }
 
+TEST(FindDifferential, LongListsOutOfOrderAreSortedCacheByCache) {
+  // Lists long enough that their sort is split by the keys' highest bits and the pieces
+  // sorted apart, in parallel: a shuffled range of keys (pieces split again), keys that
+  // differ in their lowest bits only, many repeats, and texts that tie in their first
+  // bytes.
+  std::mt19937 rng(21);
+  const int32_t rows = 400'000;
+  std::vector<std::vector<std::optional<double>>> lists(3);
+  for (int32_t r = 0; r < rows; ++r) {
+    lists[0].push_back(double(r + 1));
+    lists[1].push_back(std::ldexp(1.0, 40) + double(rng() % 1000));
+    lists[2].push_back(rng() % 50 == 0 ? std::nullopt : std::optional(double(rng() % 7) - 3));
+  }
+  for (auto& values : lists) {
+    std::shuffle(values.begin(), values.end(), rng);
+    const ColumnData c = ColumnData::ofNumbers(u"N", values, ftype::Double);
+    std::vector<int32_t> expected;
+    for (int32_t r = 0; r < rows; ++r)
+      if (values[size_t(r)]) expected.push_back(r);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int32_t a, int32_t b) { return *values[size_t(a)] < *values[size_t(b)]; });
+    expectOrder(c, expected);
+  }
+  std::vector<std::optional<std::u16string>> texts;
+  for (int32_t r = 0; r < rows; ++r)
+    texts.push_back(u"Prefix" + std::u16string(1, char16_t(u'a' + rng() % 26)) + u16(std::to_string(rng() % 5000)));
+  const ColumnData tc = ColumnData::ofTexts(u"T", texts);
+  std::vector<int32_t> expected(static_cast<size_t>(rows));
+  for (int32_t r = 0; r < rows; ++r) expected[size_t(r)] = r;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](int32_t a, int32_t b) { return compareFoldedTexts(*texts[size_t(a)], *texts[size_t(b)]) < 0; });
+  expectOrder(tc, expected);
+}
+
 TEST(FindDifferential, LongSharedPrefixes) {
   // Texts that tie far past sixteen bytes, and differ in case only, at a split
   // character, or by length: the index reads them further, eight bytes at a time.

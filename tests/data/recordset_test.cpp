@@ -289,5 +289,27 @@ TEST(RecordsetFinds, TableTypeRefusesFinds) {
   EXPECT_EQ(rs.position(), 0);
 }
 
+TEST(RecordsetIndexes, SeveralAtOnceSkippingBlobsAndRepeats) {
+  ColumnData blob;
+  blob.kind = ColumnData::Kind::Blob;
+  blob.name = u"b";
+  blob.blobs = {{1}, {2}};
+  Recordset rs({ColumnData::ofNumbers(u"n", {2, 1}), ColumnData::ofTexts(u"t", {u"b", u"a"}), blob}, 1);
+  try {
+    const int bad[] = {0, 7};
+    rs.prepareIndexes(bad);
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), err::NotInCollection);
+  }
+  EXPECT_FALSE(rs.hasIndex(0));  // nothing built before the check
+  const int fields[] = {1, 0, 2, 1};
+  rs.prepareIndexes(fields);
+  EXPECT_TRUE(rs.hasIndex(0) && rs.hasIndex(1));
+  EXPECT_FALSE(rs.hasIndex(2));
+  rs.findFirst(u"t >= \"a\"");
+  EXPECT_EQ(rs.position(), 0);
+}
+
 }  // namespace
 }  // namespace gp

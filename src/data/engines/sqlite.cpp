@@ -584,7 +584,8 @@ std::vector<ColumnData> readSqlite(const OpenRequest& request) {
 
   SqliteDb db;
   const std::string uri = openUri(path, absolute);
-  int rc = sqlite3_open_v2(uri.c_str(), &db.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  // One thread uses the connection: no mutex around each value read.
+  int rc = sqlite3_open_v2(uri.c_str(), &db.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (db.db) sqlite3_extended_result_codes(db.db, 1);
   if (rc != SQLITE_OK) engineError(db.db, path, u"opening it");
   sqlite3_db_config(db.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
