@@ -463,6 +463,25 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   max_.build(order_, true);
 }
 
+namespace {
+
+// The end of the run of [first, last) for which `inRun` holds, the run starting at
+// first: galloping from first, so that a short run (a prefix, one value) is found among
+// positions near first, which the search for first has just brought into the cache.
+template <class It, class Pred>
+It runEnd(It first, It last, Pred inRun) {
+  size_t step = 1;
+  It lo = first;
+  while (size_t(last - lo) > step && inRun(*(lo + ptrdiff_t(step)))) {
+    lo += ptrdiff_t(step);
+    step *= 2;
+  }
+  It hi = size_t(last - lo) > step ? lo + ptrdiff_t(step) : last;
+  return std::partition_point(lo, hi, inRun);
+}
+
+}  // namespace
+
 std::pair<size_t, size_t> FieldIndex::positions(const IndexRange& r) const {
   using B = IndexRange::Bound;
   const ColumnData& c = column_;
@@ -479,11 +498,10 @@ std::pair<size_t, size_t> FieldIndex::positions(const IndexRange& r) const {
       });
     }
     if (r.prefix) {
-      last = std::partition_point(first, order_.end(),
-                                  [&](int32_t row) { return startsWithFolded(c.text(row), r.lowText); });
+      last = runEnd(first, order_.end(), [&](int32_t row) { return startsWithFolded(c.text(row), r.lowText); });
     } else if (r.high != B::Open) {
       bool incl = r.high == B::Inclusive;
-      last = std::partition_point(first, order_.end(), [&](int32_t row) {
+      last = runEnd(first, order_.end(), [&](int32_t row) {
         int cmp = cmpHigh(row);
         return incl ? cmp <= 0 : cmp < 0;
       });
@@ -498,7 +516,7 @@ std::pair<size_t, size_t> FieldIndex::positions(const IndexRange& r) const {
     }
     if (r.high != B::Open) {
       bool incl = r.high == B::Inclusive;
-      last = std::partition_point(first, order_.end(), [&](int32_t row) {
+      last = runEnd(first, order_.end(), [&](int32_t row) {
         return incl ? v[row] <= r.highNumber : v[row] < r.highNumber;
       });
     }
