@@ -82,11 +82,9 @@ struct ValidateArgs {
 
 class GridPickWidget : public QWidget {
   Q_OBJECT
-  // Declared in the order a form applies them: the source first, the list's look after
-  // it, the state last.
-  Q_PROPERTY(QString listDatabaseName READ listDatabaseName WRITE setListDatabaseName NOTIFY listDatabaseNameChanged)
-  Q_PROPERTY(QString connect READ connectString WRITE setConnect NOTIFY connectChanged)
-  Q_PROPERTY(QString listRecordSource READ listRecordSource WRITE setListRecordSource NOTIFY listRecordSourceChanged)
+  // Declared in the order a form applies them (Designer writes a .ui file in this
+  // order): the fields and columns, then the source, whose setter opens the list with
+  // them; the state last.
   Q_PROPERTY(QString boundField READ boundField WRITE setBoundField NOTIFY boundFieldChanged)
   Q_PROPERTY(QString listSearchField READ listSearchField WRITE setListSearchField NOTIFY listSearchFieldChanged)
   Q_PROPERTY(QString colsField READ colsField WRITE setColsField NOTIFY colsFieldChanged)
@@ -94,6 +92,9 @@ class GridPickWidget : public QWidget {
   Q_PROPERTY(QString colsSize READ colsSize WRITE setColsSize NOTIFY colsSizeChanged)
   Q_PROPERTY(QString colsFormat READ colsFormat WRITE setColsFormat NOTIFY colsFormatChanged)
   Q_PROPERTY(QString colsAlignment READ colsAlignment WRITE setColsAlignment NOTIFY colsAlignmentChanged)
+  Q_PROPERTY(QString listRecordSource READ listRecordSource WRITE setListRecordSource NOTIFY listRecordSourceChanged)
+  Q_PROPERTY(QString connect READ connectString WRITE setConnect NOTIFY connectChanged)
+  Q_PROPERTY(QString listDatabaseName READ listDatabaseName WRITE setListDatabaseName NOTIFY listDatabaseNameChanged)
   Q_PROPERTY(int listHeight READ listHeight WRITE setListHeight NOTIFY listHeightChanged)
   Q_PROPERTY(bool dropDownAuto READ dropDownAuto WRITE setDropDownAuto NOTIFY dropDownAutoChanged)
   Q_PROPERTY(bool onListOnly READ onListOnly WRITE setOnListOnly NOTIFY onListOnlyChanged)

@@ -1,0 +1,98 @@
+# What `cmake --install` puts under the prefix:
+#   lib/          the layers' static libraries (GridPick::Core) and gridpick_qt (GridPick::Widgets)
+#   include/gridpick/<layer>/...  the public headers, laid out as in src/ so their own
+#                 includes ("data/recordset.h") resolve; no private header (*_p.h), no
+#                 engine internals, no demo
+#   lib/cmake/GridPick/  the package config, version and exported targets
+#   lib/pkgconfig/gridpick.pc  the core for pkg-config users
+#   bin/          the command-line host and the demo
+#   lib/qt6/plugins/designer/  the Qt Designer plugin (when built)
+#
+# GridPick::Core exports the layers as they are, one static library a layer, rather than
+# a second, merged library: the build, the tests and the layering check use exactly
+# these libraries, and an application links the same objects. Their own dependencies
+# come from cmake/GridPickDependencies.cmake, which the config reads again.
+include(CMakePackageConfigHelpers)
+
+set(GRIDPICK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/GridPick)
+set(GRIDPICK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/gridpick)
+
+set(_gp_core_layers gridpick_platform gridpick_data gridpick_grid gridpick_formfile
+    gridpick_control gridpick_headless)
+set_target_properties(gridpick_platform PROPERTIES EXPORT_NAME Platform)
+set_target_properties(gridpick_data PROPERTIES EXPORT_NAME Data)
+set_target_properties(gridpick_grid PROPERTIES EXPORT_NAME Grid)
+set_target_properties(gridpick_formfile PROPERTIES EXPORT_NAME FormFile)
+set_target_properties(gridpick_control PROPERTIES EXPORT_NAME Control)
+set_target_properties(gridpick_headless PROPERTIES EXPORT_NAME Headless)
+target_include_directories(gridpick_platform INTERFACE $<INSTALL_INTERFACE:${GRIDPICK_INCLUDE_DIR}>)
+target_compile_features(gridpick_platform INTERFACE cxx_std_20)
+
+# The whole core under one name, in the build as in the package.
+add_library(gridpick_core INTERFACE)
+set_target_properties(gridpick_core PROPERTIES EXPORT_NAME Core)
+target_link_libraries(gridpick_core INTERFACE gridpick_headless)
+add_library(GridPick::Core ALIAS gridpick_core)
+
+# Every imported library a layer links must come from the dependency list, or the
+# package would name a target an application cannot have.
+function(gridpick_check_dependencies)
+  foreach(t ${ARGN})
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    get_target_property(ilibs ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(lib IN LISTS libs ilibs)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+      if(lib MATCHES "::" AND NOT lib MATCHES "^(Qt6|GridPick)::" AND NOT lib IN_LIST GRIDPICK_DEPENDENCY_TARGETS)
+        message(FATAL_ERROR "${t} links ${lib}, which the installed package would not find: "
+                "find it with gridpick_dependency() or gridpick_pkg_dependency() in "
+                "cmake/GridPickDependencies.cmake instead of find_package()/pkg_check_modules().")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+gridpick_check_dependencies(${_gp_core_layers})
+
+install(TARGETS ${_gp_core_layers} gridpick_core EXPORT GridPickCore
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT GridPickCore NAMESPACE GridPick:: FILE GridPickCoreTargets.cmake
+  DESTINATION ${GRIDPICK_CMAKE_DIR})
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${GRIDPICK_INCLUDE_DIR}
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN "*_p.h" EXCLUDE
+  REGEX "/data/engines$" EXCLUDE
+  REGEX "/hosts/qt$" EXCLUDE)
+
+install(TARGETS gridpick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(TARGET gridpick_qt)
+  set_target_properties(gridpick_qt PROPERTIES EXPORT_NAME Widgets)
+  target_link_libraries(gridpick_qt INTERFACE $<INSTALL_INTERFACE:GridPick::Core>)
+  add_library(GridPick::Widgets ALIAS gridpick_qt)
+  install(TARGETS gridpick_qt EXPORT GridPickWidgets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(EXPORT GridPickWidgets NAMESPACE GridPick:: FILE GridPickWidgetsTargets.cmake
+    DESTINATION ${GRIDPICK_CMAKE_DIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/src/hosts/qt/gridpick_widget.h
+                ${PROJECT_SOURCE_DIR}/src/hosts/qt/qt_convert.h
+          DESTINATION ${GRIDPICK_INCLUDE_DIR}/hosts/qt)
+  install(TARGETS gridpick-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/GridPickConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/GridPickConfig.cmake
+  INSTALL_DESTINATION ${GRIDPICK_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/GridPickConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/GridPickConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/GridPickConfigVersion.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/GridPickDependencies.cmake
+        DESTINATION ${GRIDPICK_CMAKE_DIR})
+
+# pkg-config: relocatable (the prefix is found from the file's own folder).
+file(RELATIVE_PATH GRIDPICK_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" GRIDPICK_PC_TO_PREFIX "${GRIDPICK_PC_TO_PREFIX}")
+list(JOIN GRIDPICK_PC_REQUIRES " " GRIDPICK_PC_REQUIRES_TEXT)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/gridpick.pc.in ${CMAKE_CURRENT_BINARY_DIR}/gridpick.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/gridpick.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
