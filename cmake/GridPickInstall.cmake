@@ -1,8 +1,8 @@
 # What `cmake --install` puts under the prefix:
 #   lib/          the layers' static libraries (GridPick::Core) and gridpick_qt (GridPick::Widgets)
 #   include/gridpick/<layer>/...  the public headers, laid out as in src/ so their own
-#                 includes ("data/recordset.h") resolve; no private header (*_p.h), no
-#                 engine internals, no demo
+#                 includes ("data/recordset.h") resolve; no private header, no engine
+#                 internals, no demo
 #   lib/cmake/GridPick/  the package config, version and exported targets
 #   lib/pkgconfig/gridpick.pc  the core for pkg-config users
 #   bin/          the command-line host and the demo
@@ -58,11 +58,41 @@ install(TARGETS ${_gp_core_layers} gridpick_core EXPORT GridPickCore
 install(EXPORT GridPickCore NAMESPACE GridPick:: FILE GridPickCoreTargets.cmake
   DESTINATION ${GRIDPICK_CMAKE_DIR})
 
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${GRIDPICK_INCLUDE_DIR}
-  FILES_MATCHING PATTERN "*.h"
-  PATTERN "*_p.h" EXCLUDE
-  REGEX "/data/engines$" EXCLUDE
-  REGEX "/hosts/qt$" EXCLUDE)
+# The public headers: every header below src/ but the private ones, the engines' and the
+# demo's. A header is private when it is named *_p.h or includes a private header
+# (a layer's own helper that tests may include but applications cannot build against).
+file(GLOB_RECURSE _gp_headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/src
+     ${PROJECT_SOURCE_DIR}/src/*.h)
+list(FILTER _gp_headers EXCLUDE REGEX "^(data/engines|hosts/qt/demo)/")
+if(NOT TARGET gridpick_qt)
+  list(FILTER _gp_headers EXCLUDE REGEX "^hosts/qt/")
+endif()
+set(_gp_private ${_gp_headers})
+list(FILTER _gp_private INCLUDE REGEX "_p\\.h$")
+set(_gp_grew TRUE)
+while(_gp_grew)
+  set(_gp_grew FALSE)
+  foreach(h ${_gp_headers})
+    if(h IN_LIST _gp_private)
+      continue()
+    endif()
+    file(STRINGS ${PROJECT_SOURCE_DIR}/src/${h} _gp_includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${_gp_includes})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" inc "${line}")
+      if(inc IN_LIST _gp_private)
+        list(APPEND _gp_private ${h})
+        set(_gp_grew TRUE)
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endwhile()
+foreach(h ${_gp_headers})
+  if(NOT h IN_LIST _gp_private)
+    get_filename_component(dir ${h} DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/src/${h} DESTINATION ${GRIDPICK_INCLUDE_DIR}/${dir})
+  endif()
+endforeach()
 
 install(TARGETS gridpick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -74,9 +104,6 @@ if(TARGET gridpick_qt)
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(EXPORT GridPickWidgets NAMESPACE GridPick:: FILE GridPickWidgetsTargets.cmake
     DESTINATION ${GRIDPICK_CMAKE_DIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/src/hosts/qt/gridpick_widget.h
-                ${PROJECT_SOURCE_DIR}/src/hosts/qt/qt_convert.h
-          DESTINATION ${GRIDPICK_INCLUDE_DIR}/hosts/qt)
   install(TARGETS gridpick-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
