@@ -12,6 +12,7 @@
 #include <string>
 
 #include "control/gridpick_p.h"
+#include "platform/strings.h"
 
 namespace gp {
 
@@ -34,17 +35,6 @@ std::u16string dateLiteral(double date, bool withTime) {
   if (withTime && (p.hour || p.minute || p.second))
     lit += u" " + twoDigits(p.hour) + u":" + twoDigits(p.minute) + u":" + twoDigits(p.second);
   return lit;
-}
-
-// A text literal in double quotes. A quote inside is doubled, so the text searched for
-// is the text given (trimmed of blanks).
-std::u16string textLiteral(const std::u16string& trimmed) {
-  std::u16string lit = u"\"";
-  for (char16_t c : trimmed) {
-    if (c == u'"') lit += u'"';
-    lit += c;
-  }
-  return lit + u"\"";
 }
 
 }  // namespace
@@ -73,7 +63,8 @@ std::optional<GridPick::SearchValue> GridPick::searchValue(const std::u16string&
 std::u16string GridPick::criterionText(const std::u16string& fieldName, const std::u16string& op,
                                        const SearchValue& v) {
   switch (v.kind) {
-    case FindShape::Kind::Text: return fieldName + op + textLiteral(v.text);
+    // The text searched for is the text given (trimmed of blanks), quotes and all.
+    case FindShape::Kind::Text: return fieldName + op + quoteDoubled(v.text, u'"');
     case FindShape::Kind::Date: return fieldName + op + u"#" + v.text + u"#";
     case FindShape::Kind::Number: break;
   }

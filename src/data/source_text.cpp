@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/strings.h"
 
 namespace gp {
 
@@ -76,14 +77,7 @@ bool startsWithKeyword(const char* p, const char* keyword) {
                                      u"or view name, or one read-only SELECT statement. (" + source + u")");
 }
 
-std::u16string quoteIdentifier(std::u16string_view name, char16_t quote) {
-  std::u16string q(1, quote);
-  for (char16_t c : name) {
-    if (c == quote) q += quote;
-    q += c;
-  }
-  return q + quote;
-}
+std::u16string quoteIdentifier(std::u16string_view name, char16_t quote) { return quoteDoubled(name, quote); }
 
 bool startsAsQuery(const char* sql) {
   const char* start = skipFiller(sql, false);

@@ -71,6 +71,15 @@ std::string utf8(std::u16string_view s) {
   return out;
 }
 
+std::u16string quoteDoubled(std::u16string_view text, char16_t quote) {
+  std::u16string q(1, quote);
+  for (char16_t c : text) {
+    if (c == quote) q += quote;
+    q += c;
+  }
+  return q + quote;
+}
+
 std::u16string trimBlanks(std::u16string_view t) {
   size_t b = 0, e = t.size();
   while (b < e && t[b] == u' ') ++b;

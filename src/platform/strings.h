@@ -14,6 +14,9 @@ std::string utf8(std::u16string_view text);
 
 // Blanks (character 32 only) removed at both ends.
 std::u16string trimBlanks(std::u16string_view text);
+// `text` between two `quote`s, each `quote` inside doubled: how a quoted SQL identifier
+// and a text literal of a criterion both escape, so what is read back is `text`.
+std::u16string quoteDoubled(std::u16string_view text, char16_t quote);
 
 // ASCII-only case folding, for names and keywords of our own formats.
 std::u16string asciiLower(std::u16string_view text);
