@@ -639,34 +639,45 @@ void needControl(const Context& ctx, const std::string& cmd) {
   if (ctx.placed == 0) bad(cmd + " needs a control on the form: place one first with new or load");
 }
 
-Command parseCommand(const std::vector<Token>& toks, Context& ctx,
-                     const Substitutions& subs, Script& script) {
+// One command line being parsed: its tokens, what the lines before it placed, and the
+// command it becomes. Each command word has its parser (commandParsers); a parser shared
+// by several words tells them apart by `cmd`.
+struct CommandLine {
+  const std::vector<Token>& toks;
+  Context& ctx;
+  const Substitutions& subs;
+  Script& script;
+  const std::string cmd;  // the command word, lower case
   Command c;
-  const std::string cmd = lower(toks[0].text);
-  auto values = [&](size_t from) {
+
+  std::vector<Literal> values(size_t from) {
     std::vector<Literal> out;
     for (size_t i = from; i < toks.size(); ++i) {
       if (toks[i].kind == Token::Kind::Equals) bad(cmd + ": unexpected =");
       out.push_back(valueOf(toks[i], subs, script));
     }
     return out;
-  };
-  auto member = [&](const std::string& name) {
+  }
+  const MemberInfo* member(const std::string& name) {
     const MemberInfo* m = findMember(u16(name));
     if (!m) bad("\"" + name + "\" is no property or method of the control");
     return m;
-  };
+  }
 
-  if (cmd == "build") {
+  void parseBuild() {
     expectCount(toks, 2, "build 1.96 | build 1.80");
     c.build = buildNamed(toks[1].text);
     c.op = Op::Build;
-  } else if (cmd == "locale") {
+  }
+
+  void parseLocale() {
     expectCount(toks, 2, "locale en-US | it-IT | de-DE");
     if (!Locale::byName(toks[1].text)) bad("unknown locale " + toks[1].text + " (use en-US, it-IT or de-DE)");
     c.locale = toks[1].text;
     c.op = Op::Locale;
-  } else if (cmd == "container") {
+  }
+
+  void parseContainer() {
     Options o = options(toks, 1, {"width", "height", "scaleheight", "backcolor"}, "container");
     placement(c, o, "container");
     if (auto it = o.values.find("scaleheight"); it != o.values.end()) {
@@ -677,11 +688,15 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
       c.backColor = uint32_t(wholeOf(it->second, "container backcolor", INT32_MIN, UINT32_MAX));
     }
     c.op = Op::Container;
-  } else if (cmd == "new") {
+  }
+
+  void parseNew() {
     placement(c, options(toks, 1, {"left", "top", "width", "height"}, "new"), "new");
     c.op = Op::New;
     ++ctx.placed;
-  } else if (cmd == "load") {
+  }
+
+  void parseLoad() {
     if (toks.size() < 2) bad("usage: load FILE [control=NAME] [build=1.96|1.80] [left=L] [top=T] [width=W] [height=H]");
     c.name = fileName(toks[1], "load");
     Options o = options(toks, 2, {"control", "build", "left", "top", "width", "height"}, "load");
@@ -693,12 +708,16 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
     }
     c.op = Op::Load;
     ++ctx.placed;
-  } else if (cmd == "save") {
+  }
+
+  void parseSave() {
     expectCount(toks, 2, "save FILE");
     c.name = fileName(toks[1], "save");
     needControl(ctx, "save");
     c.op = Op::Save;
-  } else if (cmd == "set") {
+  }
+
+  void parseSet() {
     const std::string usage = "set NAME = VALUE";
     if (toks.size() != 4 || toks[1].kind != Token::Kind::Word || toks[2].kind != Token::Kind::Equals)
       bad("usage: " + usage);
@@ -706,12 +725,16 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
     c.args = values(3);
     needControl(ctx, "set");
     c.op = Op::Set;
-  } else if (cmd == "get" || cmd == "call") {
+  }
+
+  void parseGetOrCall() {
     c.name = member(wordAt(toks, 1, cmd + " NAME [ARG...]"))->name;
     c.args = values(2);
     needControl(ctx, cmd);
     c.op = cmd == "get" ? Op::Get : Op::Call;
-  } else if (cmd == "invoke") {
+  }
+
+  void parseInvoke() {
     const std::string usage = "invoke ID get|let|set|method [ARG...]";
     if (toks.size() < 3 || toks[1].kind != Token::Kind::Word || toks[2].kind != Token::Kind::Word) bad("usage: " + usage);
     auto id = numberLiteral(toks[1].text);
@@ -727,18 +750,24 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
     c.args = values(3);
     needControl(ctx, "invoke");
     c.op = Op::Invoke;
-  } else if (cmd == "focus") {
+  }
+
+  void parseFocus() {
     expectCount(toks, 2, "focus in | focus out");
     std::string w = lower(toks[1].text);
     if (w != "in" && w != "out") bad("usage: focus in | focus out");
     c.flag = w == "in";
     if (c.flag) needControl(ctx, "focus in");
     c.op = Op::Focus;
-  } else if (cmd == "type") {
+  }
+
+  void parseType() {
     if (toks.size() != 2 || toks[1].kind != Token::Kind::String) bad("usage: type \"TEXT\"");
     c.name = toks[1].str;
     c.op = Op::Type;
-  } else if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
+  }
+
+  void parseKey() {
     const std::string usage = cmd + " NAME [shift=N]";
     if (toks.size() < 2) bad("usage: " + usage);
     std::u16string keyName;
@@ -752,7 +781,9 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
     Options o = options(toks, 2, {"shift"}, cmd);
     if (auto it = o.values.find("shift"); it != o.values.end()) c.shift = shiftOf(it->second);
     c.op = cmd == "key" ? Op::Key : cmd == "keydown" ? Op::KeyDown : Op::KeyUp;
-  } else if (cmd == "click") {
+  }
+
+  void parseClick() {
     const std::string usage = "click text|button|grid|surface [row=N] [button=left|right|middle] [x=X] [y=Y]";
     std::string w = lower(wordAt(toks, 1, usage));
     if (w == "text") c.where = ChildId::Text2;
@@ -777,18 +808,24 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
     if (auto it = o.values.find("y"); it != o.values.end()) c.y = float(numberOf(it->second, "click y"));
     needControl(ctx, "click");
     c.op = Op::Click;
-  } else if (cmd == "dblclick") {
+  }
+
+  void parseDblClick() {
     expectCount(toks, 2, "dblclick text");
     if (!iequals(toks[1].text, "text")) bad("usage: dblclick text");
     c.where = ChildId::Text2;
     needControl(ctx, "dblclick");
     c.op = Op::DblClick;
-  } else if (cmd == "gridrow") {
+  }
+
+  void parseGridRow() {
     expectCount(toks, 2, "gridrow N");
     c.row = int32_t(wholeOf(toks[1], "gridrow"));
     needControl(ctx, "gridrow");
     c.op = Op::GridRow;
-  } else if (cmd == "resize" || cmd == "move") {
+  }
+
+  void parseResizeOrMove() {
     const std::string usage = cmd == "resize" ? "resize WIDTH HEIGHT" : "move LEFT TOP";
     expectCount(toks, 3, usage);
     double a = numberOf(toks[1], cmd), b = numberOf(toks[2], cmd);
@@ -801,11 +838,15 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
       c.op = Op::Move;
     }
     needControl(ctx, cmd);
-  } else if (cmd == "paint" || cmd == "pump" || cmd == "show" || cmd == "draw") {
+  }
+
+  void parseNoArguments() {
     expectCount(toks, 1, cmd);
     c.op = cmd == "paint" ? Op::Paint : cmd == "pump" ? Op::Pump : cmd == "show" ? Op::Show : Op::Draw;
     if (cmd != "pump") needControl(ctx, cmd);
-  } else if (cmd == "autopump" || cmd == "editrequest") {
+  }
+
+  void parseSwitch() {
     const char* yes = cmd == "autopump" ? "on" : "allow";
     const char* no = cmd == "autopump" ? "off" : "deny";
     const std::string usage = cmd + " " + yes + " | " + cmd + " " + no;
@@ -814,7 +855,9 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
     if (w != yes && w != no) bad("usage: " + usage);
     c.flag = w == yes;
     c.op = cmd == "autopump" ? Op::AutoPump : Op::EditRequest;
-  } else if (cmd == "on") {
+  }
+
+  void parseOn() {
     const std::string usage = "on EVENT set ARG = VALUE | on EVENT clear";
     const EventInfo* e = eventNamed(wordAt(toks, 1, usage));
     if (!e) bad("\"" + toks[1].text + "\" is no event of the control");
@@ -839,16 +882,61 @@ Command parseCommand(const std::vector<Token>& toks, Context& ctx,
     } else {
       bad("usage: " + usage);
     }
-  } else if (cmd == "use") {
+  }
+
+  void parseUse() {
     expectCount(toks, 2, "use N");
     c.index = int(wholeOf(toks[1], "use"));
     if (c.index < 1) bad("use: controls are counted from 1");
     needControl(ctx, "use");
     c.op = Op::Use;
-  } else {
-    bad("unknown command \"" + toks[0].text + "\"");
   }
-  return c;
+};
+
+using CommandParser = void (CommandLine::*)();
+
+const std::map<std::string, CommandParser>& commandParsers() {
+  static const std::map<std::string, CommandParser> table = {
+      {"build", &CommandLine::parseBuild},
+      {"locale", &CommandLine::parseLocale},
+      {"container", &CommandLine::parseContainer},
+      {"new", &CommandLine::parseNew},
+      {"load", &CommandLine::parseLoad},
+      {"save", &CommandLine::parseSave},
+      {"set", &CommandLine::parseSet},
+      {"get", &CommandLine::parseGetOrCall},
+      {"call", &CommandLine::parseGetOrCall},
+      {"invoke", &CommandLine::parseInvoke},
+      {"focus", &CommandLine::parseFocus},
+      {"type", &CommandLine::parseType},
+      {"key", &CommandLine::parseKey},
+      {"keydown", &CommandLine::parseKey},
+      {"keyup", &CommandLine::parseKey},
+      {"click", &CommandLine::parseClick},
+      {"dblclick", &CommandLine::parseDblClick},
+      {"gridrow", &CommandLine::parseGridRow},
+      {"resize", &CommandLine::parseResizeOrMove},
+      {"move", &CommandLine::parseResizeOrMove},
+      {"paint", &CommandLine::parseNoArguments},
+      {"pump", &CommandLine::parseNoArguments},
+      {"show", &CommandLine::parseNoArguments},
+      {"draw", &CommandLine::parseNoArguments},
+      {"autopump", &CommandLine::parseSwitch},
+      {"editrequest", &CommandLine::parseSwitch},
+      {"on", &CommandLine::parseOn},
+      {"use", &CommandLine::parseUse},
+  };
+  return table;
+}
+
+Command parseCommand(const std::vector<Token>& toks, Context& ctx,
+                     const Substitutions& subs, Script& script) {
+  CommandLine line{toks, ctx, subs, script, lower(toks[0].text), {}};
+  const auto& parsers = commandParsers();
+  auto it = parsers.find(line.cmd);
+  if (it == parsers.end()) bad("unknown command \"" + toks[0].text + "\"");
+  (line.*it->second)();
+  return line.c;
 }
 
 // echo takes the rest of its line as written, or the value of one string literal.
