@@ -145,6 +145,23 @@ uint64_t textChunk(std::u16string_view t, TextCursor& cur) {
 
 inline bool textGoesOn(uint64_t key) { return (key & 0xFF) != 0; }
 
+// The first eight stream bytes of code points already folded: the key textChunk gives a
+// text that folds to them, so a bound's key orders against the rows' keys.
+uint64_t foldedKey(std::u32string_view folded) {
+  uint64_t key = 0;
+  int have = 0;
+  for (char32_t c : folded) {
+    uint8_t bytes[4];
+    const int count = encodeCodePoint(c + 1, bytes);
+    for (int k = 0; k < count; ++k) {
+      if (have == 8) return key;
+      key = (key << 8) | bytes[k];
+      ++have;
+    }
+  }
+  return have == 0 ? 0 : key << (8 * (8 - have));
+}
+
 // Sorts parallel arrays of keys and rows by key; among equal keys the rows keep their
 // order, which every caller gives ascending, so that the result is in (key, row) order.
 // A least-significant-byte radix sort that leaves out the bytes every key shares; small
@@ -459,6 +476,8 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
     }
   }
   order_.shrink_to_fit();
+  samples_.resize((count + kSample - 1) / kSample);
+  for (size_t j = 0; j < samples_.size(); ++j) samples_[j] = keys[j * kSample];
   min_.build(order_, false);
   max_.build(order_, true);
 }
@@ -482,6 +501,17 @@ It runEnd(It first, It last, Pred inRun) {
 
 }  // namespace
 
+std::pair<std::vector<int32_t>::const_iterator, std::vector<int32_t>::const_iterator> FieldIndex::window(
+    uint64_t key) const {
+  // Positions up to the last sample below `key` hold smaller values, and positions from
+  // the first sample above it larger ones; only those between need their values.
+  const size_t lo = size_t(std::lower_bound(samples_.begin(), samples_.end(), key) - samples_.begin());
+  const size_t hi = size_t(std::upper_bound(samples_.begin() + ptrdiff_t(lo), samples_.end(), key) - samples_.begin());
+  const size_t a = lo == 0 ? 0 : (lo - 1) * kSample + 1;
+  const size_t b = std::min(order_.size(), hi * kSample);
+  return {order_.begin() + ptrdiff_t(a), order_.begin() + ptrdiff_t(std::max(a, b))};
+}
+
 std::pair<size_t, size_t> FieldIndex::positions(const IndexRange& r) const {
   using B = IndexRange::Bound;
   const ColumnData& c = column_;
@@ -492,7 +522,8 @@ std::pair<size_t, size_t> FieldIndex::positions(const IndexRange& r) const {
     auto cmpHigh = [&](int32_t row) { return compareFolded(c.text(row), r.highText); };
     if (r.low != B::Open) {
       bool incl = r.low == B::Inclusive;
-      first = std::partition_point(order_.begin(), order_.end(), [&](int32_t row) {
+      auto [a, b] = window(foldedKey(r.lowText));
+      first = std::partition_point(a, b, [&](int32_t row) {
         int cmp = cmpLow(row);
         return incl ? cmp < 0 : cmp <= 0;
       });
@@ -510,7 +541,8 @@ std::pair<size_t, size_t> FieldIndex::positions(const IndexRange& r) const {
     const double* v = c.numbers.data();
     if (r.low != B::Open) {
       bool incl = r.low == B::Inclusive;
-      first = std::partition_point(order_.begin(), order_.end(), [&](int32_t row) {
+      auto [a, b] = window(numberKey(r.lowNumber));
+      first = std::partition_point(a, b, [&](int32_t row) {
         return incl ? v[row] < r.lowNumber : v[row] <= r.lowNumber;
       });
     }
@@ -580,7 +612,8 @@ int32_t FieldIndex::lastRowUpTo(const IndexRange& r, size_t lo, size_t hi, int32
 }
 
 size_t FieldIndex::memoryBytes() const {
-  return order_.capacity() * sizeof(int32_t) + min_.memoryBytes() + max_.memoryBytes();
+  return order_.capacity() * sizeof(int32_t) + samples_.capacity() * sizeof(uint64_t) + min_.memoryBytes() +
+         max_.memoryBytes();
 }
 
 // ---- Range tables.

@@ -7,9 +7,12 @@
 // run of positions [lo, hi) found by binary search, and its first matching row is the
 // smallest row number in that run: a range-minimum query, answered in O(1) by a sparse
 // table over blocks of 64 positions plus a scan of at most two partial blocks; the
-// last matching row likewise by a range-maximum table. Memory: 4 bytes a row for
-// `order` and under 2.5 bytes a row for both tables together (at 10 million rows:
-// 2 x 18 levels x 4 bytes / 64).
+// last matching row likewise by a range-maximum table. The sort key (below) of every
+// 16th position is kept too: a search first finds its bound among those samples, in a
+// small array that stays in the cache, and reads values only at the few positions
+// between two samples. Memory: 4 bytes a row for `order`, half a byte for the samples
+// and under 2.5 bytes a row for both tables together (at 10 million rows: 2 x 18
+// levels x 4 bytes / 64).
 //
 // Built once per field (the recordset never changes, so the index is never rebuilt):
 // by the control's setup for its search and bound fields, else at the first indexed
@@ -65,9 +68,15 @@ class FieldIndex {
     static inline const std::vector<int32_t> empty_{};
   };
 
+  // Positions of `order_` that may hold the first value at or above a bound whose sort
+  // key is `key`, by the samples alone.
+  std::pair<std::vector<int32_t>::const_iterator, std::vector<int32_t>::const_iterator> window(uint64_t key) const;
+
   static constexpr size_t kBlock = 64;
+  static constexpr size_t kSample = 16;
   const ColumnData& column_;
   std::vector<int32_t> order_;
+  std::vector<uint64_t> samples_;  // the sort key of every kSample-th position
   RangeTable min_, max_;
 };
 
