@@ -19,6 +19,7 @@
 #include "hosts/qt/demo/demo_window.h"
 #include "hosts/qt/qt_convert.h"
 #include "support/fixtures.h"
+#include "support/pg_server.h"
 
 using gp::demo::DemoOptions;
 using gp::demo::DemoWindow;
@@ -56,6 +57,31 @@ class DemoWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The source dialog's choice over the PostgreSQL test server: a picker named Source,
+  // the password given apart and never in the log.
+  void listSourceFromAServer() {
+    auto pg = gp::test::pgServer();
+    if (!pg) {
+      if (gp::test::pgServerRequired()) QFAIL("GRIDPICK_PG_REQUIRED is set but GRIDPICK_PG_* are not");
+      QSKIP("no PostgreSQL test server: run `eval \"$(scripts/pg-test-server.sh start)\"` first");
+    }
+    Demo d(1000);
+    gp::demo::ListSource s;
+    s.connect = QString::fromStdString("ODBC;DRIVER={PostgreSQL Unicode};SERVER=" + pg->host + ";PORT=" + pg->port +
+                                       ";DATABASE=" + pg->database + ";UID=" + pg->user);
+    s.password = QString::fromStdString(pg->password);
+    s.recordSource = QStringLiteral("SELECT id, name, city FROM customers ORDER BY name");
+    s.boundField = QStringLiteral("id");
+    s.searchField = QStringLiteral("name");
+    d.window->setListSource(s);
+    QVERIFY(d.window->pickerNames().contains(QStringLiteral("Source")));
+    QCOMPARE(d.g("Source").DBGrid1.rowCount(), 8);
+    d.g("Source").letBoundText(u"4");
+    QCoreApplication::processEvents();
+    QCOMPARE(d.window->picker(QStringLiteral("Source"))->textBox()->text(), QStringLiteral("Ernst Handel"));
+    QVERIFY(!d.window->log()->toPlainText().contains(s.password));
+  }
+
   void droppedDownListRenders() {
     Demo d;
     QVERIFY2(d.window->problem().isEmpty(), qPrintable(d.window->problem()));

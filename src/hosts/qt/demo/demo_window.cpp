@@ -28,6 +28,7 @@
 
 #include "hosts/qt/demo/about_dialog.h"
 #include "hosts/qt/demo/sample_data.h"
+#include "hosts/qt/demo/source_dialog.h"
 #include "hosts/qt/qt_convert.h"
 
 namespace gp::demo {
@@ -180,6 +181,7 @@ void DemoWindow::buildUi() {
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
   QMenu* list = menuBar()->addMenu(tr("&List"));
   millionAction_ = list->addAction(tr("A &million rows"), this, &DemoWindow::addMillionInteractively);
+  list->addAction(tr("From a &source..."), this, &DemoWindow::chooseListSource);
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(tr("&About GridPick..."), this, &DemoWindow::showAbout);
   // Shrunk below what its layouts need, the pickers' panel would cover the side panel
@@ -504,6 +506,39 @@ void DemoWindow::typeInto(const QString& name, const QString& text) {
     QCoreApplication::sendEvent(target, &release);
   }
   QCoreApplication::processEvents();
+}
+
+// A picker named Source over the list the dialog names: a database file, or a server
+// through an ODBC connection string. The record source is cleared first and set last,
+// so that no half-given source is opened on the way.
+void DemoWindow::chooseListSource() {
+  SourceDialog dialog(lastSource_, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  lastSource_ = dialog.source();
+  setListSource(lastSource_);
+}
+
+void DemoWindow::setListSource(const ListSource& source) {
+  Picker* p = nullptr;
+  for (Picker& q : pickers_)
+    if (q.name == QLatin1String("Source")) p = &q;
+  if (!p) {
+    p = &addPicker(QStringLiteral("Source"), gp::Build::V196);
+    const int row = int(pickers_.size()) - 1;
+    place(*p, row);
+    p->widget->placeNew(kPickerLeft, kFirstTop + row * kRowStep, 3000);
+    connectPicker(*p);
+  }
+  gp::GridPick& g = p->widget->control();
+  g.letListRecordSource(u"");
+  g.letConnect(fromQ(source.connectWithPassword()));
+  g.letListDataBaseName(fromQ(source.databaseName));
+  g.letBoundField(gp::Variant(fromQ(source.boundField)));
+  g.letListSearchField(gp::Variant(fromQ(source.searchField)));
+  g.letColsField(u"");
+  g.letListRecordSource(fromQ(source.recordSource));
+  p->widget->sync();
+  updateBound(*p);
 }
 
 }  // namespace gp::demo

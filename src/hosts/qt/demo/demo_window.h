@@ -6,6 +6,8 @@
 // About page. The pickers stand on a panel of their own, their container.
 #pragma once
 #include <QMainWindow>
+
+#include "hosts/qt/demo/source_dialog.h"
 #include <QString>
 #include <filesystem>
 #include <string>
@@ -57,6 +59,8 @@ class DemoWindow : public QMainWindow {
   bool loadForm(const std::filesystem::path& path, QString* error);
   // Adds the picker over the generated list (made on first use).
   bool addMillionList(QString* error);
+  // Adds the picker named Source, or gives it a new list source.
+  void setListSource(const ListSource& source);
   void setRegionalSettings(const QString& name);
   void showAbout();
 
@@ -83,11 +87,13 @@ class DemoWindow : public QMainWindow {
   void chooseSaveFile();
   void chooseLoadFile();
   void addMillionInteractively();
+  void chooseListSource();
   // "A million rows" is offered while the form has no such list and none is being made.
   void updateMillionCommands();
   QString shownPath(const std::filesystem::path& p) const;
 
   DemoOptions options_;
+  ListSource lastSource_;               // what the source dialog showed last
   gp::Locale locale_;
   std::filesystem::path folder_;
   std::filesystem::path samplePath_;
