@@ -43,6 +43,7 @@ void GridPickWidgetPrivate::init(gp::Build build) {
   text1_ = new TextBoxEdit(this, g.Text1, q);
   text1_->setFocusPolicy(Qt::NoFocus);
   text1_->hide();
+  installAccessibility();
   text2_ = new TextBoxEdit(this, g.Text2, q);
   text2_->setFocusPolicy(Qt::StrongFocus);
   button_ = new DropButton(this, g.Command1, q);

@@ -214,6 +214,15 @@ class GridPickWidgetPrivate {
 
   double twipsPerPixel() const;
 
+  // --- Accessibility (accessibility.cpp).
+  // The interfaces of the control and its drop button, registered once per program.
+  static void installAccessibility();
+  // After each sync, while assistive technology listens: the parts' names from the
+  // widget's, the drop button's expanded state, and the list's current row as it moves
+  // (announced on the list while the focus stays in the text box).
+  void announce();
+  bool announcedOpen_ = false;   // the drop-down state announced last
+
   // --- Errors that reach the host (gridpick_widget_errors.cpp).
   // Runs what a Qt event handler does. An error the core lets out (it reports its own
   // inside) is shown as the headless host reports one, an "error N ..." trace line and

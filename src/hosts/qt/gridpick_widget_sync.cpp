@@ -31,6 +31,7 @@ void GridPickWidgetPrivate::syncNow() {
   placeChild(text1_, g.Text1.placement, false);
   placeChild(text2_, g.Text2.placement, g.Text2.placement.visible);
   placeChild(button_, g.Command1.placement, g.Command1.placement.visible);
+  announce();
   syncing_ = false;
 }
 
