@@ -3,12 +3,14 @@
 #include "formfile/store_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -162,6 +164,137 @@ std::vector<uint8_t> base64Decode(std::string_view text) {
   }
   return out;
 }
+
+// ------------------------------------------------------------------ lone surrogates
+
+namespace {
+
+// UTF-8 cannot hold a lone UTF-16 surrogate and the JSON library refuses JSON's own
+// "\uD800" for one, so between this file's code and the library a lone surrogate travels
+// marked: U+FFFF, then U+E000 plus its distance from U+D800; a U+FFFF of the text itself
+// is doubled. The file holds the "\uD800" escape; a control never sees a mark.
+constexpr char16_t kMark = 0xFFFF, kMarkBase = 0xE000;
+constexpr std::string_view kMarkUtf8 = "\xEF\xBF\xBF";
+
+bool isHigh(unsigned c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLow(unsigned c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A text of the form as the library's UTF-8, its lone surrogates and U+FFFF marked.
+std::string marked(std::u16string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (isHigh(c) && i + 1 < s.size() && isLow(s[i + 1])) {
+      out += c;
+      out += s[++i];
+    } else if (isHigh(c) || isLow(c)) {
+      out += kMark;
+      out += char16_t(kMarkBase + (c - 0xD800));
+    } else {
+      if (c == kMark) out += kMark;
+      out += c;
+    }
+  }
+  return utf8(out);
+}
+
+// The text a marked library string stands for.
+std::u16string unmarked(std::string_view text) {
+  std::u16string s = u16(text);
+  if (s.find(kMark) == std::u16string::npos) return s;
+  std::u16string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c == kMark && i + 1 < s.size()) {
+      const char16_t n = s[++i];
+      out += n == kMark ? kMark : char16_t(0xD800 + (n - kMarkBase));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string hex4(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+  return buf;
+}
+
+bool readHex4(std::string_view t, size_t at, unsigned& v) {
+  if (at + 4 > t.size()) return false;
+  auto r = std::from_chars(t.data() + at, t.data() + at + 4, v, 16);
+  return r.ec == std::errc() && r.ptr == t.data() + at + 4;
+}
+
+// The library's output with the marks written as the escapes they stand for. Only texts
+// hold U+FFFF there, and each of them went through marked().
+std::string escapeMarks(std::string text) {
+  if (text.find(kMarkUtf8) == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 3, kMarkUtf8) != 0 || i + 6 > text.size()) {
+      out += text[i++];
+      continue;
+    }
+    if (text.compare(i + 3, 3, kMarkUtf8) == 0) {
+      out += kMarkUtf8;
+    } else {
+      // U+E000 to U+E7FF: EE, then 80 to 9F, then the last six bits.
+      const unsigned cp = (unsigned(uint8_t(text[i + 3])) & 0x0F) << 12 | (unsigned(uint8_t(text[i + 4])) & 0x3F) << 6 |
+                          (unsigned(uint8_t(text[i + 5])) & 0x3F);
+      out += "\\u" + hex4(0xD800 + (cp - kMarkBase));
+    }
+    i += 6;
+  }
+  return out;
+}
+
+// The file's text with the lone surrogate escapes and the U+FFFF inside its strings
+// marked, so that the library reads them.
+std::string markEscapes(std::string_view t) {
+  if (t.find("\\u") == std::string_view::npos && t.find(kMarkUtf8) == std::string_view::npos) return std::string(t);
+  std::string out;
+  out.reserve(t.size());
+  bool inString = false;
+  for (size_t i = 0; i < t.size();) {
+    const char c = t[i];
+    if (c == '"') {
+      inString = !inString;
+    } else if (inString && c == '\\') {
+      unsigned v = 0, w = 0;
+      if (i + 1 < t.size() && t[i + 1] == 'u' && readHex4(t, i + 2, v)) {
+        if (isHigh(v) && t.compare(i + 6, 2, "\\u") == 0 && readHex4(t, i + 8, w) && isLow(w)) {
+          out.append(t.substr(i, 12));
+          i += 12;
+        } else if (isHigh(v) || isLow(v)) {
+          out += "\\uFFFF\\u" + hex4(kMarkBase + (v - 0xD800));
+          i += 6;
+        } else {
+          out.append(v == kMark ? "\\uFFFF\\uFFFF" : t.substr(i, 6));
+          i += 6;
+        }
+      } else {
+        out.append(t.substr(i, 2));  // another escape, or a text cut short
+        i += 2;
+      }
+      continue;
+    } else if (inString && t.compare(i, 3, kMarkUtf8) == 0) {
+      out += kMarkUtf8;
+      out += kMarkUtf8;
+      i += 3;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
 
 // ------------------------------------------------------------------ JSON codec
 
@@ -320,8 +453,11 @@ int64_t parseCurrency(const std::string& s, const std::string& place) {
 // hold their sums, and a host would try to make a window of that size.
 constexpr double kLargestTwips = 1000000;
 
-// Day numbers of 1 January 100 and 31 December 9999.
-constexpr double kFirstDate = -657434, kLastDate = 2958465.99999999;
+// Fonts the reader takes, and so the writer writes.
+constexpr double kLargestFontSize = 2048;
+constexpr const char* kFontSizeRule = "a font size must be above 0 and at most 2048 points";
+constexpr int64_t kLightest = 0, kHeaviest = 1000, kLastCharset = 255;
+bool fontSizeFits(double size) { return size > 0 && size <= kLargestFontSize; }
 
 Variant parseValue(const Json& j, const std::string& place) {
   if (!j.is_object()) fail(place, std::string("expected an object with a \"type\", found ") + jsonKind(j));
@@ -336,16 +472,16 @@ Variant parseValue(const Json& j, const std::string& place) {
   if (type == "Font") {
     onlyMembers(j, place, {"type", "name", "size", "bold", "italic", "underline", "strikethrough", "weight", "charset"});
     auto f = std::make_shared<Font>();
-    f->name = u16(wantString(need(j, place, "name"), member(place, "name")));
-    if (f->name.empty()) fail(member(place, "name"), "a font needs a name");
+    // An empty name is the host's default face.
+    f->name = unmarked(wantString(need(j, place, "name"), member(place, "name")));
     f->size = wantNumber(need(j, place, "size"), member(place, "size"));
-    if (f->size <= 0 || f->size > 2048) fail(member(place, "size"), "a font size must be above 0 and at most 2048 points");
+    if (!fontSizeFits(f->size)) fail(member(place, "size"), kFontSizeRule);
     if (j.contains("bold")) f->setBold(wantBool(j["bold"], member(place, "bold")));
-    if (j.contains("weight")) f->weight = int16_t(wantWhole(j["weight"], member(place, "weight"), 0, 1000, "a weight"));
+    if (j.contains("weight")) f->weight = int16_t(wantWhole(j["weight"], member(place, "weight"), kLightest, kHeaviest, "a weight"));
     if (j.contains("italic")) f->italic = wantBool(j["italic"], member(place, "italic"));
     if (j.contains("underline")) f->underline = wantBool(j["underline"], member(place, "underline"));
     if (j.contains("strikethrough")) f->strikethrough = wantBool(j["strikethrough"], member(place, "strikethrough"));
-    if (j.contains("charset")) f->charset = int16_t(wantWhole(j["charset"], member(place, "charset"), 0, 255, "a character set"));
+    if (j.contains("charset")) f->charset = int16_t(wantWhole(j["charset"], member(place, "charset"), 0, kLastCharset, "a character set"));
     return Variant::object(f);
   }
   if (type == "Picture") {
@@ -360,7 +496,7 @@ Variant parseValue(const Json& j, const std::string& place) {
     }
     if (!p) fail(member(place, "bmp"), "not a picture");
     if (j.contains("pictureType"))
-      p->pictureType = int16_t(wantWhole(j["pictureType"], member(place, "pictureType"), 0, 32767, "a picture type"));
+      p->pictureType = int16_t(wantWhole(j["pictureType"], member(place, "pictureType"), -32768, 32767, "a picture type"));
     return Variant::object(p);
   }
 
@@ -375,12 +511,9 @@ Variant parseValue(const Json& j, const std::string& place) {
   if (type == "R4") return Variant::r4(float(wantFloating(v, vplace, double(std::numeric_limits<float>::max()))));
   if (type == "R8") return Variant::r8(wantFloating(v, vplace, std::numeric_limits<double>::max()));
   if (type == "Currency") return Variant::currency(parseCurrency(wantString(v, vplace), vplace));
-  if (type == "Date") {
-    double d = wantNumber(v, vplace);
-    if (d < kFirstDate || d > kLastDate) fail(vplace, "a date must lie between the years 100 and 9999");
-    return Variant::date(d);
-  }
-  if (type == "String") return Variant(u16(wantString(v, vplace)));
+  // Any day number a variant holds, as a settings value (About, a field) may hold one.
+  if (type == "Date") return Variant::date(wantFloating(v, vplace, std::numeric_limits<double>::max()));
+  if (type == "String") return Variant(unmarked(wantString(v, vplace)));
   fail(member(place, "type"), "unknown type \"" + type + "\" (Empty, Null, Nothing, Boolean, I2, I4, R4, R8, Currency, Date, String, Font, Picture)");
 }
 
@@ -399,14 +532,22 @@ Json valueJson(const Variant& v, const std::u16string& key) {
     case VarType::Single: j["type"] = "R4"; j["value"] = singleJson(v.rawR4()); break;
     case VarType::Double: j["type"] = "R8"; j["value"] = floatingJson(v.rawR8()); break;
     case VarType::Currency: j["type"] = "Currency"; j["value"] = currencyText(v.rawCurrency()); break;
-    case VarType::Date: j["type"] = "Date"; j["value"] = v.rawR8(); break;
-    case VarType::String: j["type"] = "String"; j["value"] = utf8(v.rawString()); break;
+    case VarType::Date: j["type"] = "Date"; j["value"] = floatingJson(v.rawR8()); break;
+    case VarType::String: j["type"] = "String"; j["value"] = marked(v.rawString()); break;
     case VarType::Object: {
       if (!v.rawObject()) {
         j["type"] = "Nothing";
       } else if (auto f = v.objectAs<Font>()) {
+        auto refuse = [&](const std::string& why) {
+          throw Error(formerr::NotPersistable, u"The setting \"" + key + u"\" cannot be saved: " + u16(why));
+        };
+        if (!fontSizeFits(f->size)) refuse(std::string(kFontSizeRule) + " (it is " + std::to_string(f->size) + ")");
+        if (f->weight < kLightest || f->weight > kHeaviest)
+          refuse("a font weight must lie from 0 to 1000 (it is " + std::to_string(f->weight) + ")");
+        if (f->charset < 0 || f->charset > kLastCharset)
+          refuse("a character set must lie from 0 to 255 (it is " + std::to_string(f->charset) + ")");
         j["type"] = "Font";
-        j["name"] = utf8(f->name);
+        j["name"] = marked(f->name);
         j["size"] = f->size;
         j["bold"] = f->bold();
         j["italic"] = f->italic;
@@ -417,7 +558,14 @@ Json valueJson(const Variant& v, const std::u16string& key) {
       } else if (auto p = v.objectAs<Picture>()) {
         j["type"] = "Picture";
         j["pictureType"] = p->pictureType;
-        std::vector<uint8_t> bytes = p->toBmp();
+        std::vector<uint8_t> bytes;
+        try {
+          bytes = p->toBmp();
+        } catch (const Error& e) {
+          throw Error(formerr::NotPersistable, u"The setting \"" + key + u"\" cannot be saved: its picture is too large (" +
+                                                   u16(std::to_string(p->width)) + u" x " + u16(std::to_string(p->height)) +
+                                                   u" pixels)");
+        }
         j["bmp"] = base64Encode(bytes);
       } else {
         throw Error(formerr::NotPersistable, u"The setting \"" + key + u"\" cannot be saved: it holds a " +
@@ -433,9 +581,21 @@ Json valueJson(const Variant& v, const std::u16string& key) {
 
 const char* buildText(Build b) { return b == Build::V180 ? "1.80" : "1.96"; }
 
+// A form nests five deep (form, controls, control, properties, value) and holds a few
+// dozen members in an object. Far deeper nesting and far longer objects or lists are
+// refused as they come, before they cost memory or time in proportion to the file.
+constexpr size_t kDeepest = 32;
+constexpr size_t kMostMembers = 256;
+constexpr size_t kMostElements = 4096;
+// The largest form file read, and so written.
+constexpr std::uintmax_t kLargestForm = 64u << 20;
+
 // What the reader would refuse is not written: names, and a place or size the file
 // cannot hold (a NaN would even come out as null).
 void checkForm(const FormFile& form, const std::string& source) {
+  if (form.controls.size() > kMostElements)
+    throw Error(formerr::BadFormat, u16(source + " holds " + std::to_string(form.controls.size()) +
+                                        " controls; a form file holds " + std::to_string(kMostElements) + " at most"));
   std::set<std::u16string> names;
   for (size_t i = 0; i < form.controls.size(); ++i) {
     const FormControl& c = form.controls[i];
@@ -449,15 +609,14 @@ void checkForm(const FormFile& form, const std::string& source) {
                                             (size ? " and not be negative" : "")));
     if (!names.insert(asciiLower(u16(c.name))).second)
       throw Error(formerr::BadFormat, u16(source + ": two controls are named \"" + c.name + "\""));
+    const auto& entries = c.properties.entries();
+    if (entries.size() > kMostMembers)
+      throw Error(formerr::BadFormat, u16(place + " holds " + std::to_string(entries.size()) + " settings; a control holds " +
+                                          std::to_string(kMostMembers) + " at most"));
+    for (const auto& entry : entries)
+      if (entry.first.empty()) throw Error(formerr::BadFormat, u16(place + ".properties: a setting needs a name"));
   }
 }
-
-// A form nests five deep (form, controls, control, properties, value) and holds a few
-// dozen members in an object. Far deeper nesting and far longer objects or lists are
-// refused as they come, before they cost memory or time in proportion to the file.
-constexpr size_t kDeepest = 32;
-constexpr size_t kMostMembers = 256;
-constexpr size_t kMostElements = 4096;
 
 // A first reading of the text that builds nothing: it stops at nesting or lengths beyond
 // the bounds above and notes the first key that an object repeats (the JSON reader would
@@ -529,7 +688,8 @@ class StrictCheck : public nlohmann::json_sax<Json> {
 
 // Checks the text (see StrictCheck), then reads it. Fills `dupPlace` with where a key
 // repeats; throws ShapeError for a text beyond the bounds, the reader's error for bad syntax.
-Json parseStrict(std::string_view text, std::string& dupPlace) {
+Json parseStrict(std::string_view file, std::string& dupPlace) {
+  const std::string text = markEscapes(file);
   StrictCheck check;
   Json::sax_parse(text.begin(), text.end(), &check);
   dupPlace = check.dupPlace;
@@ -579,7 +739,7 @@ struct FormFileCodec {
       if (!c.is_object()) fail(place, std::string("expected a control object, found ") + jsonKind(c));
       onlyMembers(c, place, {"name", "build", "left", "top", "width", "height", "properties"});
       FormControl ctl;
-      ctl.name = wantString(need(c, place, "name"), member(place, "name"));
+      ctl.name = utf8(unmarked(wantString(need(c, place, "name"), member(place, "name"))));
       if (ctl.name.empty()) fail(member(place, "name"), "a control needs a name");
       if (!names.insert(asciiLower(u16(ctl.name))).second)
         fail(member(place, "name"), "another control is named \"" + ctl.name + "\"");
@@ -603,7 +763,7 @@ struct FormFileCodec {
       if (!props.is_object()) fail(pplace, std::string("expected an object, found ") + jsonKind(props));
       std::set<std::u16string> keys;
       for (auto it = props.begin(); it != props.end(); ++it) {
-        std::u16string key = u16(it.key());
+        std::u16string key = unmarked(it.key());
         if (key.empty()) fail(pplace, "a setting needs a name");
         if (!keys.insert(asciiLower(key)).second) fail(member(pplace, it.key()), "the setting appears twice");
         ctl.properties.entries_.emplace_back(key, parseValue(it.value(), member(pplace, it.key())));
@@ -622,18 +782,22 @@ struct FormFileCodec {
     root["controls"] = Json::array();
     for (const FormControl& c : form.controls) {
       Json jc;
-      jc["name"] = c.name;
+      jc["name"] = marked(u16(c.name));
       jc["build"] = buildText(c.build);
       if (c.left) jc["left"] = *c.left;
       if (c.top) jc["top"] = *c.top;
       if (c.width) jc["width"] = *c.width;
       if (c.height) jc["height"] = *c.height;
       Json props = Json::object();
-      for (const auto& [key, value] : c.properties.entries_) props[utf8(key)] = valueJson(value, key);
+      for (const auto& [key, value] : c.properties.entries_) props[marked(key)] = valueJson(value, key);
       jc["properties"] = std::move(props);
       root["controls"].push_back(std::move(jc));
     }
-    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string out = escapeMarks(root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    if (out.size() > kLargestForm)
+      throw Error(formerr::BadFormat, u16("the form would take " + std::to_string(out.size() >> 20) +
+                                          " MiB; a form file holds " + std::to_string(kLargestForm >> 20) + " MiB at most"));
+    return out;
   }
 };
 
@@ -644,8 +808,6 @@ std::string formText(const FormFile& form) { return FormFileCodec::text(form); }
 // ------------------------------------------------------------------ files
 
 namespace {
-constexpr std::uintmax_t kLargestForm = 64u << 20;
-
 std::u16string sysText(int e) { return u16(std::strerror(e)); }
 }  // namespace
 
@@ -670,49 +832,75 @@ void saveFormFile(const std::filesystem::path& path, const FormFile& form) {
   // Everything that can be refused is refused before the disk is touched.
   const std::string text = formText(form);
   const std::string name = path.string();
-  // Saving through a link replaces the file it points to, not the link.
-  std::error_code ec;
+  auto refuse = [&](const std::string& why) { throw Error(formerr::FileAccess, u16(name + ": cannot be saved: " + why)); };
+  // Saving through a link replaces the file it points to, not the link; only a regular
+  // file is ever replaced, and never one that is read-only.
   std::filesystem::path target = path;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-    auto resolved = std::filesystem::weakly_canonical(path, ec);
-    if (!ec) target = resolved;
+  struct stat st {};
+  bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) refuse(std::strerror(errno));
+  if (exists && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    target = std::filesystem::canonical(path, ec);
+    if (ec) refuse("the link points to nothing that can be saved over (" + ec.message() + ")");
+    if (::stat(target.c_str(), &st) != 0) refuse(std::strerror(errno));
   }
+  if (exists && !S_ISREG(st.st_mode)) refuse("it is not a regular file");
+  if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) refuse("the file is read-only");
+  // The saved file keeps the permissions of the one it replaces; a new one gets the
+  // usual ones for a document.
+  const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   std::string tmpl = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
   std::vector<char> tmpName(tmpl.begin(), tmpl.end());
   tmpName.push_back('\0');
   int fd = ::mkstemp(tmpName.data());
-  if (fd < 0) throw Error(formerr::FileAccess, u16(name + ": cannot be saved: ") + sysText(errno));
+  if (fd < 0) refuse(std::strerror(errno));
   auto failWith = [&](int e) {
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     ::unlink(tmpName.data());
-    throw Error(formerr::FileAccess, u16(name + ": cannot be saved: ") + sysText(e));
+    refuse(e == EFBIG ? "the file would exceed the size limit for files" : std::strerror(e));
   };
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failWith(errno);
+  {
+    // Past the file-size limit a write raises SIGXFSZ, which would end the program with
+    // the temporary file left; ignored, the write fails with EFBIG instead.
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &saved);
+    struct Restore {
+      struct sigaction& saved;
+      ~Restore() { ::sigaction(SIGXFSZ, &saved, nullptr); }
+    } restore{saved};
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        failWith(errno);
+      }
+      if (n == 0) failWith(ENOSPC);
+      done += size_t(n);
     }
-    done += size_t(n);
   }
-  // The saved file keeps the permissions of the one it replaces; a new one gets the
-  // usual ones for a document.
-  struct stat st {};
-  mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  // Flushed before the rename, so that a crash leaves the old file or the whole new one.
   if (::fchmod(fd, mode) != 0) failWith(errno);
   if (::fsync(fd) != 0) failWith(errno);
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmpName.data());
-    throw Error(formerr::FileAccess, u16(name + ": cannot be saved: ") + sysText(e));
-  }
-  if (::rename(tmpName.data(), target.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmpName.data());
-    throw Error(formerr::FileAccess, u16(name + ": cannot be saved: ") + sysText(e));
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) failWith(errno);
+  if (::rename(tmpName.data(), target.c_str()) != 0) failWith(errno);
+  // The rename itself lasts once the folder is flushed; a folder that cannot be flushed
+  // (some file systems refuse it) still holds the new file.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    const int synced = ::fsync(dfd);
+    const int e = errno;
+    ::close(dfd);
+    if (synced != 0 && e != EINVAL && e != ENOTSUP)
+      throw Error(formerr::FileAccess, u16(name + ": saved, but its folder could not be flushed: " + std::strerror(e)));
   }
 }
 

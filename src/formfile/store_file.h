@@ -25,15 +25,19 @@
 //   {"type":"R4","value":0.1}            number in single range, or "NaN", "Infinity", "-Infinity"
 //   {"type":"R8","value":0.1}            number, or those three texts
 //   {"type":"Currency","value":"12.3456"}  decimal text, at most 4 decimals
-//   {"type":"Date","value":45000.5}      days since 30 December 1899, time as the fraction
-//   {"type":"String","value":"text"}
+//   {"type":"Date","value":45000.5}      days since 30 December 1899, time as the fraction;
+//                                        any number, or those three texts
+//   {"type":"String","value":"text"}     a lone UTF-16 surrogate as its escape, "\uD800"
 //   {"type":"Font","name":"Arial","size":9.75,"bold":false,"italic":false,"underline":false,
 //    "strikethrough":false,"weight":400,"charset":0}
-//        "name" and "size" required; the others optional (Font defaults); "weight", when
-//        given, decides boldness, otherwise "bold" does
+//        "name" (may be empty: the host's default face) and "size" (above 0, at most 2048)
+//        required; the others optional (Font defaults), "weight" 0 to 1000, "charset" 0
+//        to 255; "weight", when given, decides boldness, otherwise "bold" does
 //   {"type":"Picture","pictureType":1,"bmp":"<base64 of an uncompressed 32-bit BMP>"}
+//        "pictureType" any 16-bit number
 // No other member may appear in a value, and no key twice in any object. No object holds
-// more than 256 members, no list more than 4096 elements, nothing nests deeper than 32.
+// more than 256 members, no list more than 4096 elements, nothing nests deeper than 32,
+// and no file is larger than 64 MiB.
 //
 // Loading checks the whole file before it hands anything back: a file that is missing,
 // unreadable, not JSON, or not of this shape gives a gp::Error whose text names the file
@@ -42,8 +46,13 @@
 // not suit its property (a String "maybe" under "Locked") loads, and the control's restore
 // step reports it when it converts the value.
 //
-// Saving writes a temporary file beside the target and renames it over the target, so a
-// failed save leaves the old file as it was.
+// What the writer writes, the reader reads: a form beyond those bounds, a font the reader
+// would refuse or a setting without a name is refused before the disk is touched.
+//
+// Saving writes a temporary file beside the target, flushes it to the disk and renames it
+// over the target, then flushes the folder, so a failed save (a full disk, the size limit
+// for files) leaves the old file as it was and no temporary file. Only a regular file is
+// replaced (through a link, the file it points to); a read-only one is not.
 //
 // The FileStore keeps every value it is given, defaults included, so a saved form lists
 // each setting of each control; on reading, an absent key gives the caller's default, so a
@@ -110,8 +119,9 @@ struct FormFile {
 // damaged; the text names the file and the place.
 FormFile loadFormFile(const std::filesystem::path& path);
 // Writes the form through a temporary file and a rename. Error 75 when the save fails (the
-// old file stays), 330 for a value that cannot be saved, 321 for a form that breaks the
-// file's rules (duplicate or empty names).
+// old file stays): the target is not a regular file, a link to nothing or read-only, or
+// the disk refuses; 330 for a value that cannot be saved; 321 for a form that breaks the
+// file's rules (duplicate or empty names, too many controls or settings, too large).
 void saveFormFile(const std::filesystem::path& path, const FormFile& form);
 
 // The same without a file; `source` names the text in error messages.

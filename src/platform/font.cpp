@@ -76,7 +76,8 @@ struct Channel {
 std::vector<uint8_t> Picture::toBmp() const {
   const uint32_t w = uint32_t(std::max(0, width));
   const uint32_t h = uint32_t(std::max(0, height));
-  if (int64_t(w) * h > kMaxPixels) badPicture();
+  // What fromBmp would refuse is not written.
+  if (w > kMaxSide || h > kMaxSide || int64_t(w) * h > kMaxPixels) badPicture();
   const uint32_t dataSize = w * h * 4;
   const uint32_t offset = kFileHeaderSize + kV4HeaderSize;
   std::vector<uint8_t> b;

@@ -4,6 +4,10 @@
 #include "formfile/store_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <functional>
@@ -112,6 +116,95 @@ TEST(FormFile, EveryValueComesBackWithItsType) {
   EXPECT_EQ(s.read(u"absent", Variant::i2(7)), Variant::i2(7));
   // The text is readable: single values in their short form.
   EXPECT_NE(formText(f).find("\"value\": 0.1\n"), std::string::npos);
+}
+
+// Whatever a save writes loads back as it was; what the reader would refuse, the writer
+// refuses first, with the file left as it was.
+TEST(FormFile, WhatTheWriterWritesTheReaderReads) {
+  test::TempDir dir;
+  const auto file = dir.path() / "form.json";
+  saveFormFile(file, oneControl({}));
+  const std::string before = slurp(file);
+  auto font = [](double size, const char16_t* name = u"Arial", int16_t weight = 400, int16_t charset = 0) {
+    auto f = std::make_shared<Font>();
+    f->name = name;
+    f->size = size;
+    f->weight = weight;
+    f->charset = charset;
+    return Variant::object(f);
+  };
+  auto picture = [](int32_t w, int32_t h, int16_t type) {
+    auto p = std::make_shared<Picture>(w, h, 0xFF000000);
+    p->pictureType = type;
+    return Variant::object(p);
+  };
+  FormFile many;
+  for (int i = 0; i < 4097; ++i) many.controls.push_back({"c" + std::to_string(i), Build::V196, {}, {}, {}, {}, {}});
+  FormFile wide = oneControl({});
+  for (int i = 0; i < 257; ++i) wide.controls[0].properties.write(u16("k" + std::to_string(i)), Variant(), Variant());
+
+  struct Refused { const char* what; FormFile form; int32_t number; const char* says; };
+  const std::vector<Refused> refused = {
+      {"font size 5000", oneControl({{u"Font", font(5000)}}), formerr::NotPersistable, "\"Font\" cannot be saved: a font size"},
+      {"font size NaN", oneControl({{u"Font", font(NAN)}}), formerr::NotPersistable, "a font size"},
+      {"font weight 2000", oneControl({{u"Font", font(9, u"Arial", 2000)}}), formerr::NotPersistable, "weight"},
+      {"charset 300", oneControl({{u"Font", font(9, u"Arial", 400, 300)}}), formerr::NotPersistable, "character set"},
+      {"picture wider than a bitmap", oneControl({{u"MouseIcon", picture(20000, 1, 1)}}), formerr::NotPersistable, "\"MouseIcon\""},
+      {"over the size limit", oneControl({{u"MouseIcon", picture(4096, 4096, 1)}}), formerr::BadFormat, "64 MiB at most"},
+      {"an empty key", oneControl({{u"", Variant(u"x")}}), formerr::BadFormat, "controls[0].properties: a setting needs a name"},
+      {"4097 controls", many, formerr::BadFormat, "4097 controls"},
+      {"257 settings", wide, formerr::BadFormat, "257 settings"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    try {
+      saveFormFile(file, c.form);
+      ADD_FAILURE() << "saved";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), c.number);
+      EXPECT_NE(utf8(e.description()).find(c.says), std::string::npos) << utf8(e.description());
+    }
+    EXPECT_EQ(slurp(file), before);
+  }
+
+  const std::vector<std::pair<std::u16string, Variant>> accepted = {
+      {u"EmptyFontName", font(9, u"")},
+      {u"PictureType", picture(1, 1, -1)},
+      {u"FarDate", Variant::date(1e300)},
+      {u"NegativeDate", Variant::date(-1e7)},
+      {u"NaNDate", Variant::date(NAN)},
+      {u"InfiniteDate", Variant::date(-INFINITY)},
+      {u"LoneHigh", Variant(std::u16string(u"a") + char16_t(0xD800) + u"z")},
+      {u"LoneLow", Variant(std::u16string(1, char16_t(0xDC00)))},
+      {u"Reversed", Variant(std::u16string{char16_t(0xDE00), char16_t(0xD83D)})},
+      {u"Pair", Variant(u"\U0001F600")},
+      {u"LikeAMark", Variant(std::u16string{char16_t(0xFFFF), char16_t(0xE000), char16_t(0xFFFF)})},
+      {u"Backslash", Variant(u"\\uD800")},
+      {std::u16string(u"Key") + char16_t(0xDBFF), Variant(u"lone in the key")},
+  };
+  saveFormFile(file, oneControl(accepted));
+  const FormFile back = loadFormFile(file);
+  const auto& entries = back.controls.at(0).properties.entries();
+  ASSERT_EQ(entries.size(), accepted.size());
+  for (size_t i = 0; i < accepted.size(); ++i) {
+    const auto& [key, want] = accepted[i];
+    const auto& [gotKey, got] = entries[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gotKey, key);
+    ASSERT_EQ(got.type(), want.type());
+    if (auto f = want.objectAs<Font>()) EXPECT_TRUE(got.objectAs<Font>()->sameAs(*f));
+    else if (auto p = want.objectAs<Picture>()) EXPECT_EQ(got.objectAs<Picture>()->pictureType, p->pictureType);
+    else if (want.type() == VarType::Date && std::isnan(want.rawR8())) EXPECT_TRUE(std::isnan(got.rawR8()));
+    else EXPECT_EQ(got, want);
+  }
+  // The file itself holds escapes, and a hand-written one reads as the writer's does.
+  EXPECT_NE(slurp(file).find(R"("a\uD800z")"), std::string::npos);
+  const FormFile typed = parseFormText(
+      R"({"format":"gridpick-form","version":1,"controls":[{"name":"A","build":"1.96","properties":{)"
+      R"("T":{"type":"String","value":"\udbff\uDFFF \uD800\uD800 \uFFFF \\uD800"}}}]})", "typed");
+  EXPECT_EQ(typed.controls[0].properties.entries()[0].second,
+            Variant(std::u16string(u"\U0010FFFF ") + char16_t(0xD800) + char16_t(0xD800) + u" " + char16_t(0xFFFF) +
+                    u" \\uD800"));
 }
 
 TEST(FormFile, ValuesTheFileCannotHoldAreRefused) {
@@ -336,6 +429,65 @@ TEST(FormFile, AFailedSaveLeavesTheOldFile) {
   saveFormFile(link, oneControl({{u"Text", Variant(u"third")}}));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(loadFormFile(file).controls[0].properties.read(u"Text", Variant()), Variant(u"third"));
+}
+
+// A save replaces a regular file the user may write, and nothing else; a save the disk
+// refuses (here the size limit for files) is an error, with the old file kept and no
+// temporary file left.
+TEST(FormFile, ASaveReplacesOnlyAWritableRegularFile) {
+  test::TempDir dir;
+  const auto p = [&](const char* n) { return dir.path() / n; };
+  ASSERT_EQ(::mkfifo(p("pipe").c_str(), 0644), 0);
+  std::filesystem::create_symlink(p("pipe"), p("to-pipe"));
+  std::filesystem::create_symlink(p("absent.json"), p("dangling"));
+  saveFormFile(p("locked.json"), oneControl({{u"Text", Variant(u"kept")}}));
+  std::filesystem::permissions(p("locked.json"), std::filesystem::perms(0444));
+  saveFormFile(p("form.json"), oneControl({{u"Text", Variant(u"kept")}}));
+  const std::string kept = slurp(p("form.json"));
+
+  struct Case { const char* file; const char* says; };
+  const Case cases[] = {
+      {"pipe", "not a regular file"},
+      {"to-pipe", "not a regular file"},
+      {"dangling", "points to nothing"},
+      {"locked.json", "read-only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      saveFormFile(p(c.file), oneControl({}));
+      ADD_FAILURE() << "saved";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), formerr::FileAccess);
+      EXPECT_NE(utf8(e.description()).find(c.says), std::string::npos) << utf8(e.description());
+    }
+  }
+  EXPECT_EQ(std::filesystem::status(p("pipe")).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_symlink(p("dangling")));
+  EXPECT_FALSE(std::filesystem::exists(p("absent.json")));
+  EXPECT_EQ(std::filesystem::status(p("locked.json")).permissions(), std::filesystem::perms(0444));
+  EXPECT_EQ(loadFormFile(p("locked.json")).controls[0].properties.read(u"Text", Variant()), Variant(u"kept"));
+
+  // Past the size limit the write fails (no SIGXFSZ ends the run).
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 512;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool refused = false;
+  try {
+    saveFormFile(p("form.json"), oneControl({{u"Text", Variant(std::u16string(4096, u'x'))}}));
+  } catch (const Error& e) {
+    refused = e.number() == formerr::FileAccess && utf8(e.description()).find("size limit") != std::string::npos;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(slurp(p("form.json")), kept);
+
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dangling", "form.json", "locked.json", "pipe", "to-pipe"}));
 }
 
 TEST(Base64, RoundTripAndRefusals) {
