@@ -50,7 +50,7 @@ std::filesystem::path cachedSampleDatabase() {
   if (auto folder = cacheFolder()) {
     try {
       return cachedDatabaseFromSql(*folder, "sample", sql, ".db");
-    } catch (const std::exception&) {
+    } catch (const Error&) {
       // An unwritable cache: a temporary copy will do.
     }
   }

@@ -33,8 +33,9 @@ std::vector<std::u16string> splitItems(const std::u16string& text) {
 }  // namespace
 
 void GridPick::AssettaGridDefault() {
-  DBGrid1.clearFields();          // member 77
-  DBGrid1.rebuildDefaultLayout(); // member 26
+  // The grid's members 77 and 26 (its dispatch identifiers; listgrid.h).
+  DBGrid1.clearFields();
+  DBGrid1.rebuildDefaultLayout();
 }
 
 void GridPick::AssettaGrid() {
@@ -80,7 +81,7 @@ void GridPick::AssettaGrid() {
         col.alignment = int16_t(std::min(magnitude(s), 3.0));
       });
     }
-  } catch (const std::exception&) {
+  } catch (const Error&) {
   }
   if (DBGrid1.onLayoutChanged) DBGrid1.onLayoutChanged();
 }

@@ -232,8 +232,9 @@ void GridPick::Paint() {
     if (site_.top() != double(st_.mLayoutTop)) Resize();
     if (site_.containerWidth() != double(st_.mLayoutContainerWidth)) Resize();
     if (containerInnerHeight(site_, build_) != double(st_.mLayoutContainerHeight)) Resize();
-  } catch (const std::exception&) {
-    // Paint only watches; a failed read waits for the next paint.
+  } catch (const Error&) {
+    // Paint only watches; a failed read (no ScaleHeight in build 1.80) waits for the
+    // next paint.
   }
 }
 

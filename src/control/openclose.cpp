@@ -26,7 +26,7 @@ void GridPick::ListaApri() {
     site_.setSurfaceWidth(float(st_.mOpen.width));
     site_.setSurfaceHeight(float(st_.mOpen.height));
     if (isTrue(props_.BringToFront)) site_.zOrder(0);
-    DBGrid1.leftCol = 0;  // property 6: back to the first column
+    DBGrid1.leftCol = 0;  // the grid's property 6 (listgrid.h): back to the first column
     Command1.setVisible(true);
     Text2.setVisible(true);
     // A nudge of the width makes the platform redraw the text box over the grid.

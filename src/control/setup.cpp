@@ -60,19 +60,19 @@ void GridPick::ImpostaDataControl() {
 
     // Search field: a number is a 0-based index, a text a name; the bound field when
     // the recordset has no such field.
-    Recordset& rs3 = Data1.requireRecordset();
+    Recordset& searched = Data1.requireRecordset();  // asked for again, as it always was
     Variant searchKey = props_.ListSearchField;
     int search = bound;
     if (searchKey.isNumeric(locale())) {
       const double index = roundHalfEven(Val2(searchKey).toR8(locale()));
       if (index < 0) throw Error(err::NotInCollection);  // names no field
-      if (double(rs3.fieldCount()) >= index + 1) search = int(index);
+      if (double(searched.fieldCount()) >= index + 1) search = int(index);
     } else {
-      int named = fieldNamed(rs3, UnNull2(searchKey).rawString());
+      int named = fieldNamed(searched, UnNull2(searchKey).rawString());
       if (named >= 0) search = named;
     }
     {
-      auto field = rs3.fields().item(search);
+      auto field = searched.fields().item(search);
       st_.mSearchFieldName = field->name();
       st_.mSearchFieldType = field->type();
     }

@@ -56,7 +56,9 @@ class ListGrid {
   std::function<void()> onSetFocus;
   std::function<void()> onLayoutChanged;
 
-  // --- Columns.
+  // --- Columns. "Member N" and "Property N" below are the dispatch identifiers of the
+  // grid's late-bound interface: the control calls these members by number, so the
+  // numbers stay with them.
   std::shared_ptr<GridColumns> columns = std::make_shared<GridColumns>();
   // Member 77: drops the column layout.
   void clearFields();
