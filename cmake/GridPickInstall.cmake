@@ -107,6 +107,14 @@ if(TARGET gridpick_qt)
   install(TARGETS gridpick-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+if(TARGET gridpick_designer)
+  # Qt's plugin folder below the prefix: with the prefix /usr on Debian, the one Designer
+  # reads; elsewhere, add <prefix>/<libdir>/qt6/plugins to QT_PLUGIN_PATH.
+  set(GRIDPICK_DESIGNER_PLUGIN_DIR "${CMAKE_INSTALL_LIBDIR}/qt6/plugins/designer" CACHE STRING
+      "Where the Qt Designer plugin is installed, below the prefix")
+  install(TARGETS gridpick_designer LIBRARY DESTINATION ${GRIDPICK_DESIGNER_PLUGIN_DIR})
+endif()
+
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/GridPickConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/GridPickConfig.cmake
   INSTALL_DESTINATION ${GRIDPICK_CMAKE_DIR})

@@ -108,7 +108,8 @@ class GridPickWidget : public QWidget {
   Q_PROPERTY(QString build READ buildName CONSTANT)
 
  public:
-  // `container` is the form or panel the control stands on; it must not be null.
+  // `container` is the form or panel the control stands on (its parent). Without one
+  // (Designer may make a widget alone) the container's size and colour read as none.
   explicit GridPickWidget(QWidget* container, gp::Build build = gp::Build::V196,
                           const gp::Locale& locale = gp::Locale::fromEnvironment());
   ~GridPickWidget() override;
