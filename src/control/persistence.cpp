@@ -7,6 +7,7 @@
 //
 // The store's own format and its comparison of values with defaults are the host's.
 #include "control/gridpick_p.h"
+#include "platform/strings.h"
 
 namespace gp {
 
@@ -38,6 +39,26 @@ std::shared_ptr<Picture> asPicture(const Variant& v) {
 
 template <class P> Variant obj(const std::shared_ptr<P>& p) { return p ? Variant::object(p) : Variant::nothing(); }
 
+// Lengths a layout can work with. The layout adds other lengths to the list's height and
+// to the column widths and keeps the sums in 32 bits; a stored length beyond this would
+// make every later layout fail, so the restore refuses it.
+constexpr double kLongestLength = 1000000;
+
+template <class T> T layoutLength(T v, const char* what) {
+  if (double(v) > kLongestLength)
+    throw Error(err::InvalidPropertyValue, u16(std::string(what) + " above " + std::to_string(int(kLongestLength)) +
+                                               " twips cannot be laid out"));
+  return v;
+}
+
+// The restore's error, its text naming the setting and, when the store says, where it
+// came from: the user knows what to mend before saving again.
+Error namingSetting(const Error& e, const char16_t* key, const std::u16string& origin) {
+  std::u16string text = u"The setting \"" + std::u16string(key) + u"\"";
+  if (!origin.empty()) text += u" of " + origin;
+  return Error(e.number(), text + u": " + e.description());
+}
+
 }  // namespace
 
 void GridPick::InitProperties() {
@@ -66,7 +87,12 @@ void GridPick::ReadProperties(PropertyStore& store) {
   FlagScope ignoreKeyUp(st_.mIgnoreKeyUp);
 
   const Locale& loc = locale();
-  auto rd = [&store](const char16_t* key, const Variant& def) { return store.read(key, def); };
+  // The entry being read and applied, for the report; none once the entries are done.
+  const char16_t* reading = nullptr;
+  auto rd = [&store, &reading](const char16_t* key, const Variant& def) {
+    reading = key;
+    return store.read(key, def);
+  };
   // The setters take fonts by reference, so each absent font gets a copy of the ambient
   // one: the text box, the list and the container must not share one object.
   auto ambient = [this] {
@@ -104,14 +130,14 @@ void GridPick::ReadProperties(PropertyStore& store) {
     site_.setSurfaceCurrentX(rd(u"CurrentX", i2(0)).toR4(loc));
     site_.setSurfaceCurrentY(rd(u"CurrentY", i2(0)).toR4(loc));
     site_.setSurfaceAutoRedraw(rd(u"AutoRedraw", kFalse).toBoolean(loc));
-    DBGrid1.defColWidth = rd(u"DefColWidth", i2(0)).toR4(loc);
+    DBGrid1.defColWidth = layoutLength(rd(u"DefColWidth", i2(0)).toR4(loc), "A default column width");
     Text2.setMaxLength(rd(u"MaxLength", i2(0)).toI4(loc));
     setMouseIcon(asPicture(rd(u"MouseIcon", Variant::nothing())));
     site_.setSurfaceMousePointer(rd(u"MousePointer", i2(0)).toI2(loc));
     DBGrid1.scrollBars = rd(u"ScrollBars", i2(3)).toI4(loc);
     props_.DropDownAuto = rd(u"DropDownAuto", kTrue).toBoolean(loc);
     props_.OnListOnly = rd(u"OnListOnly", kTrue).toBoolean(loc);
-    props_.ListHeight = rd(u"ListHeight", i2(2055)).toI4(loc);
+    props_.ListHeight = layoutLength(rd(u"ListHeight", i2(2055)).toI4(loc), "A list height");
     Data1.databaseName = rd(u"ListDataBaseName", u"").toString(loc);
     Data1.recordSource = rd(u"ListRecordSource", u"").toString(loc);
     Data1.connect = rd(u"Connect", u"Access").toString(loc);
@@ -126,10 +152,11 @@ void GridPick::ReadProperties(PropertyStore& store) {
     props_.BringToFront = rd(u"BringToFront", kTrue).toBoolean(loc);
     setListRecordset(rd(u"Recordset", Variant::nothing()));
     props_.SearchDisable = rd(u"SearchDisable", kFalse).toBoolean(loc);
+    reading = nullptr;
     ImpostaDataControl();
   } catch (const Error& e) {
     if (e.number() == err::FileNotFound || e.number() == err::ObjectRequired) st_.mListUnavailable = True;
-    report(ReportSite::ReadProperties, e);
+    report(ReportSite::ReadProperties, reading ? namingSetting(e, reading, store.origin()) : e);
   }
 }
 

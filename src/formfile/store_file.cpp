@@ -768,9 +768,9 @@ struct FormFileCodec {
         if (!keys.insert(asciiLower(key)).second) fail(member(pplace, it.key()), "the setting appears twice");
         ctl.properties.entries_.emplace_back(key, parseValue(it.value(), member(pplace, it.key())));
       }
+      ctl.properties.setOrigin(u16(ctl.name + " in " + source));
       form.controls.push_back(std::move(ctl));
     }
-    (void)source;
     return form;
   }
 

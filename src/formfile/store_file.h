@@ -92,6 +92,11 @@ class FileStore : public PropertyStore {
   // a picture); the store is unchanged then.
   void write(const std::u16string& key, const Variant& value, const Variant& def) override;
 
+  // The loader names the control and the file, so a restore error can say where the
+  // setting came from.
+  std::u16string origin() const override { return origin_; }
+  void setOrigin(std::u16string origin) { origin_ = std::move(origin); }
+
   bool contains(const std::u16string& key) const;
   void erase(const std::u16string& key);
   void clear() { entries_.clear(); }
@@ -100,6 +105,7 @@ class FileStore : public PropertyStore {
  private:
   friend struct FormFileCodec;
   std::vector<std::pair<std::u16string, Variant>> entries_;  // in write order
+  std::u16string origin_;
 };
 
 struct FormControl {

@@ -25,6 +25,9 @@ class PropertyStore {
   virtual Variant read(const std::u16string& key, const Variant& def) = 0;
   // Stores the value; the store may leave the entry out when the value equals `def`.
   virtual void write(const std::u16string& key, const Variant& value, const Variant& def) = 0;
+  // Where the settings come from, for messages ("GridPick1 in form.json"); empty when
+  // there is nothing to name.
+  virtual std::u16string origin() const { return {}; }
 };
 
 class Site {

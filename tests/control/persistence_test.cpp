@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 #include "control/gridpick_p.h"
@@ -205,6 +206,57 @@ TEST(ReadProperties, AValueThatCannotBeConvertedEndsTheRestore) {
   EXPECT_EQ(GridPickTestAccess::state(g).mListUnavailable, False);
   EXPECT_EQ(GridPickTestAccess::state(g).mIgnoreBoundChange, False);
   EXPECT_EQ(GridPickTestAccess::state(g).mIgnoreKeyUp, False);
+}
+
+// The report names the setting that stopped the restore and, from a form file, the
+// control and the file; a length no layout can work with is refused there rather than
+// failing every layout afterwards.
+TEST(ReadProperties, TheReportNamesTheSettingAndWhereItCameFrom) {
+  test::TempDir dir;
+  const auto file = dir.path() / "form.json";
+  struct Case {
+    const char* what;
+    const char* key;
+    const char* value;  // as the form file holds it
+    std::string starts;  // the message box's text
+    bool laidOut;        // the stored value is applied and lays out
+  };
+  const std::string where = "\n\nThe setting \"";
+  const std::string of = "\" of A in " + file.string() + ": ";
+  const Case cases[] = {
+      {"negative MaxLength", "MaxLength", R"({"type":"I4","value":-2147483648})", "380    /M_005 " + where + "MaxLength" + of, false},
+      {"text as a list height", "ListHeight", R"({"type":"String","value":"tall"})", "13    /M_005 " + where + "ListHeight" + of, false},
+      {"list height past layout", "ListHeight", R"({"type":"I4","value":2147483647})", "380    /M_005 " + where + "ListHeight" + of + "A list height above", false},
+      {"column width past layout", "DefColWidth", R"({"type":"R4","value":1e30})", "380    /M_005 " + where + "DefColWidth" + of + "A default column width above", false},
+      {"the longest list height", "ListHeight", R"({"type":"I4","value":1000000})", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file) << R"({"format":"gridpick-form","version":1,"controls":[{"name":"A","build":"1.96","properties":{")"
+                        << c.key << "\":" << c.value << "}}]}";
+    FormFile f = loadFormFile(file);
+    headless::Form form;
+    auto& inst = form.load(Build::V196, f.controls[0].properties);
+    inst.resize(3000, 400);
+    std::vector<std::u16string> boxes;
+    for (const auto& e : form.trace)
+      if (e.kind == headless::TraceEntry::Kind::MessageBox) boxes.push_back(e.text);
+    if (c.laidOut) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(inst.control().getListHeight(), 1000000);
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);  // the restore's, and no layout's after it
+      EXPECT_EQ(utf8(boxes[0]).rfind(c.starts, 0), 0u) << utf8(boxes[0]);
+    }
+  }
+  // A store that names nothing: the setting alone.
+  headless::Form form;
+  MemoryStore store;
+  store.entries = {{u"MaxLength", Variant::i4(-5)}};
+  form.load(Build::V196, store);
+  auto lines = noticesAndBoxes(form);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(R"(\n\nThe setting \"MaxLength\": )"), std::string::npos) << lines.back();
 }
 
 TEST(ReadProperties, MissingDatabaseAndObjectErrorsMarkTheListSilently) {
