@@ -52,6 +52,9 @@ const Error kNoControl(err::ObjectRequired, u"There is no control on the form (i
 class Runner {
  public:
   Runner(std::ostream& out, bool json) : out_(out, json) {
+    // Each entry is printed as it comes and not kept: a run's memory does not grow with
+    // its trace.
+    form_.keepTrace = false;
     form_.onTrace = [this](const headless::TraceEntry& e) { out_.entry(e); };
     form_.onPlaced = [this](headless::Instance& inst) { placed(inst); };
   }
@@ -292,15 +295,30 @@ void runScript(const Script& script, std::ostream& out, const RunOptions& option
   runner.run(script);
 }
 
+std::optional<std::string> readScriptStream(std::istream& in, const std::string& name, std::ostream& err) {
+  std::string text;
+  char chunk[65536];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    text.append(chunk, size_t(in.gcount()));
+    if (text.size() > kLargestScript) {
+      err << "gridpick: " << name << ": the script is longer than " << (kLargestScript >> 20)
+          << " MiB, the most a script read from a stream may hold\n";
+      return std::nullopt;
+    }
+  }
+  if (in.bad()) {
+    err << "gridpick: " << name << ": cannot be read\n";
+    return std::nullopt;
+  }
+  return text;
+}
+
 namespace {
 
 // The script's text, or a message on `err`.
 std::optional<std::string> readScript(const std::string& path, std::ostream& err) {
-  if (path == "-") {
-    std::ostringstream buf;
-    buf << std::cin.rdbuf();
-    return buf.str();
-  }
+  if (path == "-") return readScriptStream(std::cin, "<stdin>", err);
   std::error_code ec;
   auto st = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(st)) {
@@ -310,6 +328,15 @@ std::optional<std::string> readScript(const std::string& path, std::ostream& err
   if (std::filesystem::is_directory(st)) {
     err << "gridpick: " << path << ": is a folder, not a script\n";
     return std::nullopt;
+  }
+  if (!std::filesystem::is_regular_file(st)) {
+    // A pipe or a device has no size to go by: read as a stream, within the limit.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      err << "gridpick: " << path << ": cannot be read\n";
+      return std::nullopt;
+    }
+    return readScriptStream(in, path, err);
   }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream buf;

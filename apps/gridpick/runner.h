@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -46,6 +47,12 @@ int playText(const std::string& text, const std::string& file, std::ostream& out
 // The same for a script file, or standard input for "-"; relative paths are taken from
 // the script's folder (the current folder for standard input).
 int playFile(const std::string& path, std::ostream& out, std::ostream& err, RunOptions options);
+
+// The most a script read from a stream (standard input, a pipe) may hold.
+inline constexpr size_t kLargestScript = size_t(16) << 20;
+// The script a stream holds, or nullopt with a message naming `name` on `err` when it is
+// longer than kLargestScript (reading stops there) or cannot be read.
+std::optional<std::string> readScriptStream(std::istream& in, const std::string& name, std::ostream& err);
 
 // Reads and checks a script and runs nothing: kRanToEnd when it is sound, kBadScript with
 // the messages on `err` otherwise.

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "hosts/headless/headless_host.h"
+#include "platform/strings.h"
 #include "support/fixtures.h"
 
 namespace gp::cli {
@@ -82,6 +84,30 @@ TEST_F(RunnerTest, TypingPrintsEachEventAsItHappens) {
   ASSERT_LT(up, std::ptrdiff_t(lines.size())) << p.out;
   EXPECT_LT(down, press);
   EXPECT_LT(press, up);
+}
+
+// A run holds no trace: each entry goes to the printer as it comes (a million sets of
+// BoundText print a million lines and keep none).
+TEST(Streaming, AFormThatKeepsNoTraceHandsOnEachEntry) {
+  headless::Form form;
+  form.keepTrace = false;
+  size_t seen = 0;
+  form.onTrace = [&](const headless::TraceEntry&) { ++seen; };
+  GridPick& g = form.add(Build::V196).control();
+  for (int i = 0; i < 100; ++i) g.letBoundText(u16(std::to_string(i)));
+  EXPECT_GE(seen, 100u);
+  EXPECT_TRUE(form.trace.empty());
+}
+
+// A script from a stream (standard input, a pipe) is read up to a limit, so an endless
+// one ends with a clear message instead of growing without bound.
+TEST(Streaming, AStreamedScriptHasASizeLimit) {
+  std::ostringstream err;
+  std::istringstream small("echo hi\n");
+  EXPECT_EQ(readScriptStream(small, "<stdin>", err), std::optional<std::string>("echo hi\n"));
+  std::istringstream endless(std::string(kLargestScript + 1, '\n'));
+  EXPECT_EQ(readScriptStream(endless, "<stdin>", err), std::nullopt);
+  EXPECT_NE(err.str().find("<stdin>: the script is longer than 16 MiB"), std::string::npos) << err.str();
 }
 
 TEST_F(RunnerTest, HostHandlersWriteByReferenceArguments) {

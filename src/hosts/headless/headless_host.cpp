@@ -312,6 +312,10 @@ void Form::pump() {
 void Form::paint(Instance& inst) { inst.control().Paint(); }
 
 void Form::record(TraceEntry e) {
+  if (!keepTrace) {
+    if (onTrace) onTrace(e);
+    return;
+  }
   trace.push_back(std::move(e));
   if (onTrace) onTrace(trace.back());
 }

@@ -154,6 +154,9 @@ class Form {
   // --- Trace.
   std::vector<TraceEntry> trace;
   std::function<void(const TraceEntry&)> onTrace;  // called as each entry is recorded
+  // Off: entries only reach onTrace, so a long run holds none of them (a host that
+  // prints each entry as it comes).
+  bool keepTrace = true;
   void record(TraceEntry e);
   void clearTrace() { trace.clear(); }
   // One line per entry: "event KeyUp KeyCode=65 Shift=0", "notice BoundText",
