@@ -198,12 +198,14 @@ int64_t currencyFromText(std::string_view t) {
   bool neg = false;
   size_t p = 0;
   if (p < t.size() && (t[p] == '+' || t[p] == '-')) neg = t[p++] == '-';
-  // Magnitude in ten-thousandths, checked at each step.
-  int64_t scaled = 0;
+  // Magnitude in ten-thousandths, checked at each step against the range of its sign
+  // (the negative one is one larger).
+  const uint64_t limit = neg ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+  uint64_t scaled = 0;
   int digits = 0;
-  auto push = [&](int64_t factor, int d) {
-    if (__builtin_mul_overflow(scaled, factor, &scaled) || __builtin_add_overflow(scaled, int64_t(d), &scaled))
-      bad(overflow);
+  auto push = [&](uint64_t factor, int d) {
+    if (scaled > (limit - uint64_t(d)) / factor) bad(overflow);
+    scaled = scaled * factor + uint64_t(d);
   };
   for (; p < t.size() && std::isdigit(static_cast<unsigned char>(t[p])); ++p, ++digits) push(10, t[p] - '0');
   std::string frac;
@@ -218,7 +220,30 @@ int64_t currencyFromText(std::string_view t) {
     bool more = std::any_of(frac.begin() + 5, frac.end(), [](char c) { return c != '0'; });
     if (first > 5 || (first == 5 && (more || (scaled % 2) != 0))) push(1, 1);
   }
-  return neg ? -scaled : scaled;
+  return neg ? int64_t(uint64_t(0) - scaled) : int64_t(scaled);
+}
+
+// A double as a Single: beyond the largest Single by less than half its last step it
+// rounds to the largest, as the shortest text of the largest Single reads; further is an
+// overflow. NaN and the infinities stay what they are.
+float toSingle(double d, const std::string& word) {
+  constexpr double largest = double(std::numeric_limits<float>::max());
+  constexpr double halfStepBeyond = 3.4028235677973366e38;
+  if (std::isfinite(d) && std::fabs(d) > largest) {
+    if (std::fabs(d) >= halfStepBeyond) bad(word + " does not fit a Single: overflow");
+    return d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+  }
+  return float(d);
+}
+
+// NaN, Infinity and -Infinity, which only typed literals hold: R8(NaN), R4(-Infinity),
+// Date(NaN).
+std::optional<double> nonFinite(std::string_view w) {
+  std::string l = lower(w);
+  if (l == "nan") return std::numeric_limits<double>::quiet_NaN();
+  if (l == "infinity" || l == "+infinity") return std::numeric_limits<double>::infinity();
+  if (l == "-infinity") return -std::numeric_limits<double>::infinity();
+  return std::nullopt;
 }
 
 // A numeric literal: decimal with optional fraction and exponent, or &H / &O whole
@@ -317,9 +342,7 @@ std::optional<Variant> numberLiteral(std::string_view w) {
       if (!whole) bad(word + ": the suffix " + suffix + " takes a whole number");
       if (std::fabs(d) > 9.2e18) bad(word + " is too large: overflow");
       return suffix == '%' ? fitI2(int64_t(d)) : fitI4(int64_t(d));
-    case '!':
-      if (std::fabs(d) > double(std::numeric_limits<float>::max())) bad(word + " does not fit a Single: overflow");
-      return Variant::r4(float(d));
+    case '!': return Variant::r4(toSingle(d, word));
     case '#': return Variant::r8(d);
     default: break;
   }
@@ -480,9 +503,16 @@ Literal wordLiteral(const std::string& w) {
       lit.value = Variant::currency(currencyFromText(inner));
       return lit;
     }
+    const Locale& loc = Locale::enUS();
+    if (auto special = nonFinite(inner)) {
+      if (type == "r4") lit.value = Variant::r4(float(*special));
+      else if (type == "r8") lit.value = Variant::r8(*special);
+      else if (type == "date") lit.value = Variant::date(*special);
+      else bad(w + ": " + inner + " is only an R4, R8 or Date");
+      return lit;
+    }
     auto n = numberLiteral(inner);
     if (!n) bad(w + ": " + inner + " is not a number");
-    const Locale& loc = Locale::enUS();
     auto whole = [&](const Variant& v) -> int64_t {
       double d = v.toR8(loc);
       if (d != std::floor(d)) bad(w + " takes a whole number");
@@ -499,17 +529,19 @@ Literal wordLiteral(const std::string& w) {
         bad(w + " does not fit a 32-bit integer: overflow");
       lit.value = Variant::i4(int32_t(v));
     } else if (type == "r4") {
-      double d = n->toR8(loc);
-      if (std::fabs(d) > double(std::numeric_limits<float>::max())) bad(w + " does not fit a Single: overflow");
-      lit.value = Variant::r4(float(d));
+      lit.value = Variant::r4(toSingle(n->toR8(loc), w));
     } else if (type == "r8") {
       lit.value = Variant::r8(n->toR8(loc));
+    } else if (type == "date") {
+      // A day number (days since 30 December 1899, the time as the fraction), for dates
+      // the # form cannot write.
+      lit.value = Variant::date(n->toR8(loc));
     } else if (type == "boolean") {
       int64_t v = whole(*n);
       if (v < -32768 || v > 32767) bad(w + " does not fit a 16-bit integer: overflow");
       lit.value = Variant::booleanRaw(int16_t(v));
     } else {
-      bad("unknown type " + w.substr(0, open) + " (use I2, I4, R4, R8, CY or Boolean)");
+      bad("unknown type " + w.substr(0, open) + " (use I2, I4, R4, R8, CY, Boolean or Date)");
     }
   } else if (auto n = numberLiteral(w)) {
     lit.value = *n;

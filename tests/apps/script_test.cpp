@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <sstream>
 
 #include "hosts/headless/headless_host.h"
@@ -123,12 +125,27 @@ TEST(ScriptLiteral, WhatTheTraceWritesReadsBackAsTheSameValue) {
       Variant(u"q\"uote\\ line\nfeed \u00e8 \U0001F600"), Variant(std::u16string(1, char16_t(0xD800))),
       Variant(std::u16string(1, char16_t(1))), Variant::date(makeDate(2020, 12, 25)),
       Variant::date(makeDate(1999, 1, 2, 3, 4, 5)),
+      // The edges: NaN and the infinities, the largest Single, the currency range, days
+      // outside the years 100 to 9999.
+      Variant::r8(NAN), Variant::r8(-NAN), Variant::r8(INFINITY), Variant::r8(-INFINITY),
+      Variant::r4(NAN), Variant::r4(-INFINITY), Variant::r4(FLT_MAX), Variant::r4(-FLT_MAX),
+      Variant::r8(DBL_MAX), Variant::r8(5e-324), Variant::currency(INT64_MIN), Variant::currency(INT64_MAX),
+      Variant::i4(INT32_MIN), Variant::booleanRaw(-32768), Variant::date(-1e7), Variant::date(1e300),
+      Variant::date(NAN), Variant::date(-INFINITY), Variant::date(-657434), Variant::date(2958465.5),
+      Variant::date(2958466),
   };
   for (const Variant& v : values) {
     std::string text = headless::Form::formatValue(v);
     Variant back = lit(text);
-    EXPECT_TRUE(back == v) << text << " reads back as " << headless::Form::formatValue(back);
+    // NaN is no value equal to itself: its text stands for it.
+    EXPECT_TRUE(back == v || (back.type() == v.type() && headless::Form::formatValue(back) == text))
+        << text << " reads back as " << headless::Form::formatValue(back);
   }
+  // Inside an object literal too.
+  auto font = std::make_shared<Font>();
+  font->size = NAN;
+  const std::string text = headless::Form::formatValue(Variant::object(font));
+  EXPECT_TRUE(std::isnan(lit(text).objectAs<Font>()->size)) << text;
 }
 
 TEST(ScriptLiteral, BadLiteralsSayWhatIsWrong) {

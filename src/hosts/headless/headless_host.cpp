@@ -321,8 +321,15 @@ void Form::record(TraceEntry e) {
 }
 
 namespace {
-// Shortest text that reads back as the same double.
+// NaN and the infinities as the script language writes them inside a typed literal.
+std::string nonFiniteText(double v) { return std::isnan(v) ? "NaN" : v > 0 ? "Infinity" : "-Infinity"; }
+
+// Day numbers of 1 January 100 and 31 December 9999.
+constexpr double kFirstDay = -657434, kLastDay = 2958465;
+
+// Shortest text that reads back as the same double; NaN, Infinity, -Infinity as named.
 std::string numberLiteral(double v) {
+  if (!std::isfinite(v)) return nonFiniteText(v);
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
@@ -330,10 +337,15 @@ std::string numberLiteral(double v) {
 
 // Shortest text that reads back as the same single.
 std::string singleLiteral(float v) {
+  if (!std::isfinite(v)) return nonFiniteText(v);
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
+
+// A double where the script reads a number (an attribute of an object literal): the
+// non-finite ones only as typed literals.
+std::string doubleValue(double v) { return std::isfinite(v) ? numberLiteral(v) : "R8(" + nonFiniteText(v) + ")"; }
 
 // A currency amount written exactly: the scaled integer with its four decimals, trailing
 // zeros dropped.
@@ -390,12 +402,16 @@ std::string Form::formatValue(const Variant& v) {
     case VarType::Single: return "R4(" + singleLiteral(v.rawR4()) + ")";
     case VarType::Double: {
       double d = v.rawR8();
-      if (std::isfinite(d) && d == std::floor(d)) return "R8(" + numberLiteral(d) + ")";
+      if (!std::isfinite(d) || d == std::floor(d)) return "R8(" + numberLiteral(d) + ")";
       return numberLiteral(d);
     }
     case VarType::Currency: return "CY(" + currencyLiteral(v.rawCurrency()) + ")";
     case VarType::Date: {
-      DateParts p = splitDate(v.rawR8());
+      // The # form holds the years 100 to 9999; other day numbers as Date(N).
+      const double d = v.rawR8();
+      if (!(d >= kFirstDay && d < kLastDay + 1)) return "Date(" + numberLiteral(d) + ")";
+      DateParts p = splitDate(d);
+      if (p.year > 9999) return "Date(" + numberLiteral(d) + ")";
       char buf[64];
       if (p.hour || p.minute || p.second)
         std::snprintf(buf, sizeof buf, "#%02d/%02d/%04d %02d:%02d:%02d#", p.month, p.day, p.year, p.hour, p.minute, p.second);
@@ -408,7 +424,7 @@ std::string Form::formatValue(const Variant& v) {
       const auto& o = v.rawObject();
       if (!o) return "Nothing";
       if (auto f = std::dynamic_pointer_cast<Font>(o))
-        return "<Font Name=" + quoted(f->name) + " Size=" + numberLiteral(f->size) +
+        return "<Font Name=" + quoted(f->name) + " Size=" + doubleValue(f->size) +
                " Bold=" + (f->bold() ? "True" : "False") + " Italic=" + (f->italic ? "True" : "False") + ">";
       if (auto p = std::dynamic_pointer_cast<Picture>(o))
         return "<Picture Width=" + std::to_string(p->width) + " Height=" + std::to_string(p->height) + ">";
@@ -418,7 +434,7 @@ std::string Form::formatValue(const Variant& v) {
         return "<Columns Count=" + std::to_string(cs->count()) + ">";
       if (auto c = std::dynamic_pointer_cast<GridColumn>(o))
         return "<Column DataField=" + quoted(c->dataField) + " Caption=" + quoted(c->caption) +
-               " Width=" + numberLiteral(double(c->width)) + " NumberFormat=" + quoted(c->numberFormat) +
+               " Width=" + doubleValue(double(c->width)) + " NumberFormat=" + quoted(c->numberFormat) +
                " Alignment=" + std::to_string(c->alignment) + ">";
       return "<" + utf8(o->typeName()) + ">";
     }
