@@ -213,7 +213,11 @@ void DropButton::paintEvent(QPaintEvent*) {
     QPoint at((width() - image_.width()) / 2, (height() - image_.height()) / 2);
     if (isDown()) at += QPoint(1, 1);
     p.setClipRect(rect().adjusted(1, 1, -1, -1));
-    p.drawImage(at, image_);
+    // On a screen of more device pixels than logical ones each pixel of the picture
+    // becomes a block of device pixels, never a blend with its neighbours: the arrow's
+    // edges stay sharp.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRect(at, image_.size()), image_);
   }
 }
 

@@ -1,0 +1,81 @@
+// The control on a screen of two device pixels to a logical one (the test runs with
+// QT_SCALE_FACTOR=2): twips map to logical pixels by the screen's logical DPI, so every
+// part is twice as many device pixels as at 1x, and the drop button's picture is drawn
+// pixel for pixel (each a 2 x 2 block, its edges one colour step from the button's face).
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/qt_convert.h"
+#include "support/fixtures.h"
+
+using gp::qt::GridPickWidget;
+
+class HighDpiTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void partsAreTwiceAsManyDevicePixelsAndThePictureStaysSharp() {
+    gp::test::TempDatabase db(R"sql(
+      CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);
+      INSERT INTO t VALUES (1, 'Anna'), (2, 'Bruno'), (3, 'Carla');)sql");
+    QWidget window;
+    window.resize(400, 300);
+    auto* pick = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
+    pick->placeNew(300, 300);
+    gp::GridPick& g = pick->control();
+    g.letBoundField(gp::Variant(u"id"));
+    g.letColsField(u"name");
+    g.letColsSize(u"1500");
+    g.letListRecordSource(u"SELECT id, name FROM t");
+    g.letListDataBaseName(db.path16());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    pick->sync();
+    if (pick->devicePixelRatioF() != 2.0) QSKIP("run with QT_SCALE_FACTOR=2");
+
+    // Twips to logical pixels at the screen's logical DPI (96: 15 twips a pixel).
+    QCOMPARE(pick->twipsPerPixel(), 15.0);
+    const QImage box = pick->textBox()->grab().toImage();
+    QCOMPARE(box.height(), int(g.Text2.placement.height / 15) * 2);
+    QCOMPARE(box.width(), int(std::lround(g.Text2.placement.width / 15)) * 2);
+    g.ListaApri();
+    pick->sync();
+    QCoreApplication::processEvents();
+    const QImage list = pick->listView()->grab().toImage();
+    QCOMPARE(list.size(), pick->listView()->size() * 2);
+    QCOMPARE(pick->listView()->horizontalHeader()->sectionSize(0), 100);  // 1500 twips
+
+    QToolButton* button = pick->dropButton();
+    const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shot.size(), button->size() * 2);
+    const QImage picture = gp::qt::toQImage(*g.Command1.picture);
+    const QPoint at((button->width() - picture.width()) / 2, (button->height() - picture.height()) / 2);
+    int blackBlocks = 0;
+    for (int py = 0; py < picture.height(); ++py) {
+      for (int px = 0; px < picture.width(); ++px) {
+        if (qAlpha(picture.pixel(px, py)) != 255) continue;
+        const int x = (at.x() + px) * 2, y = (at.y() + py) * 2;
+        if (x < 2 || y < 2 || x + 1 >= shot.width() - 2 || y + 1 >= shot.height() - 2) continue;  // clipped
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx)
+            QCOMPARE(QColor(shot.pixel(x + dx, y + dy)), QColor(picture.pixel(px, py)));
+        ++blackBlocks;
+        // Beside an edge of the arrow, the next device pixel is the face, not a blend.
+        if (px + 1 < picture.width() && qAlpha(picture.pixel(px + 1, py)) == 0) {
+          const QColor next(shot.pixel(x + 2, y));
+          const QColor face(shot.pixel(x + 3, y));
+          QCOMPARE(next, face);
+        }
+      }
+    }
+    QVERIFY(blackBlocks > 20);
+  }
+};
+
+QTEST_MAIN(HighDpiTest)
+#include "high_dpi_test.moc"
