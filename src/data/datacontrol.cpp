@@ -2,7 +2,11 @@
 // wires the recordset's notifications to its owner.
 #include "data/datacontrol.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "data/engines/engine.h"
+#include "platform/flags.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -22,8 +26,15 @@ std::shared_ptr<Recordset> openRecordset(const std::u16string& connect, const st
                                          ReadBudget* budget) {
   checkRecordsetType(recordsetType);
   UnlimitedBudget unlimited;
-  auto columns = readRecordSource(connect, databaseName, recordSource, budget ? *budget : unlimited);
-  return std::make_shared<Recordset>(std::move(columns), recordsetType);
+  try {
+    auto columns = readRecordSource(connect, databaseName, recordSource, budget ? *budget : unlimited);
+    return std::make_shared<Recordset>(std::move(columns), recordsetType);
+  } catch (const std::bad_alloc&) {
+    // The rows read so far are freed by now, so the error can be made.
+  } catch (const std::length_error&) {
+  }
+  throw Error(err::OutOfMemory, u"Out of memory: the list's rows do not fit in the memory there is. Narrow the "
+                                u"record source (a WHERE clause, fewer fields) so that it gives fewer rows.");
 }
 
 std::shared_ptr<Recordset> openSqliteRecordset(const std::u16string& path, const std::u16string& recordSource,
@@ -45,8 +56,13 @@ DataControl::~DataControl() {
 
 void DataControl::refresh() {
   checkConnect(connect);
+  if (opening_) throw Error(err::InvalidCall, u"The list cannot be refreshed while it is being opened.");
   std::shared_ptr<Recordset> fresh;
-  if (!trimBlanks(recordSource).empty()) fresh = openRecordset(connect, databaseName, recordSource, recordsetType);
+  if (!trimBlanks(recordSource).empty()) {
+    FlagScope opening(opening_);
+    LimitedBudget budget(limits);
+    fresh = openRecordset(connect, databaseName, recordSource, recordsetType, &budget);
+  }
   // The old recordset is left only when the new one opened and nobody vetoes it.
   if (auto old = recordset_; old && !old->bof() && !old->eof()) {
     int16_t a = action::Close, save = 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "data/open_limits.h"
 #include "data/recordset.h"
 
 namespace gp {
@@ -31,6 +32,8 @@ class DataControl {
   int16_t exclusive = 0;
   int16_t readOnly = -1;
   std::u16string caption = u"Data1";
+  // What an opening may spend (open_limits.h): the host's to set.
+  OpenLimits limits;
 
   // Owner notifications, synchronous; arguments by reference.
   std::function<void()> onReposition;
@@ -40,9 +43,12 @@ class DataControl {
   // Closes and re-opens the recordset from the settings and makes its first record
   // current (Reposition). Errors: 3024 missing file (no file is created), 3170 unknown
   // Connect, 3219 a record source that is not one read-only statement, 3078 no such
-  // table, 3049 for other engine failures, 3151 an ODBC connection that failed and 3146
-  // an ODBC call that failed, 380 a RecordsetType other than 0, 1, 2. An
-  // empty RecordSource gives no recordset. The open recordset is replaced only once the
+  // table, 3061 a parameter, 3049 for other engine failures, 3151 an ODBC connection
+  // that failed and 3146 an ODBC call that failed, 380 a RecordsetType other than 0, 1,
+  // 2; 7 when the rows pass the memory ceiling or the memory runs out, 3059 when the
+  // opening runs past its time limit or is cancelled; 5 for a refresh called while one
+  // is under way (from the progress callback). An empty RecordSource gives no
+  // recordset. The open recordset is replaced only once the
   // new one is read: on an error it stays, and so it does when the Validate raised
   // for leaving its current record (action Close) is cancelled.
   void refresh();
@@ -61,13 +67,14 @@ class DataControl {
 
  private:
   std::shared_ptr<Recordset> recordset_;
+  int16_t opening_ = 0;  // True while refresh has the engine read (FlagScope); a refresh then is refused
 };
 
 class ReadBudget;
 
 // Opens the record source through the engine the settings select; the recordset has no
-// owner yet. Throws as DataControl::refresh does. `budget` bounds the opening (none: no
-// bound).
+// owner yet. Throws as DataControl::refresh does (memory running out is error 7, never
+// std::bad_alloc). `budget` bounds the opening (none: no bound).
 std::shared_ptr<Recordset> openRecordset(const std::u16string& connect, const std::u16string& databaseName,
                                          const std::u16string& recordSource, int16_t recordsetType,
                                          ReadBudget* budget = nullptr);

@@ -149,6 +149,31 @@ TEST(ImpostaDataControl, OtherErrorsAreReportedOnceAndSkipTheLaterSteps) {
   EXPECT_EQ(GridPickTestAccess::state(*neg.g).mSearchFieldName, u"name");  // step 3 did not finish
 }
 
+TEST(ImpostaDataControl, AnEndlessSourceStopsWithAnErrorAlsoFromAFormFile) {
+  const char16_t* endless =
+      u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x AS id, 'n' || x AS name FROM c";
+  test::TempDatabase db(test::kPeopleSql);
+  headless::Form form;
+  form.onPlaced = [](headless::Instance& inst) { inst.control().Data1.limits.memoryCeiling = 8u << 20; };
+  headless::MemoryStore store;
+  store.entries = {{u"ListDataBaseName", Variant(db.path16())}, {u"ListRecordSource", Variant(endless)}};
+  GridPick& g = form.load(Build::V196, store).control();
+  auto boxes = traceOf(form, {"msgbox"});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("msgbox \"7    /M_007 \\n\\nOut of memory: the list's rows would hold more than 8 MB", 0), 0u)
+      << boxes[0];
+  EXPECT_EQ(g.Data1.recordset(), nullptr);
+
+  // Over an open list, the list stays.
+  g.letListRecordSource(test::kPeopleSource);
+  auto open = g.Data1.recordset();
+  ASSERT_NE(open, nullptr);
+  form.clearTrace();
+  g.letListRecordSource(endless);
+  EXPECT_EQ(messageBoxes(form), 1);
+  EXPECT_EQ(g.Data1.recordset(), open);
+}
+
 TEST(ImpostaDataControl, RefreshCopiesTheFirstRowWithThePreviousNames) {
   PeopleList list;
   list.g->letBoundText(u"3");

@@ -4,12 +4,14 @@
 // rows of the record source as a columnar snapshot. Engines never write: every one opens
 // its source read-only.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "data/open_limits.h"
 #include "data/recordset.h"
 
 namespace gp {
@@ -20,6 +22,18 @@ class ReadBudget {
  public:
   virtual ~ReadBudget() = default;
   virtual void checkpoint(size_t bytesHeld) = 0;
+};
+
+// Holds one opening to the host's limits, from its construction on (open_limits.cpp).
+class LimitedBudget final : public ReadBudget {
+ public:
+  explicit LimitedBudget(const OpenLimits& limits);
+  void checkpoint(size_t bytesHeld) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  const OpenLimits& limits_;
+  Clock::time_point start_, nextProgress_;
 };
 
 // A budget that never ends an opening.
