@@ -34,23 +34,45 @@ set_target_properties(gridpick_core PROPERTIES EXPORT_NAME Core)
 target_link_libraries(gridpick_core INTERFACE gridpick_headless)
 add_library(GridPick::Core ALIAS gridpick_core)
 
-# Every imported library a layer links must come from the dependency list, or the
-# package would name a target an application cannot have.
+# Every imported library a layer links must reach the package. One from the dependency
+# list does; a pkg-config module found elsewhere (pkg_check_modules beside the layer) is
+# taken into the package as it was found; anything else is a configuration error.
+set(GRIDPICK_EXTRA_DEPENDENCIES "")
 function(gridpick_check_dependencies)
+  set(extra "")
   foreach(t ${ARGN})
     get_target_property(libs ${t} LINK_LIBRARIES)
     get_target_property(ilibs ${t} INTERFACE_LINK_LIBRARIES)
     foreach(lib IN LISTS libs ilibs)
       string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
-      if(lib MATCHES "::" AND NOT lib MATCHES "^(Qt6|GridPick)::" AND NOT lib IN_LIST GRIDPICK_DEPENDENCY_TARGETS)
+      if(NOT lib MATCHES "::" OR lib MATCHES "^(Qt6|GridPick)::" OR lib IN_LIST GRIDPICK_DEPENDENCY_TARGETS)
+        continue()
+      endif()
+      set(prefix "")
+      if(lib MATCHES "^PkgConfig::(.+)$")
+        set(prefix ${CMAKE_MATCH_1})
+      endif()
+      if(prefix AND DEFINED CACHE{${prefix}_MODULE_NAME})
+        set(line "gridpick_pkg_dependency(${prefix} ${${prefix}_MODULE_NAME})")
+        if(NOT line IN_LIST extra)
+          list(APPEND extra "${line}")
+          list(APPEND GRIDPICK_PC_REQUIRES ${${prefix}_MODULE_NAME})
+        endif()
+      else()
         message(FATAL_ERROR "${t} links ${lib}, which the installed package would not find: "
-                "find it with gridpick_dependency() or gridpick_pkg_dependency() in "
-                "cmake/GridPickDependencies.cmake instead of find_package()/pkg_check_modules().")
+                "find it with gridpick_dependency() in cmake/GridPickDependencies.cmake "
+                "instead of find_package().")
       endif()
     endforeach()
   endforeach()
+  list(JOIN extra "\n" text)
+  set(GRIDPICK_EXTRA_DEPENDENCIES "${text}" PARENT_SCOPE)
+  set(GRIDPICK_PC_REQUIRES ${GRIDPICK_PC_REQUIRES} PARENT_SCOPE)
 endfunction()
 gridpick_check_dependencies(${_gp_core_layers})
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/GridPickExtraDependencies.cmake
+     "# pkg-config modules the layers found beside themselves, as they were found.\n"
+     "${GRIDPICK_EXTRA_DEPENDENCIES}\n")
 
 install(TARGETS ${_gp_core_layers} gridpick_core EXPORT GridPickCore
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -123,6 +145,7 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/GridPickConfigVersi
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/GridPickConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/GridPickConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/GridPickDependencies.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/GridPickExtraDependencies.cmake
         DESTINATION ${GRIDPICK_CMAKE_DIR})
 
 # pkg-config: relocatable (the prefix is found from the file's own folder).
