@@ -71,7 +71,13 @@ class Tokenizer {
  private:
   Token next() {
     char c = s_[pos_];
-    if (c == '"') return string();
+    if (c == '"') {
+      Token t = string();
+      // A quote meant inside the string ended it: say so, rather than what the pieces
+      // make of the line.
+      if (pos_ < s_.size() && !isBlank(s_[pos_]) && s_[pos_] != '=') unescapedQuote("\"" + utf8(t.str) + "\"");
+      return t;
+    }
     if (c == '#') return enclosed('#', Token::Kind::Date, "date literal");
     if (c == '<') return object();
     if (c == '=') {
@@ -80,7 +86,12 @@ class Tokenizer {
     }
     size_t start = pos_;
     while (pos_ < s_.size() && !isBlank(s_[pos_]) && s_[pos_] != '=' && s_[pos_] != '"') ++pos_;
+    if (pos_ < s_.size() && s_[pos_] == '"') unescapedQuote(std::string(s_.substr(start, pos_ - start)));
     return {Token::Kind::Word, std::string(s_.substr(start, pos_ - start)), {}};
+  }
+
+  [[noreturn]] void unescapedQuote(const std::string& before) {
+    bad("a \" right after " + before + " (a quote inside a string is written \\\")");
   }
 
   Token string() {

@@ -263,6 +263,26 @@ get Text
   EXPECT_NE(s.errors[6].message.find("KeyCode, Shift"), std::string::npos);
 }
 
+TEST(ScriptParse, AQuoteLeftUnescapedInAStringIsNamed) {
+  struct Case { const char* line; const char* says; };
+  const Case cases[] = {
+      {R"(set Text = "say "hi"")", R"(a " right after "say ")"},
+      {R"(type "6" tall")", R"(a " right after tall)"},
+      {R"(set Text = ab"c")", R"(a " right after ab)"},
+      {R"(set Text = "open)", "the string has no closing quote"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Script s = parseScript(std::string("new\n") + c.line + "\n", "q.gp");
+    ASSERT_EQ(s.errors.size(), 1u);
+    EXPECT_NE(s.errors[0].message.find(c.says), std::string::npos) << s.errors[0].message;
+    EXPECT_EQ(s.errors[0].message.find("usage"), std::string::npos) << s.errors[0].message;
+  }
+  // Escaped, and where a string ends before = or a blank, all is well.
+  Script ok = parseScript("new\nset Text = \"say \\\"hi\\\"\"\nload \"a.json\" control=\"A\"\n", "q.gp");
+  EXPECT_TRUE(ok.ok()) << (ok.ok() ? "" : ok.errors[0].message);
+}
+
 TEST(ScriptParse, CommandsThatNeedAControlComeAfterOne) {
   Script s = parseScript("get Text\nfocus in\nshow\nfocus out\ntype \"a\"\nnew\nget Text\n", "t.gp");
   ASSERT_EQ(s.errors.size(), 3u);
