@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/aboutpage.h"
 #include "control/gridpick.h"
 #include "data/connect_text.h"
 #include "platform/strings.h"
@@ -250,6 +251,49 @@ void Output::state(int instance, const Json& snapshot) {
   Json j = head("state");
   for (auto& [k, v] : masked.items()) j[k] = v;
   emit(j, instance);
+}
+
+void Output::about(const Json& page) {
+  if (!json_) {
+    line("about " + page.dump());
+    return;
+  }
+  Json j = head("about");
+  for (auto& [k, v] : page.items()) j[k] = v;
+  emit(j, -1);
+}
+
+Json aboutJson(Build build) {
+  const AboutPage page = aboutPage(build);
+  auto colour = [](std::optional<uint32_t> c) { return c ? Json(*c) : Json(nullptr); };
+  Json j;
+  j["build"] = build == Build::V180 ? "1.80" : "1.96";
+  j["Caption"] = utf8(page.caption);
+  j["Width"] = page.width;
+  j["Height"] = page.height;
+  j["BackColor"] = colour(page.backColor);
+  Json labels = Json::array();
+  for (const AboutLabel& l : page.labels) {
+    Json a;
+    a["Name"] = utf8(l.name);
+    a["Caption"] = utf8(l.text);
+    a["Left"] = l.left;
+    a["Top"] = l.top;
+    a["Width"] = l.width;
+    a["Height"] = l.height;
+    a["Alignment"] = l.alignment == LabelAlignment::Left ? "Left" : l.alignment == LabelAlignment::Right ? "Right" : "Centre";
+    a["Font"] = Json{{"Name", utf8(l.font.name)}, {"Size", number(l.font.size)}, {"Bold", l.font.bold}};
+    a["ForeColor"] = l.foreColor;
+    a["Transparent"] = l.transparent;
+    a["BackColor"] = l.backColor;
+    labels.push_back(a);
+  }
+  j["labels"] = labels;
+  const AboutPictureBox& p = page.picture;
+  j["picture"] = Json{{"Name", utf8(p.name)}, {"Left", p.left}, {"Top", p.top}, {"Width", p.width}, {"Height", p.height},
+                      {"PictureWidth", p.picture ? p.picture->width : 0},
+                      {"PictureHeight", p.picture ? p.picture->height : 0}};
+  return j;
 }
 
 void Output::echo(const std::u16string& text) {

@@ -33,6 +33,7 @@ class Output {
   void value(int instance, const std::u16string& name, const Variant& v);
   void error(int instance, int32_t number, const std::u16string& text);
   void state(int instance, const Json& snapshot);
+  void about(const Json& page);
   void echo(const std::u16string& text);
   // A drawing of the control: each line as a trace line of its own ("draw ...").
   void drawing(int instance, const std::vector<std::string>& lines);
@@ -60,6 +61,10 @@ class Output {
 // state members, the control's geometry and stacking place, each child's placement and
 // the grid's columns.
 Json stateSnapshot(headless::Form& form, headless::Instance& inst);
+
+// The About page model of a build: caption, size and colour, each label with its text,
+// place, alignment, font and colours, and the picture box.
+Json aboutJson(Build build);
 
 // A number as JSON: integral values as integers, others as doubles.
 Json number(double v);

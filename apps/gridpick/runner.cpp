@@ -85,6 +85,7 @@ class Runner {
     switch (c.op) {
       case Op::Build: case Op::Locale: case Op::Container: case Op::Load: case Op::Save:
       case Op::Echo: case Op::On: case Op::OnClear: case Op::EditRequest: case Op::AutoPump: case Op::Use:
+      case Op::About:
         return -1;
       case Op::Type: case Op::Key: case Op::KeyDown: case Op::KeyUp: case Op::Pump:
         return form_.focusedInstance();
@@ -210,6 +211,19 @@ class Runner {
         break;
       }
       case Op::Echo: out_.echo(c.name); break;
+      case Op::About: {
+        Build b = build_;
+        if (c.buildGiven) b = c.build;
+        else if (current_ >= 0 && size_t(current_) < form_.size()) b = current().control().build();
+        out_.about(aboutJson(b));
+        break;
+      }
+      case Op::DataError: {
+        headless::Instance& inst = current();
+        const int16_t response = inst.control().Data1.reportDataError(c.dataErr);
+        out_.value(inst.id(), u"Response", Variant::i2(response));
+        break;
+      }
       case Op::Use:
         if (size_t(c.index) > form_.size())
           throw Error(err::SubscriptOutOfRange, u16("There is no control " + std::to_string(c.index) +

@@ -753,6 +753,26 @@ struct CommandLine {
     ++ctx.placed;
   }
 
+  // about [build=1.96|1.80]: the About page of that build, else of the current control's
+  // build, else of the build new controls get.
+  void parseAbout() {
+    Options o = options(toks, 1, {"build"}, "about");
+    if (auto it = o.values.find("build"); it != o.values.end()) {
+      c.build = buildNamed(it->second.text);
+      c.buildGiven = true;
+    }
+    c.op = Op::About;
+  }
+
+  // dataerror N: the list's data control reports data error N, as it does for an error
+  // outside any call; the control raises Error with DataErr and Response.
+  void parseDataError() {
+    expectCount(toks, 2, "dataerror NUMBER");
+    c.dataErr = int16_t(wholeOf(toks[1], "dataerror", -32768, 32767));
+    needControl(ctx, "dataerror");
+    c.op = Op::DataError;
+  }
+
   void parseSave() {
     expectCount(toks, 2, "save FILE");
     c.name = fileName(toks[1], "save");
@@ -946,6 +966,8 @@ const std::map<std::string, CommandParser>& commandParsers() {
       {"new", &CommandLine::parseNew},
       {"load", &CommandLine::parseLoad},
       {"save", &CommandLine::parseSave},
+      {"about", &CommandLine::parseAbout},
+      {"dataerror", &CommandLine::parseDataError},
       {"set", &CommandLine::parseSet},
       {"get", &CommandLine::parseGetOrCall},
       {"call", &CommandLine::parseGetOrCall},

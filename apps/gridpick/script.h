@@ -29,7 +29,7 @@ struct Literal {
 enum class Op {
   Build, Locale, Container, New, Load, Save, Set, Get, Call, Invoke, Focus, Type, Key,
   KeyDown, KeyUp, Click, DblClick, GridRow, Resize, Move, Paint, AutoPump, Pump,
-  EditRequest, On, OnClear, Show, Draw, Echo, Use,
+  EditRequest, On, OnClear, Show, Draw, Echo, Use, About, DataError,
 };
 
 struct Command {
@@ -56,6 +56,7 @@ struct Command {
   float x = 0, y = 0;
   bool flag = false;            // focus in, autopump on, editrequest allow
   int index = 0;                // use N (1-based)
+  int16_t dataErr = 0;          // dataerror N
 };
 
 struct ScriptError {

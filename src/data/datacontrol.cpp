@@ -97,9 +97,10 @@ Recordset& DataControl::requireRecordset() const {
   return *recordset_;
 }
 
-void DataControl::reportDataError(int16_t dataErr) {
+int16_t DataControl::reportDataError(int16_t dataErr) {
   int16_t response = 1;  // show the error
   if (onError) onError(dataErr, response);
+  return response;
 }
 
 }  // namespace gp

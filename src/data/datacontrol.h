@@ -63,7 +63,8 @@ class DataControl {
   Recordset& requireRecordset() const;
 
   // A data error outside any call of the owner (raises onError); for hosts and tests.
-  void reportDataError(int16_t dataErr);
+  // Returns the Response the owner left (1, the default: show the error).
+  int16_t reportDataError(int16_t dataErr);
 
  private:
   std::shared_ptr<Recordset> recordset_;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "control/aboutpage.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
@@ -108,6 +109,48 @@ TEST(Streaming, AStreamedScriptHasASizeLimit) {
   std::istringstream endless(std::string(kLargestScript + 1, '\n'));
   EXPECT_EQ(readScriptStream(endless, "<stdin>", err), std::nullopt);
   EXPECT_NE(err.str().find("<stdin>: the script is longer than 16 MiB"), std::string::npos) << err.str();
+}
+
+// about prints the page model of a build; each label as the page shows it.
+TEST(AboutCommand, PrintsThePageOfEachBuild) {
+  Played p = play("about\nbuild 1.80\nabout\nnew\nabout build=1.96\n");
+  ASSERT_EQ(p.status, kRanToEnd) << p.err;
+  const auto lines = p.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  const Build builds[] = {Build::V196, Build::V180, Build::V196};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(lines[i].rfind("about {", 0), 0u);
+    const auto j = nlohmann::json::parse(lines[i].substr(6));
+    const AboutPage page = aboutPage(builds[i]);
+    EXPECT_EQ(j["build"], builds[i] == Build::V180 ? "1.80" : "1.96");
+    EXPECT_EQ(j["BackColor"].is_null(), !page.backColor.has_value());
+    ASSERT_EQ(j["labels"].size(), page.labels.size());
+    for (size_t k = 0; k < page.labels.size(); ++k) {
+      const AboutLabel& l = page.labels[k];
+      const auto& a = j["labels"][k];
+      EXPECT_EQ(a["Name"], utf8(l.name));
+      EXPECT_EQ(a["Caption"], utf8(l.text));
+      EXPECT_EQ(a["Font"]["Name"], utf8(l.font.name));
+      EXPECT_EQ(a["Font"]["Size"].get<double>(), l.font.size);
+      EXPECT_EQ(a["Font"]["Bold"], l.font.bold);
+      EXPECT_EQ(a["ForeColor"], l.foreColor);
+      EXPECT_EQ(a["Width"], l.width);
+    }
+  }
+  EXPECT_NE(lines[0], lines[1]);  // the builds' pages differ
+}
+
+// dataerror makes the data control report an error: the control raises Error, and the
+// Response a host handler writes comes back.
+TEST(DataErrorCommand, TheHandlersResponseComesBack) {
+  Played p = play("new\ndataerror 3021\non Error set Response = 0\ndataerror 3021\n");
+  ASSERT_EQ(p.status, kRanToEnd) << p.err;
+  EXPECT_EQ(p.lines(), (std::vector<std::string>{"event Error DataErr=3021 Response=1", "Response = 1",
+                                                 "event Error DataErr=3021 Response=1", "Response = 0"}));
+  Played early = play("dataerror 5\n");
+  EXPECT_EQ(early.status, kBadScript);
+  EXPECT_NE(early.err.find("needs a control"), std::string::npos) << early.err;
 }
 
 TEST_F(RunnerTest, HostHandlersWriteByReferenceArguments) {
