@@ -99,6 +99,9 @@ void GridPick::ReadProperties(PropertyStore& store) {
     auto f = site_.ambientFont();
     return Variant::object(f ? f->clone() : std::make_shared<Font>());
   };
+  // A member flag keeps a stored Boolean as it is (a raw 5 is no -1 for the members that
+  // count only -1 as true); any other value converts to -1 or 0.
+  auto flag = [&loc](const Variant& v) { return v.convertTo(VarType::Boolean, loc).rawI2(); };
   try {
     Text2.backColor = rd(u"BackColor", kWindowBackgroundDefault).toColor(loc);
     Text2.foreColor = rd(u"ForeColor", kWindowTextDefault).toColor(loc);
@@ -135,8 +138,8 @@ void GridPick::ReadProperties(PropertyStore& store) {
     setMouseIcon(asPicture(rd(u"MouseIcon", Variant::nothing())));
     site_.setSurfaceMousePointer(rd(u"MousePointer", i2(0)).toI2(loc));
     DBGrid1.scrollBars = rd(u"ScrollBars", i2(3)).toI4(loc);
-    props_.DropDownAuto = rd(u"DropDownAuto", kTrue).toBoolean(loc);
-    props_.OnListOnly = rd(u"OnListOnly", kTrue).toBoolean(loc);
+    props_.DropDownAuto = flag(rd(u"DropDownAuto", kTrue));
+    props_.OnListOnly = flag(rd(u"OnListOnly", kTrue));
     props_.ListHeight = layoutLength(rd(u"ListHeight", i2(2055)).toI4(loc), "A list height");
     Data1.databaseName = rd(u"ListDataBaseName", u"").toString(loc);
     Data1.recordSource = rd(u"ListRecordSource", u"").toString(loc);
@@ -147,11 +150,11 @@ void GridPick::ReadProperties(PropertyStore& store) {
     Data1.recordsetType = rd(u"ListRecordsetType", i2(1)).toI2(loc);
     props_.ColsAlignment = rd(u"ColsAlignment", u"").toString(loc);
     DBGrid1.foreColor = rd(u"ListForeColor", kWindowTextDefault).toColor(loc);
-    props_.FastMode = rd(u"FastMode", kFalse).toBoolean(loc);
+    props_.FastMode = flag(rd(u"FastMode", kFalse));
     DBGrid1.backColor = rd(u"ListBackColor", kWindowBackgroundDefault).toColor(loc);
-    props_.BringToFront = rd(u"BringToFront", kTrue).toBoolean(loc);
+    props_.BringToFront = flag(rd(u"BringToFront", kTrue));
     setListRecordset(rd(u"Recordset", Variant::nothing()));
-    props_.SearchDisable = rd(u"SearchDisable", kFalse).toBoolean(loc);
+    props_.SearchDisable = flag(rd(u"SearchDisable", kFalse));
     reading = nullptr;
     ImpostaDataControl();
   } catch (const Error& e) {

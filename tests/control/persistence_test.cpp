@@ -259,6 +259,20 @@ TEST(ReadProperties, TheReportNamesTheSettingAndWhereItCameFrom) {
   EXPECT_NE(lines.back().find(R"(\n\nThe setting \"MaxLength\": )"), std::string::npos) << lines.back();
 }
 
+TEST(ReadProperties, AStoredBooleanFlagKeepsItsRawValue) {
+  struct Case { Variant stored; int16_t member; };
+  const Case cases[] = {{Variant::booleanRaw(5), 5}, {Variant::booleanRaw(-1), -1}, {Variant::i2(5), -1}, {Variant(u"False"), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(headless::Form::formatValue(c.stored));
+    headless::Form form;
+    MemoryStore store;
+    store.entries = {{u"FastMode", c.stored}, {u"SearchDisable", c.stored}};
+    GridPick& g = form.load(Build::V196, store).control();
+    EXPECT_EQ(g.getFastMode(), c.member);
+    EXPECT_EQ(g.getSearchDisable(), c.member);
+  }
+}
+
 TEST(ReadProperties, MissingDatabaseAndObjectErrorsMarkTheListSilently) {
   for (int32_t number : {3024, 91, 5}) {
     SCOPED_TRACE(number);
