@@ -35,6 +35,8 @@ std::u16string errorText(int32_t number) {
     case err::TooFewParameters: return u"The record source has a parameter that nothing gives a value to.";
     case err::OdbcCallFailed: return u"ODBC--call failed.";
     case err::OdbcConnectFailed: return u"ODBC--connection failed.";
+    case err::CannotOpenFile: return u"The database file cannot be opened.";
+    case err::UnrecognizedFormat: return u"Unrecognized database format.";
     default: return u"Application-defined or object-defined error";
   }
 }

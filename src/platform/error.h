@@ -38,6 +38,8 @@ inline constexpr int32_t OpeningStopped = 3059;       // an opening cancelled, o
 inline constexpr int32_t TooFewParameters = 3061;     // a record source with a parameter nothing fills
 inline constexpr int32_t OdbcCallFailed = 3146;       // a call through ODBC failed
 inline constexpr int32_t OdbcConnectFailed = 3151;    // an ODBC connection could not be made
+inline constexpr int32_t CannotOpenFile = 3051;       // the file exists but cannot be opened or read
+inline constexpr int32_t UnrecognizedFormat = 3343;   // the file is no database format we read
 }  // namespace err
 
 // Our own short text for a number we raise; "Application-defined or object-defined error"

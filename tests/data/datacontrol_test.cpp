@@ -113,13 +113,13 @@ TEST(DataControlOpen, MissingFileIsNotCreated) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST(DataControlOpen, NotADatabaseIsAnEngineError) {
+TEST(DataControlOpen, NotADatabaseIsAnUnrecognizedFormat) {
   test::TempDir dir;
   auto path = dir.path() / "notes.txt";
   { std::FILE* f = std::fopen(path.c_str(), "w"); std::fputs("hello, this is no database at all......", f); std::fclose(f); }
   std::u16string text;
-  EXPECT_EQ(errorOf([&] { openSqliteRecordset(u16(path.string()), u"People", 1); }, &text), err::DatabaseError);
-  EXPECT_NE(text.find(u"not a database"), std::u16string::npos) << utf8(text);
+  EXPECT_EQ(errorOf([&] { openSqliteRecordset(u16(path.string()), u"People", 1); }, &text), err::UnrecognizedFormat);
+  EXPECT_NE(text.find(u"Unrecognized database format"), std::u16string::npos) << utf8(text);
 }
 
 TEST(DataControlRefresh, ConnectAndSettings) {

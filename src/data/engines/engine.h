@@ -66,6 +66,7 @@ std::span<const Engine* const> engines();
 
 extern const Engine sqliteEngine;
 extern const Engine odbcEngine;
+extern const Engine jetEngine;
 
 // Error 3170 unless Connect selects an engine ("" and "Access": the file engines).
 void checkConnect(const std::u16string& connect);

@@ -1,39 +1,22 @@
 // The engine table and the choice of an engine for an opening: Connect engines by their
 // Connect text, file engines by the first bytes of the database file.
-#include <filesystem>
-#include <fstream>
-
 #include "data/connect_text.h"
 #include "data/datacontrol.h"
+#include "data/engines/database_file.h"
 #include "data/engines/engine.h"
 #include "platform/strings.h"
 
 namespace gp {
 
 std::span<const Engine* const> engines() {
-  static const Engine* const all[] = {&sqliteEngine, &odbcEngine};
+  static const Engine* const all[] = {&sqliteEngine, &jetEngine, &odbcEngine};
   return all;
 }
 
 namespace {
 
 // The first bytes of the database file, after the checks every file engine shares.
-std::vector<uint8_t> fileHeader(const std::u16string& path) {
-  if (path.empty()) throw Error(err::FileNotFound, u"Could not find the database file: no database name is set.");
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path p(utf8(path));
-  auto status = fs::status(p, ec);
-  if (ec || !fs::exists(status))
-    throw Error(err::FileNotFound, u"Could not find the database file '" + path + u"'.");
-  if (fs::is_directory(status))
-    throw Error(err::FileNotFound, u"Could not find the database file '" + path + u"': it is a folder.");
-  std::vector<uint8_t> header(100);
-  std::ifstream in(p, std::ios::binary);
-  in.read(reinterpret_cast<char*>(header.data()), std::streamsize(header.size()));
-  header.resize(in ? header.size() : size_t(in.gcount()));
-  return header;
-}
+std::vector<uint8_t> fileHeader(const std::u16string& path) { return DatabaseFile(path).read(0, 100); }
 
 // The Connect engine that Connect selects; nullptr for a file engine's Connect ("" or
 // "Access"); Error 3170 for any other.
@@ -42,8 +25,8 @@ const Engine* connectEngine(const std::u16string& trimmed) {
     if (e->selectsConnect && e->selectsConnect(trimmed)) return e;
   if (!trimmed.empty() && !equalsIgnoreAsciiCase(trimmed, u"Access"))
     throw Error(err::NoIsam, u"No database engine for the connection string '" + maskPasswords(trimmed) +
-                                 u"': leave Connect empty or set it to Access to read a database file, or "
-                                 u"start it with ODBC; to read from a server.");
+                                 u"': leave Connect empty or set it to Access to read a SQLite, Jet or ACE "
+                                 u"database file, or start it with ODBC; to read from a server.");
   return nullptr;
 }
 
@@ -58,8 +41,10 @@ std::vector<ColumnData> readRecordSource(const std::u16string& connect, const st
   const std::vector<uint8_t> header = fileHeader(databaseName);
   for (const Engine* e : engines())
     if (e->recognizesHeader && e->recognizesHeader(header)) return e->read(request);
-  // SQLite takes an empty file for an empty database and names anything else.
-  return sqliteEngine.read(request);
+  // SQLite takes an empty file for an empty database; anything else is no format we read.
+  if (header.empty()) return sqliteEngine.read(request);
+  throw Error(err::UnrecognizedFormat, u"Unrecognized database format '" + databaseName +
+                                           u"': it is neither a SQLite nor a Jet or ACE database file.");
 }
 
 }  // namespace gp

@@ -13,6 +13,7 @@
 // without one takes its type from its values. ISO-8601 texts in date columns become
 // day counts; a value that cannot be read as its column's type keeps its text.
 #include "data/engines/sqlite.h"
+#include "data/engines/text_collation.h"
 
 #include <charconv>
 #include <cmath>
@@ -597,6 +598,7 @@ std::vector<ColumnData> readSqlite(const OpenRequest& request) {
   sqlite3_busy_timeout(db.db, 1000);
   if (sqlite3_exec(db.db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK)
     engineError(db.db, path, u"opening it");
+  if (registerTextCollation(db.db) != SQLITE_OK) engineError(db.db, path, u"opening it");
 
   SqliteStatement st = prepareRecordSource(db.db, request.recordSource, path);
   return readSqliteStatement(db.db, st.st, *request.budget, path);

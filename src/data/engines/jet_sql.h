@@ -1,0 +1,45 @@
+// Jet's SELECT dialect translated into SQLite's, for running a record source over the
+// rows of a Jet file loaded into a private in-memory database.
+//
+// A pure function: Jet text in, SQLite text out, nothing executed. The statement is
+// tokenized and parsed (precedence as Jet has it) and written back with every operator
+// parenthesised, so no part of it is pasted through unread. What is translated:
+// [bracketed] and plain names (always written quoted), "text" and 'text' literals,
+// #date# literals (the day count the loaded dates hold), True/False/Yes/No/On/Off (-1,
+// 0), & (Null only when both sides are), / (always a real division), Mod, Like (run by
+// the like() that the loader registers with Jet's wildcards), DISTINCTROW over a single
+// table, TOP n, DESC/DESCENDING, IIf, Nz and the aggregates Count, Sum, Avg, Min, Max.
+// Anything else — other functions, \, ^, Xor/Eqv/Imp, "!" references and parameters
+// written as [Forms]!..., UNION, TOP n PERCENT, IN 'other file', DISTINCTROW over a
+// join — is refused, naming the construct. Statements other than one SELECT are
+// refused.
+//
+// Errors: 3075 for a syntax error (quoting the statement), 3219 for a construct that is
+// not translated, 3078 (from the resolver) for a table the file does not have.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gp {
+
+struct TranslatedSelect {
+  std::string sql;                     // SQLite text, UTF-8
+  std::vector<std::u16string> tables;  // the tables it reads, as the resolver named them
+  // TOP n over an ORDER BY: Jet keeps the rows tied with the n-th, so the statement has
+  // the order's keys as `tieKeys` extra trailing columns, and the reader keeps the first
+  // `top` rows and then those whose keys equal the last kept row's. -1 when there is
+  // no such limit (TOP without an order becomes a LIMIT).
+  int64_t top = -1;
+  int tieKeys = 0;
+};
+
+// Maps a table name as written to the file's name for it; throws (3078) when there is
+// none.
+using TableResolver = std::function<std::u16string(const std::u16string&)>;
+
+TranslatedSelect translateJetSelect(std::u16string_view jet, const TableResolver& resolveTable);
+
+}  // namespace gp
