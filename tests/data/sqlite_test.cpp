@@ -191,7 +191,7 @@ TEST(SqliteOpen, EngineErrorsNameTheFile) {
   const Case cases[] = {
       {db.path(), u"SELECT * FROM Nowhere", err::DatabaseError},
       {db.path(), u"Nobody", err::TableNotFound},
-      {notes, u"People", err::DatabaseError},
+      {notes, u"People", err::UnrecognizedFormat},  // no format we read
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8(c.source));
