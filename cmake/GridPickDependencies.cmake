@@ -50,3 +50,4 @@ gridpick_dependency(nlohmann_json 3 TARGETS nlohmann_json::nlohmann_json)
 gridpick_dependency(ICU COMPONENTS uc TARGETS ICU::uc PC icu-uc)  # case folding of find criteria
 gridpick_dependency(TBB TARGETS TBB::tbb PC tbb)  # parallel index builds
 gridpick_pkg_dependency(ODBC odbc)  # the driver manager, for database servers
+gridpick_pkg_dependency(MDB libmdb)  # mdbtools' library, for Jet and ACE files
