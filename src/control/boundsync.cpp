@@ -100,9 +100,7 @@ void GridPick::letBoundText(const std::u16string& v) {
   Text1_Change();
 }
 
-void GridPick::letOnListOnly(int16_t v) {
-  setAndNotify(props_.OnListOnly, v, u"OnListOnly");
-}
+void GridPick::letOnListOnly(int16_t v) { setAndNotify(props_.OnListOnly, v, u"OnListOnly"); }
 
 void GridPick::letFastMode(int16_t v) {
   setAndNotify(props_.FastMode, v, u"FastMode");

@@ -86,30 +86,16 @@ void GridPick::AssettaGrid() {
   if (DBGrid1.onLayoutChanged) DBGrid1.onLayoutChanged();
 }
 
-void GridPick::letColsCaption(const std::u16string& v) {
-  setAndNotify(props_.ColsCaption, v, u"ColsCaption");
+void GridPick::letColsList(std::u16string& list, const std::u16string& v, const char16_t* property) {
+  setAndNotify(list, v, property);
   AssettaGrid();
 }
 
-void GridPick::letColsField(const std::u16string& v) {
-  setAndNotify(props_.ColsField, v, u"ColsField");
-  AssettaGrid();
-}
-
-void GridPick::letColsFormat(const std::u16string& v) {
-  setAndNotify(props_.ColsFormat, v, u"ColsFormat");
-  AssettaGrid();
-}
-
-void GridPick::letColsSize(const std::u16string& v) {
-  setAndNotify(props_.ColsSize, v, u"ColsSize");
-  AssettaGrid();
-}
-
-void GridPick::letColsAlignment(const std::u16string& v) {
-  setAndNotify(props_.ColsAlignment, v, u"ColsAlignment");
-  AssettaGrid();
-}
+void GridPick::letColsCaption(const std::u16string& v) { letColsList(props_.ColsCaption, v, u"ColsCaption"); }
+void GridPick::letColsField(const std::u16string& v) { letColsList(props_.ColsField, v, u"ColsField"); }
+void GridPick::letColsFormat(const std::u16string& v) { letColsList(props_.ColsFormat, v, u"ColsFormat"); }
+void GridPick::letColsSize(const std::u16string& v) { letColsList(props_.ColsSize, v, u"ColsSize"); }
+void GridPick::letColsAlignment(const std::u16string& v) { letColsList(props_.ColsAlignment, v, u"ColsAlignment"); }
 
 Variant GridPick::getColumns(Variant& Index) {
   // Index is handed on as the grid takes it: omitted gives the collection, anything else

@@ -20,14 +20,10 @@ void requireFont(const std::shared_ptr<Font>& f) {
 // --- Text2
 
 uint32_t GridPick::getBackColor() const { return Text2.backColor; }
-void GridPick::letBackColor(uint32_t v) {
-  setAndNotify(Text2.backColor, v, u"BackColor", Text2.onLayoutChanged);
-}
+void GridPick::letBackColor(uint32_t v) { setAndNotify(Text2.backColor, v, u"BackColor", Text2.onLayoutChanged); }
 
 uint32_t GridPick::getForeColor() const { return Text2.foreColor; }
-void GridPick::letForeColor(uint32_t v) {
-  setAndNotify(Text2.foreColor, v, u"ForeColor", Text2.onLayoutChanged);
-}
+void GridPick::letForeColor(uint32_t v) { setAndNotify(Text2.foreColor, v, u"ForeColor", Text2.onLayoutChanged); }
 
 std::shared_ptr<Font> GridPick::getFont() const { return Text2.font; }
 void GridPick::setFont(std::shared_ptr<Font> f) {
@@ -38,43 +34,25 @@ void GridPick::setFont(std::shared_ptr<Font> f) {
 int16_t GridPick::getBorderStyle() const { return Text2.borderStyle; }
 
 int16_t GridPick::getLocked() const { return Text2.locked(); }
-void GridPick::letLocked(int16_t v) {
-  Text2.setLocked(v);
-  site_.propertyChanged(u"Locked");
-}
+void GridPick::letLocked(int16_t v) { notifyAfter(u"Locked", [&] { Text2.setLocked(v); }); }
 
 int32_t GridPick::getSelStart() const { return Text2.selStart(); }
-void GridPick::letSelStart(int32_t v) {
-  Text2.setSelStart(v);
-  site_.propertyChanged(u"SelStart");
-}
+void GridPick::letSelStart(int32_t v) { notifyAfter(u"SelStart", [&] { Text2.setSelStart(v); }); }
 
 int32_t GridPick::getSelLength() const { return Text2.selLength(); }
-void GridPick::letSelLength(int32_t v) {
-  Text2.setSelLength(v);
-  site_.propertyChanged(u"SelLength");
-}
+void GridPick::letSelLength(int32_t v) { notifyAfter(u"SelLength", [&] { Text2.setSelLength(v); }); }
 
 std::u16string GridPick::getSelText() const { return Text2.selText(); }
-void GridPick::letSelText(const std::u16string& v) {
-  Text2.setSelText(v);
-  site_.propertyChanged(u"SelText");
-}
+void GridPick::letSelText(const std::u16string& v) { notifyAfter(u"SelText", [&] { Text2.setSelText(v); }); }
 
 std::u16string GridPick::getText() const { return Text2.text(); }
-void GridPick::letText(const std::u16string& v) {
-  Text2.setText(v);
-  site_.propertyChanged(u"Text");
-}
+void GridPick::letText(const std::u16string& v) { notifyAfter(u"Text", [&] { Text2.setText(v); }); }
 
 int16_t GridPick::getAlignment() const { return Text2.alignment; }
 int16_t GridPick::getAppearance() const { return Text2.appearance; }
 
 int32_t GridPick::getMaxLength() const { return Text2.maxLength(); }
-void GridPick::letMaxLength(int32_t v) {
-  Text2.setMaxLength(v);
-  site_.propertyChanged(u"MaxLength");
-}
+void GridPick::letMaxLength(int32_t v) { notifyAfter(u"MaxLength", [&] { Text2.setMaxLength(v); }); }
 
 // --- DBGrid1
 
@@ -84,14 +62,10 @@ void GridPick::letMarqueeStyle(int32_t v) {
 }
 
 float GridPick::getDefColWidth() const { return DBGrid1.defColWidth; }
-void GridPick::letDefColWidth(float v) {
-  setAndNotify(DBGrid1.defColWidth, v, u"DefColWidth");
-}
+void GridPick::letDefColWidth(float v) { setAndNotify(DBGrid1.defColWidth, v, u"DefColWidth"); }
 
 int32_t GridPick::getScrollBars() const { return DBGrid1.scrollBars; }
-void GridPick::letScrollBars(int32_t v) {
-  setAndNotify(DBGrid1.scrollBars, v, u"ScrollBars", DBGrid1.onLayoutChanged);
-}
+void GridPick::letScrollBars(int32_t v) { setAndNotify(DBGrid1.scrollBars, v, u"ScrollBars", DBGrid1.onLayoutChanged); }
 
 std::shared_ptr<Font> GridPick::getListBodyFont() const { return DBGrid1.font; }
 void GridPick::setListBodyFont(std::shared_ptr<Font> f) {
@@ -118,41 +92,25 @@ void GridPick::letListBackColor(uint32_t v) {
 // --- The control surface
 
 int16_t GridPick::getEnabled() const { return site_.surfaceEnabled(); }
-void GridPick::letEnabled(int16_t v) {
-  site_.setSurfaceEnabled(v);
-  site_.propertyChanged(u"Enabled");
-}
+void GridPick::letEnabled(int16_t v) { notifyAfter(u"Enabled", [&] { site_.setSurfaceEnabled(v); }); }
 
 float GridPick::getCurrentX() const { return site_.surfaceCurrentX(); }
-void GridPick::letCurrentX(float v) {
-  site_.setSurfaceCurrentX(v);
-  site_.propertyChanged(u"CurrentX");
-}
+void GridPick::letCurrentX(float v) { notifyAfter(u"CurrentX", [&] { site_.setSurfaceCurrentX(v); }); }
 
 float GridPick::getCurrentY() const { return site_.surfaceCurrentY(); }
-void GridPick::letCurrentY(float v) {
-  site_.setSurfaceCurrentY(v);
-  site_.propertyChanged(u"CurrentY");
-}
+void GridPick::letCurrentY(float v) { notifyAfter(u"CurrentY", [&] { site_.setSurfaceCurrentY(v); }); }
 
 int16_t GridPick::getAutoRedraw() const { return site_.surfaceAutoRedraw(); }
-void GridPick::letAutoRedraw(int16_t v) {
-  site_.setSurfaceAutoRedraw(v);
-  site_.propertyChanged(u"AutoRedraw");
-}
+void GridPick::letAutoRedraw(int16_t v) { notifyAfter(u"AutoRedraw", [&] { site_.setSurfaceAutoRedraw(v); }); }
 
 std::shared_ptr<Picture> GridPick::getMouseIcon() const { return site_.surfaceMouseIcon(); }
 void GridPick::setMouseIcon(std::shared_ptr<Picture> p) {
   // No picture is a valid setting: the surface then uses the pointer alone.
-  site_.setSurfaceMouseIcon(std::move(p));
-  site_.propertyChanged(u"MouseIcon");
+  notifyAfter(u"MouseIcon", [&] { site_.setSurfaceMouseIcon(std::move(p)); });
 }
 
 int16_t GridPick::getMousePointer() const { return site_.surfaceMousePointer(); }
-void GridPick::letMousePointer(int16_t v) {
-  site_.setSurfaceMousePointer(v);
-  site_.propertyChanged(u"MousePointer");
-}
+void GridPick::letMousePointer(int16_t v) { notifyAfter(u"MousePointer", [&] { site_.setSurfaceMousePointer(v); }); }
 
 int32_t GridPick::getHwnd() const { return site_.surfaceHwnd(); }
 

@@ -2,10 +2,10 @@
 // handlers that child notifications are routed to.
 //
 // The handlers' bodies live in this folder, one file a behaviour (setup.cpp, search.cpp,
-// boundsync.cpp, valuehelpers.cpp, columns.cpp, layout.cpp, openclose.cpp, keyboard.cpp,
-// persistence.cpp, delegated.cpp, aboutpage.cpp, interface.cpp, typelib.cpp,
-// error_report.cpp; construction, routing and events in gridpick.cpp). The state and the
-// stored properties are private (gridpick_p.h).
+// boundsync.cpp, valuehelpers.cpp, columns.cpp, layout.cpp with its pure functions in
+// layout.h, openclose.cpp, keyboard.cpp, persistence.cpp, delegated.cpp, aboutpage.cpp,
+// interface.cpp, typelib.cpp, error_report.cpp; construction, routing and events in
+// gridpick.cpp). The state and the stored properties are private (gridpick_p.h).
 //
 // Everything runs on the host's UI thread. Re-entrancy is the hazard: child
 // notifications arrive inside the control's own writes, finds and moves, and host event
@@ -248,6 +248,15 @@ class GridPick {
     if (changed) changed();
     site_.propertyChanged(property);
   }
+  // A setter's whole work for a value an owner keeps (Text2, the surface): `set` hands it
+  // over, and the notice follows only when the owner took it (did not throw).
+  template <class F>
+  void notifyAfter(const char16_t* property, F&& set) {
+    set();
+    site_.propertyChanged(property);
+  }
+  // The setters of the five Cols lists: store, notify, rebuild the columns.
+  void letColsList(std::u16string& list, const std::u16string& v, const char16_t* property);
   // The body of Resize: reads the inputs, computes and applies the layout (layout.h);
   // false when it failed and was reported.
   bool runLayout();

@@ -4,8 +4,7 @@
 // goes to the host as the control's own, by reference and untranslated.
 // Assumes the grid makes a clicked row current by itself and that the queued keystroke
 // reaches whichever child has the focus once the handler has returned. The key release
-// (the incremental search) is listsource/search.cpp's; opening and closing are
-// openclose.cpp's.
+// (the incremental search) is search.cpp's; opening and closing are openclose.cpp's.
 #include "control/gridpick_p.h"
 
 namespace gp {

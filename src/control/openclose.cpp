@@ -5,7 +5,7 @@
 // control in its container so the grid below the text box becomes visible.
 // Assumes that resizing the surface makes the container deliver Resize and Paint inside
 // the call (mMovingList keeps both idle then). The search and the bound-value handlers
-// that focus entry and exit run belong to listsource/.
+// that focus entry and exit run belong to search.cpp and boundsync.cpp.
 #include "control/gridpick_p.h"
 
 namespace gp {
@@ -103,17 +103,11 @@ void GridPick::letDropDown(int16_t v) {
   site_.propertyChanged(u"DropDown");
 }
 
-void GridPick::letDropDownAuto(int16_t v) {
-  setAndNotify(props_.DropDownAuto, v, u"DropDownAuto");
-}
+void GridPick::letDropDownAuto(int16_t v) { setAndNotify(props_.DropDownAuto, v, u"DropDownAuto"); }
 
-void GridPick::letListHeight(int32_t v) {
-  setAndNotify(props_.ListHeight, v, u"ListHeight");
-}
+void GridPick::letListHeight(int32_t v) { setAndNotify(props_.ListHeight, v, u"ListHeight"); }
 
-void GridPick::letBringToFront(int16_t v) {
-  setAndNotify(props_.BringToFront, v, u"BringToFront");
-}
+void GridPick::letBringToFront(int16_t v) { setAndNotify(props_.BringToFront, v, u"BringToFront"); }
 
 void GridPick::EnterFocus() {
   if (build_ == Build::V180) {

@@ -145,8 +145,6 @@ void GridPick::Text2_Change() {
   raise(event::Change);
 }
 
-void GridPick::letSearchDisable(int16_t v) {
-  setAndNotify(props_.SearchDisable, v, u"SearchDisable");
-}
+void GridPick::letSearchDisable(int16_t v) { setAndNotify(props_.SearchDisable, v, u"SearchDisable"); }
 
 }  // namespace gp

@@ -111,29 +111,19 @@ void GridPick::letListRecordSource(const std::u16string& v) {
 }
 
 std::u16string GridPick::getConnect() const { return Data1.connect; }
-void GridPick::letConnect(const std::u16string& v) {
-  setAndNotify(Data1.connect, v, u"Connect");
-}
+void GridPick::letConnect(const std::u16string& v) { setAndNotify(Data1.connect, v, u"Connect"); }
 
 int16_t GridPick::getDefaultCursorType() const { return Data1.defaultCursorType; }
-void GridPick::letDefaultCursorType(int16_t v) {
-  setAndNotify(Data1.defaultCursorType, v, u"DefaultCursorType");
-}
+void GridPick::letDefaultCursorType(int16_t v) { setAndNotify(Data1.defaultCursorType, v, u"DefaultCursorType"); }
 
 int16_t GridPick::getDefaultType() const { return Data1.defaultType; }
-void GridPick::letDefaultType(int16_t v) {
-  setAndNotify(Data1.defaultType, v, u"DefaultType");
-}
+void GridPick::letDefaultType(int16_t v) { setAndNotify(Data1.defaultType, v, u"DefaultType"); }
 
 int16_t GridPick::getOptions() const { return Data1.options; }
-void GridPick::letOptions(int16_t v) {
-  setAndNotify(Data1.options, v, u"Options");
-}
+void GridPick::letOptions(int16_t v) { setAndNotify(Data1.options, v, u"Options"); }
 
 int16_t GridPick::getListRecordsetType() const { return Data1.recordsetType; }
-void GridPick::letListRecordsetType(int16_t v) {
-  setAndNotify(Data1.recordsetType, v, u"ListRecordsetType");
-}
+void GridPick::letListRecordsetType(int16_t v) { setAndNotify(Data1.recordsetType, v, u"ListRecordsetType"); }
 
 std::shared_ptr<Recordset> GridPick::getListRecordset() const { return Data1.recordset(); }
 
