@@ -7,6 +7,7 @@
 //
 // The store's own format and its comparison of values with defaults are the host's.
 #include "control/gridpick_p.h"
+#include "data/connect_text.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -200,7 +201,8 @@ void GridPick::WriteProperties(PropertyStore& store) {
   wr(u"ListHeight", Variant::i4(props_.ListHeight), i2(2055));
   wr(u"ListDataBaseName", Data1.databaseName, u"");
   wr(u"ListRecordSource", Data1.recordSource, u"");
-  wr(u"Connect", Data1.connect, u"Access");
+  // A password is never stored: the host gives it again when it loads the form.
+  wr(u"Connect", withoutPasswords(Data1.connect), u"Access");
   wr(u"DefaultCursorType", Variant::i2(Data1.defaultCursorType), i2(0));
   wr(u"DefaultType", Variant::i2(Data1.defaultType), i2(2));
   wr(u"Options", Variant::i2(Data1.options), i2(0));

@@ -70,6 +70,21 @@ std::u16string maskPasswords(std::u16string_view connect) {
   return out;
 }
 
+std::u16string withoutPasswords(std::u16string_view connect) {
+  std::u16string out(connect);
+  auto attrs = connectAttributes(connect);
+  for (auto it = attrs.rbegin(); it != attrs.rend(); ++it) {
+    if (!isPasswordKey(it->key)) continue;
+    // The pair runs from just after the previous semicolon to its own one.
+    size_t begin = it->valueBegin;
+    while (begin > 0 && connect[begin - 1] != u';') --begin;
+    size_t end = it->valueEnd < connect.size() ? it->valueEnd + 1 : connect.size();
+    if (end == connect.size() && begin > 0) --begin;  // the last pair: drop the semicolon before it
+    out.erase(begin, end - begin);
+  }
+  return out;
+}
+
 std::vector<std::u16string> connectSecrets(std::u16string_view connect) {
   std::vector<std::u16string> out;
   for (auto& a : connectAttributes(connect))

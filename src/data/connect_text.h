@@ -29,6 +29,10 @@ std::optional<std::u16string> connectValue(std::u16string_view connect, std::u16
 // "****"; the rest stays as written.
 std::u16string maskPasswords(std::u16string_view connect);
 
+// The connection string without its password pairs (and the semicolon that ends each),
+// for storing: a password is never written down, the host gives it again.
+std::u16string withoutPasswords(std::u16string_view connect);
+
 // The password values the string holds, so that other texts can be scrubbed of them.
 std::vector<std::u16string> connectSecrets(std::u16string_view connect);
 

@@ -292,6 +292,18 @@ TEST(ReadProperties, MissingDatabaseAndObjectErrorsMarkTheListSilently) {
   }
 }
 
+TEST(WriteProperties, AConnectionStringIsStoredWithoutItsPassword) {
+  headless::Form form;
+  GridPick& g = form.add(Build::V196).control();
+  g.letConnect(u"ODBC;DSN=shop;UID=clerk;PWD=s3cret;APP=x");
+  RecordingStore store;
+  g.WriteProperties(store);
+  auto w = std::find_if(store.writes.begin(), store.writes.end(), [](const auto& c) { return c.key == u"Connect"; });
+  ASSERT_NE(w, store.writes.end());
+  EXPECT_EQ(w->value.toString(Locale::enUS()), u"ODBC;DSN=shop;UID=clerk;APP=x");
+  EXPECT_EQ(g.getConnect(), u"ODBC;DSN=shop;UID=clerk;PWD=s3cret;APP=x");  // the control keeps what it was given
+}
+
 TEST(WriteProperties, KeysInWritingOrderWithTheirTypes) {
   for (Build build : {Build::V196, Build::V180}) {
     SCOPED_TRACE(build == Build::V180 ? "1.80" : "1.96");

@@ -29,6 +29,22 @@ TEST(ConnectText, PasswordsAreMaskedAndTheRestStaysAsWritten) {
   for (const Case& c : cases) EXPECT_EQ(utf8(maskPasswords(c.connect)), utf8(c.masked)) << utf8(c.connect);
 }
 
+TEST(ConnectText, StoredWithoutPasswords) {
+  struct Case {
+    const char16_t* connect;
+    const char16_t* stored;
+  };
+  const Case cases[] = {
+      {u"ODBC;DSN=x;UID=u;PWD=s3cret", u"ODBC;DSN=x;UID=u"},
+      {u"ODBC;PWD={a;b}}c};DSN=x", u"ODBC;DSN=x"},
+      {u"ODBC;DSN=x;Password = s ;UID=u", u"ODBC;DSN=x;UID=u"},
+      {u"PWD=one;Password=two", u""},
+      {u"ODBC;DSN=x;UID=pwd", u"ODBC;DSN=x;UID=pwd"},
+      {u"Access", u"Access"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8(withoutPasswords(c.connect)), utf8(c.stored)) << utf8(c.connect);
+}
+
 TEST(ConnectText, ValuesAndSecrets) {
   const std::u16string cs = u"ODBC;DRIVER={PostgreSQL Unicode};Server = db ;PWD={p;w}}x};LoginTimeout=3;pwd=again";
   EXPECT_EQ(connectValue(cs, u"driver"), u"PostgreSQL Unicode");
