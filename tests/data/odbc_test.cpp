@@ -3,6 +3,8 @@
 // reach the server, writes refused by the server's read-only transaction, connection
 // failures in bounded time, and passwords that no message repeats.
 #include <arpa/inet.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -280,6 +282,45 @@ TEST(OdbcPostgres, TheDataControlOpensThroughConnect) {
   dc.refresh();
   EXPECT_EQ(repositions, 3);
   EXPECT_EQ(dc.requireRecordset().absolutePosition(), 0);
+}
+
+// Runs a writing statement on the server, as another client would; the engine never
+// writes, so the test talks to the driver manager itself.
+void writeOnServer(const test::PgServer& pg, const char* sql) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string cs = utf8(pg.connect()).substr(5);
+  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, nullptr, 0, nullptr,
+                                  SQL_DRIVER_NOPROMPT);
+  EXPECT_TRUE(SQL_SUCCEEDED(rc));
+  if (SQL_SUCCEEDED(rc)) {
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    rc = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) << sql;  // no data: nothing to delete
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+  }
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+TEST(OdbcPostgres, ARefreshReadsTheServersCurrentRows) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  writeOnServer(pg, "DELETE FROM refreshed");
+  DataControl dc;
+  dc.connect = pg.connect();
+  dc.recordSource = u"SELECT n FROM refreshed ORDER BY n";
+  dc.refresh();
+  EXPECT_EQ(dc.requireRecordset().recordCount(), 0);
+  writeOnServer(pg, "INSERT INTO refreshed VALUES (1), (2)");
+  EXPECT_EQ(dc.requireRecordset().recordCount(), 0);  // a snapshot until the next refresh
+  dc.refresh();
+  EXPECT_EQ(dc.requireRecordset().recordCount(), 2);
+  writeOnServer(pg, "DELETE FROM refreshed");
 }
 
 TEST(OdbcSqlite, ASecondDriverReadsTheSameRowsAndRefusesWrites) {

@@ -29,3 +29,6 @@ INSERT INTO kinds VALUES
 CREATE TABLE reads (n integer);
 CREATE FUNCTION note_read() RETURNS integer LANGUAGE sql VOLATILE AS
   $$ INSERT INTO reads VALUES (1) RETURNING n $$;
+
+-- Written by the ListRefresh test only, which leaves it empty again.
+CREATE TABLE refreshed (n integer);
