@@ -46,7 +46,7 @@ std::string env(const char* name) {
 std::string pgConnect() {
   return "ODBC;DRIVER={PostgreSQL Unicode};SERVER=" + env("GRIDPICK_PG_HOST") + ";PORT=" + env("GRIDPICK_PG_PORT") +
          ";DATABASE=" + env("GRIDPICK_PG_DATABASE") + ";UID=" + env("GRIDPICK_PG_USER") +
-         ";PWD=" + env("GRIDPICK_PG_PASSWORD");
+         ";CommLog=0;Debug=0;PWD=" + env("GRIDPICK_PG_PASSWORD");
 }
 
 std::string libpqConninfo() {

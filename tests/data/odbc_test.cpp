@@ -113,7 +113,7 @@ class SilentServer {
 
 std::u16string pgAt(int port, const std::string& extra = "") {
   return u16("ODBC;DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=" + std::to_string(port) +
-             ";DATABASE=gridpick;UID=gridpick;PWD=Secret-Word-42" + extra);
+             ";DATABASE=gridpick;UID=gridpick;CommLog=0;Debug=0;PWD=Secret-Word-42" + extra);
 }
 
 std::string rowsOf(const std::u16string& connect, const std::u16string& table) {

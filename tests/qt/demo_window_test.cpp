@@ -68,7 +68,8 @@ class DemoWindowTest : public QObject {
     Demo d(1000);
     gp::demo::ListSource s;
     s.connect = QString::fromStdString("ODBC;DRIVER={PostgreSQL Unicode};SERVER=" + pg->host + ";PORT=" + pg->port +
-                                       ";DATABASE=" + pg->database + ";UID=" + pg->user);
+                                       ";DATABASE=" + pg->database + ";UID=" + pg->user +
+                                       ";CommLog=0;Debug=0");
     s.password = QString::fromStdString(pg->password);
     s.recordSource = QStringLiteral("SELECT id, name, city FROM customers ORDER BY name");
     s.boundField = QStringLiteral("id");

@@ -8,7 +8,7 @@ namespace gp::test {
 
 std::u16string PgServer::connect(const std::string& extra) const {
   std::string s = "ODBC;DRIVER={PostgreSQL Unicode};SERVER=" + host + ";PORT=" + port + ";DATABASE=" + database +
-                  ";UID=" + user + ";PWD=" + password;
+                  ";UID=" + user + ";CommLog=0;Debug=0;PWD=" + password;
   if (!extra.empty()) s += ";" + extra;
   return u16(s);
 }

@@ -9,7 +9,8 @@ namespace gp::test {
 struct PgServer {
   std::string host, port, database, user, password;
   // "ODBC;DRIVER={PostgreSQL Unicode};SERVER=...;PORT=...;DATABASE=...;UID=...;PWD=..."
-  // with `extra` ("Key=value;...") appended.
+  // with `extra` ("Key=value;...") appended. The driver's communication log, which the
+  // Debian package turns on, is turned off so that the tests leave no logs behind.
   std::u16string connect(const std::string& extra = "") const;
 };
 
