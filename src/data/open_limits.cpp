@@ -30,6 +30,15 @@ size_t OpenLimits::defaultMemoryCeiling() {
 LimitedBudget::LimitedBudget(const OpenLimits& limits)
     : limits_(limits), start_(Clock::now()), nextProgress_(start_ + limits.progressInterval) {}
 
+LimitedBudget::~LimitedBudget() {
+  if (!progressed_ || !limits_.onProgressEnd) return;
+  try {
+    limits_.onProgressEnd();
+  } catch (...) {
+    // The opening's own outcome is what the caller hears about.
+  }
+}
+
 void LimitedBudget::checkpoint(size_t bytesHeld) {
   if (limits_.memoryCeiling && bytesHeld > limits_.memoryCeiling)
     throw Error(err::OutOfMemory, u"Out of memory: the list's rows would hold more than " +
@@ -45,6 +54,7 @@ void LimitedBudget::checkpoint(size_t bytesHeld) {
                                          u"that it gives its rows sooner.");
   if (limits_.onProgress && now >= nextProgress_) {
     nextProgress_ = now + limits_.progressInterval;
+    progressed_ = true;
     if (!limits_.onProgress(OpenProgress{elapsed, bytesHeld}))
       throw Error(err::OpeningStopped, u"The opening of the list was cancelled.");
   }

@@ -32,6 +32,9 @@ struct OpenLimits {
   // the control or the data control: the opening is under way inside them.
   std::function<bool(const OpenProgress&)> onProgress;
   std::chrono::milliseconds progressInterval{100};
+  // Called once an opening that called onProgress has ended, however it ended (a
+  // host closes its progress display here).
+  std::function<void()> onProgressEnd;
 
   // Half of the memory the process may use (memoryForProcess): the other half is left
   // for the find indexes, the host and the rest of the machine.

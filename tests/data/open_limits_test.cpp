@@ -70,6 +70,8 @@ TEST(OpenLimits, AnOpeningThatWouldNotEndStopsAndKeepsTheOpenList) {
     Opened o;
     auto before = o.dc.recordset();
     std::vector<OpenProgress> calls;
+    int ends = 0;
+    o.dc.limits.onProgressEnd = [&] { ++ends; };
     o.dc.limits.memoryCeiling = c.ceiling;
     o.dc.limits.timeLimit = c.timeLimit;
     o.dc.limits.progressInterval = 20ms;
@@ -84,6 +86,7 @@ TEST(OpenLimits, AnOpeningThatWouldNotEndStopsAndKeepsTheOpenList) {
     ASSERT_FALSE(calls.empty());
     EXPECT_GE(calls.front().elapsed, 20ms);
     for (size_t i = 1; i < calls.size(); ++i) EXPECT_GE(calls[i].elapsed, calls[i - 1].elapsed);
+    EXPECT_EQ(ends, 1);
     if (c.cancelAtCall) {
       EXPECT_EQ(int(calls.size()), c.cancelAtCall);
     }

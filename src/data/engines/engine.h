@@ -28,12 +28,16 @@ class ReadBudget {
 class LimitedBudget final : public ReadBudget {
  public:
   explicit LimitedBudget(const OpenLimits& limits);
+  ~LimitedBudget() override;
+  LimitedBudget(const LimitedBudget&) = delete;
+  LimitedBudget& operator=(const LimitedBudget&) = delete;
   void checkpoint(size_t bytesHeld) override;
 
  private:
   using Clock = std::chrono::steady_clock;
   const OpenLimits& limits_;
   Clock::time_point start_, nextProgress_;
+  bool progressed_ = false;  // onProgress was called: onProgressEnd is due
 };
 
 // A budget that never ends an opening.

@@ -35,6 +35,7 @@ void GridPickWidgetPrivate::init(gp::Build build) {
   Q_Q(GridPickWidget);
   ambientFont_ = fromQFont(container_ ? container_->font() : QApplication::font());
   control_ = std::make_unique<gp::GridPick>(*site_, build);
+  openingProgress_ = std::make_unique<OpeningProgress>(*this);
   gp::GridPick& g = *control_;
   q->setMouseTracking(true);
   q->setAutoFillBackground(false);
@@ -69,6 +70,7 @@ void GridPickWidgetPrivate::destroyChildren() {
   button_ = nullptr;
   text2_ = text1_ = nullptr;
   grid_ = nullptr;
+  openingProgress_.reset();
   control_.reset();
 }
 

@@ -10,6 +10,7 @@
 //   gridpick_widget_input.cpp     keys, mouse and focus (FocusTracker) into the core
 //   gridpick_widget_sync.cpp      showing the models: sync, geometry, paint and resize
 //   gridpick_widget_properties.cpp  the Qt properties, their NOTIFY signals, typed events
+//   open_progress.cpp             the progress dialog of a long opening of the list
 #pragma once
 #include <QLineEdit>
 #include <QPointer>
@@ -24,6 +25,7 @@
 
 #include "control/gridpick.h"
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/open_progress.h"
 #include "platform/container.h"
 
 namespace gp::qt {
@@ -267,6 +269,17 @@ class GridPickWidgetPrivate {
   bool syncing_ = false;         // syncNow is running: a nested call returns at once
   bool paintCheckPending_ = false;
   bool textDblClick_ = false;    // the next release in Text2 ends a double click
+
+  // --- A long opening of the list (open_progress.cpp). While its dialog shows, the
+  // widget's own queued work waits: openingHeld_ is set by OpeningProgress when the
+  // dialog appears; the keys event, the queued sync and the queued paint check then
+  // keep their work (heldKeys_, syncPending_, paintCheckPending_) instead of running it,
+  // and releaseHeldWork, at the opening's end, clears the flag and queues it again.
+  std::unique_ptr<OpeningProgress> openingProgress_;
+  bool openingHeld_ = false;
+  QString heldKeys_;
+  void releaseHeldWork();
+  void postKeys(const QString& keys);  // gridpick_widget_site.cpp
 };
 
 }  // namespace gp::qt

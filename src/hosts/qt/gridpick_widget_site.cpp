@@ -168,7 +168,11 @@ void GridPickWidgetPrivate::siteMessageBox(const std::u16string& text) {
 
 void GridPickWidgetPrivate::siteSendKeys(const std::u16string& keys) {
   emitTrace(QStringLiteral("keys ") + literal(gp::Variant::string(keys)));
-  QCoreApplication::postEvent(q_ptr, new KeysEvent(toQ(keys)));
+  postKeys(toQ(keys));
+}
+
+void GridPickWidgetPrivate::postKeys(const QString& keys) {
+  QCoreApplication::postEvent(q_ptr, new KeysEvent(keys));
 }
 
 namespace {
@@ -283,7 +287,8 @@ void GridPickWidgetPrivate::applyCursor() {
 bool GridPickWidget::event(QEvent* e) {
   bool handled = true;
   d_func()->guarded([&] {
-    if (e->type() == kKeysEvent) d_func()->deliverKeys(static_cast<KeysEvent*>(e)->keys);
+    if (e->type() == kKeysEvent && d_func()->openingHeld_) d_func()->heldKeys_ += static_cast<KeysEvent*>(e)->keys;
+    else if (e->type() == kKeysEvent) d_func()->deliverKeys(static_cast<KeysEvent*>(e)->keys);
     else handled = QWidget::event(e);
   });
   return handled;

@@ -14,7 +14,7 @@ void GridPickWidgetPrivate::scheduleSync() {
   if (syncPending_) return;
   syncPending_ = true;
   QMetaObject::invokeMethod(q_ptr, [this] {
-    if (syncPending_) guarded([&] { syncNow(); });
+    if (syncPending_ && !openingHeld_) guarded([&] { syncNow(); });
   }, Qt::QueuedConnection);
 }
 
@@ -53,7 +53,9 @@ void GridPickWidgetPrivate::applyGeometry() {
 void GridPickWidgetPrivate::schedulePaintCheck() {
   if (paintCheckPending_) return;
   paintCheckPending_ = true;
-  QMetaObject::invokeMethod(q_ptr, [this] { guarded([&] { runPaintCheck(); }); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(q_ptr, [this] {
+    if (!openingHeld_) guarded([&] { runPaintCheck(); });
+  }, Qt::QueuedConnection);
 }
 
 void GridPickWidgetPrivate::runPaintCheck() {
