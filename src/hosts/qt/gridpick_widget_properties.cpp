@@ -84,7 +84,8 @@ void GridPickWidgetPrivate::emitTypedEvent(int32_t dispid, std::span<gp::Variant
     writeInt(args[0], k.keyAscii);
   } else if ((dispid == gp::event::KeyDown || dispid == gp::event::KeyUp) && args.size() == 2) {
     KeyArgs k{intOf(args[0]), intOf(args[1])};
-    emit(dispid == gp::event::KeyDown ? q->keyDown(&k) : q->keyUp(&k));
+    if (dispid == gp::event::KeyDown) emit q->keyDown(&k);
+    else emit q->keyUp(&k);
     writeInt(args[0], k.keyCode);
     writeInt(args[1], k.shift);
   } else if ((dispid == gp::event::MouseDown || dispid == gp::event::MouseMove ||
