@@ -40,8 +40,9 @@ The script language is described in docs/gridpick-cli.md.
 
 const char* const kPlayHelp = R"(usage: gridpick play [--json] [--check] SCRIPT
 
-Runs SCRIPT (a file, or - for standard input) and prints the trace. The whole script is
-checked before anything runs; a script with errors runs nothing.
+Runs SCRIPT (a file, or - for standard input) and prints the trace as it happens. The
+whole script is checked before anything runs; a script with errors runs nothing. A
+script from standard input or another pipe holds at most 16 MiB.
 
   --json    every trace line is one JSON object
   --check   check the script and run nothing
