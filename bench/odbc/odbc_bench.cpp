@@ -25,6 +25,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "platform/strings.h"
+#include "platform/tempfolder.h"
 
 extern char** environ;
 
@@ -276,9 +277,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "making %d rows...\n", n);
     const std::vector<Row> rows = makeRows(n);
-    char tmpl[] = "/tmp/gridpick-odbc-bench.XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-    const std::filesystem::path dir = tmpl;
+    const gp::TempFolder temp("gridpick-odbc-bench.");
+    const std::filesystem::path& dir = temp.path();
     const std::string file = (dir / "list.sqlite").string();
     writeSqlite(rows, file);
     writeServer(rows);
@@ -309,7 +309,6 @@ int main(int argc, char** argv) {
     }
     const double memOdbc = peakBytesPerRow(odbc, "", n), memChunked = peakBytesPerRow(odbcChunked, "", n),
                  memFile = peakBytesPerRow("", file, n);
-    std::filesystem::remove_all(dir);
 
     const double peer = std::min(median(copy), median(libpq));
     std::printf("\n%d rows, median of %d rounds (%s)\n\n", n, repeat, kQuery);

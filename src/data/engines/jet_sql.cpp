@@ -179,22 +179,8 @@ class Translator {
     return false;
   }
 
-  static std::u16string quoteName(const std::u16string& name) {
-    std::u16string q = u"\"";
-    for (char16_t c : name) {
-      if (c == u'"') q += u'"';
-      q += c;
-    }
-    return q + u"\"";
-  }
-  static std::u16string quoteText(const std::u16string& text) {
-    std::u16string q = u"'";
-    for (char16_t c : text) {
-      if (c == u'\'') q += u'\'';
-      q += c;
-    }
-    return q + u"'";
-  }
+  static std::u16string quoteName(const std::u16string& name) { return quoteDoubled(name, u'"'); }
+  static std::u16string quoteText(const std::u16string& text) { return quoteDoubled(text, u'\''); }
 
   // A name: a plain word that is not reserved, or a [bracketed] one.
   bool atName() const { return cur().kind == Token::Name || (cur().kind == Token::Word && !reserved(cur())); }
