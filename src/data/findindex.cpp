@@ -556,59 +556,53 @@ std::pair<size_t, size_t> FieldIndex::positions(const IndexRange& r) const {
   return {size_t(first - order_.begin()), size_t(last - order_.begin())};
 }
 
-int32_t FieldIndex::firstRowFrom(const IndexRange& r, size_t lo, size_t hi, int32_t from) const {
+template <bool Forward>
+int32_t FieldIndex::nearestRow(const IndexRange& r, size_t lo, size_t hi, int32_t bound) const {
+  // The two directions mirror each other: the nearest candidates are the least rows going
+  // forward and the greatest going back.
+  auto onSide = [bound](int32_t row) { return Forward ? row >= bound : row <= bound; };
+  auto nearer = [](int32_t a, int32_t b) { return Forward ? a < b : a > b; };
+  const RangeTable& nearTable = Forward ? min_ : max_;
+  const RangeTable& farTable = Forward ? max_ : min_;
   if (lo >= hi) return -1;
-  int32_t least = min_.query(order_, lo, hi);
-  if (least >= from) return least;
-  if (max_.query(order_, lo, hi) < from) return -1;
-  // Some matches lie before `from` and some after. When matches are dense the next one
+  const int32_t nearest = nearTable.query(order_, lo, hi);
+  if (onSide(nearest)) return nearest;
+  if (!onSide(farTable.query(order_, lo, hi))) return -1;
+  // Some matches lie on either side of the bound. When matches are dense the nearest one
   // is close: test a few rows directly, then walk the blocks of the run.
   const int32_t n = column_.size();
-  for (int32_t row = from, end = std::min(n, from + 256); row < end; ++row)
-    if (inIndexRange(column_, row, r)) return row;
+  if constexpr (Forward) {
+    for (int32_t row = bound, end = std::min(n, bound + 256); row < end; ++row)
+      if (inIndexRange(column_, row, r)) return row;
+  } else {
+    for (int32_t row = bound, end = std::max(-1, bound - 256); row > end; --row)
+      if (inIndexRange(column_, row, r)) return row;
+  }
   int32_t best = -1;
   auto consider = [&](int32_t row) {
-    if (row >= from && (best < 0 || row < best)) best = row;
+    if (onSide(row) && (best < 0 || nearer(row, best))) best = row;
   };
-  const auto& bmin = min_.blocks();
-  const auto& bmax = max_.blocks();
+  const auto& nearBlocks = nearTable.blocks();
+  const auto& farBlocks = farTable.blocks();
   size_t p = lo;
   while (p < hi) {
     size_t b = p / kBlock;
     size_t blockEnd = std::min(hi, (b + 1) * kBlock);
     if (p == b * kBlock && blockEnd == (b + 1) * kBlock) {
-      if (bmax[b] < from) { p = blockEnd; continue; }
-      if (bmin[b] >= from) { consider(bmin[b]); p = blockEnd; continue; }
+      if (!onSide(farBlocks[b])) { p = blockEnd; continue; }
+      if (onSide(nearBlocks[b])) { consider(nearBlocks[b]); p = blockEnd; continue; }
     }
     for (; p < blockEnd; ++p) consider(order_[p]);
   }
   return best;
 }
 
+int32_t FieldIndex::firstRowFrom(const IndexRange& r, size_t lo, size_t hi, int32_t from) const {
+  return nearestRow<true>(r, lo, hi, from);
+}
+
 int32_t FieldIndex::lastRowUpTo(const IndexRange& r, size_t lo, size_t hi, int32_t upTo) const {
-  if (lo >= hi) return -1;
-  int32_t most = max_.query(order_, lo, hi);
-  if (most <= upTo) return most;
-  if (min_.query(order_, lo, hi) > upTo) return -1;
-  for (int32_t row = upTo, end = std::max(-1, upTo - 256); row > end; --row)
-    if (inIndexRange(column_, row, r)) return row;
-  int32_t best = -1;
-  auto consider = [&](int32_t row) {
-    if (row <= upTo && row > best) best = row;
-  };
-  const auto& bmin = min_.blocks();
-  const auto& bmax = max_.blocks();
-  size_t p = lo;
-  while (p < hi) {
-    size_t b = p / kBlock;
-    size_t blockEnd = std::min(hi, (b + 1) * kBlock);
-    if (p == b * kBlock && blockEnd == (b + 1) * kBlock) {
-      if (bmin[b] > upTo) { p = blockEnd; continue; }
-      if (bmax[b] <= upTo) { consider(bmax[b]); p = blockEnd; continue; }
-    }
-    for (; p < blockEnd; ++p) consider(order_[p]);
-  }
-  return best;
+  return nearestRow<false>(r, lo, hi, upTo);
 }
 
 size_t FieldIndex::memoryBytes() const {

@@ -72,6 +72,10 @@ class FieldIndex {
   // key is `key`, by the samples alone.
   std::pair<std::vector<int32_t>::const_iterator, std::vector<int32_t>::const_iterator> window(uint64_t key) const;
 
+  // firstRowFrom (Forward) and lastRowUpTo: one walk, mirrored by direction.
+  template <bool Forward>
+  int32_t nearestRow(const IndexRange& range, size_t lo, size_t hi, int32_t bound) const;
+
   static constexpr size_t kBlock = 64;
   static constexpr size_t kSample = 16;
   const ColumnData& column_;
