@@ -19,6 +19,7 @@
 #include "hosts/qt/demo/demo_window.h"
 #include "hosts/qt/qt_convert.h"
 #include "support/fixtures.h"
+#include "support/jet_files.h"
 #include "support/pg_server.h"
 
 using gp::demo::DemoOptions;
@@ -81,6 +82,26 @@ class DemoWindowTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(d.window->picker(QStringLiteral("Source"))->textBox()->text(), QStringLiteral("Ernst Handel"));
     QVERIFY(!d.window->log()->toPlainText().contains(s.password));
+  }
+
+  // The same dialog's choice over a Jet file of the user's: a table whose name has a
+  // blank, bound on its numeric key.
+  void listSourceFromAJetFile() {
+    auto dir = gp::test::jetDataDir();
+    if (!dir || !std::filesystem::exists(*dir / "nwind.mdb"))
+      QSKIP("Jet test file nwind.mdb not found: put the public Jet test files in shared/data/jet beside the "
+            "source tree, or set GRIDPICK_JET_DATA");
+    Demo d(1000);
+    gp::demo::ListSource s;
+    s.databaseName = QString::fromStdString((*dir / "nwind.mdb").string());
+    s.recordSource = QStringLiteral("SELECT OrderID, ProductID, UnitPrice FROM [Order Details] ORDER BY OrderID");
+    s.boundField = QStringLiteral("ProductID");
+    s.searchField = QStringLiteral("OrderID");
+    d.window->setListSource(s);
+    QCOMPARE(d.g("Source").DBGrid1.rowCount(), 2155);
+    d.g("Source").letBoundText(u"42");
+    QCoreApplication::processEvents();
+    QCOMPARE(d.window->picker(QStringLiteral("Source"))->textBox()->text(), QStringLiteral("10248"));
   }
 
   void droppedDownListRenders() {

@@ -1,9 +1,12 @@
 #include "hosts/qt/demo/source_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace gp::demo {
@@ -38,7 +41,19 @@ SourceDialog::SourceDialog(const ListSource& start, QWidget* parent) : QDialog(p
   search_ = new QLineEdit(start.searchField, this);
   form->addRow(tr("Connect:"), connect_);
   form->addRow(tr("Password:"), password_);
-  form->addRow(tr("Database file:"), database_);
+  // A SQLite, Jet (.mdb) or ACE (.accdb) file: the engine goes by the file's content.
+  auto* databaseRow = new QHBoxLayout;
+  databaseRow->addWidget(database_, 1);
+  auto* browse = new QPushButton(tr("Browse..."), this);
+  browse->setAutoDefault(false);
+  connect(browse, &QPushButton::clicked, this, [this] {
+    const QString p = QFileDialog::getOpenFileName(this, tr("Database file"), database_->text(),
+                                                   tr("Databases (*.sqlite *.sqlite3 *.db *.mdb *.accdb);;"
+                                                      "All files (*)"));
+    if (!p.isEmpty()) database_->setText(p);
+  });
+  databaseRow->addWidget(browse);
+  form->addRow(tr("Database file:"), databaseRow);
   form->addRow(tr("Record source:"), recordSource_);
   form->addRow(tr("Bound field:"), bound_);
   form->addRow(tr("Search field:"), search_);
