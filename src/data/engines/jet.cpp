@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <optional>
 
@@ -46,6 +47,27 @@ struct Stmt {
 // once the statement stops.
 struct Session {
   std::optional<Error> failure;
+};
+
+// The budget asked from the engine's progress callback too, so that a query that runs
+// long before it gives a row (a sort, a join) can still be stopped. The callback cannot
+// throw through the engine: it keeps the budget's error and interrupts the statement.
+constexpr int kStepsPerCheckpoint = 10000;
+
+struct Watch {
+  ReadBudget* budget;
+  size_t held = 0;
+  std::exception_ptr stop;
+  static int onProgress(void* self) {
+    auto* w = static_cast<Watch*>(self);
+    try {
+      w->budget->checkpoint(w->held);
+      return 0;
+    } catch (...) {
+      w->stop = std::current_exception();
+      return 1;
+    }
+  }
 };
 
 [[noreturn]] void engineError(sqlite3* db, Session& s, const std::u16string& doing) {
@@ -120,7 +142,7 @@ int16_t typeOfDeclared(const char* decl) {
 
 class Loader {
  public:
-  Loader(JetFile& file, ReadBudget& budget) : file_(file), budget_(budget) {
+  Loader(JetFile& file, ReadBudget& budget) : file_(file), budget_(budget), watch_{&budget, 0, nullptr} {
     if (sqlite3_open_v2(":memory:", &db_.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, nullptr) !=
         SQLITE_OK)
       engineError(db_.db, session_, u"starting the query engine");
@@ -134,6 +156,7 @@ class Loader {
         sqlite3_create_function_v2(db_.db, "gp_concat", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, &session_, jetConcat,
                                    nullptr, nullptr, nullptr) != SQLITE_OK)
       engineError(db_.db, session_, u"starting the query engine");
+    sqlite3_progress_handler(db_.db, kStepsPerCheckpoint, Watch::onProgress, &watch_);
   }
 
   // Translates `jet` and loads everything it reads.
@@ -154,8 +177,12 @@ class Loader {
   }
 
   void exec(const char* sql) {
-    if (sqlite3_exec(db_.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-      engineError(db_.db, session_, u"loading the tables");
+    if (sqlite3_exec(db_.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) stopped(u"loading the tables");
+  }
+  // After a failed step: the budget's own error when it stopped the statement.
+  [[noreturn]] void stopped(const std::u16string& doing) {
+    if (watch_.stop) std::rethrow_exception(watch_.stop);
+    engineError(db_.db, session_, doing);
   }
 
   void load(const std::u16string& name, int depth) {
@@ -195,7 +222,7 @@ class Loader {
     const int32_t rows = cols[0].size();
     for (int32_t r = 0; r < rows; ++r) {
       for (size_t i = 0; i < cols.size(); ++i) bind(st.st, int(i) + 1, cols[i], r);
-      if (sqlite3_step(st.st) != SQLITE_DONE) engineError(db_.db, session_, u"loading the tables");
+      if (sqlite3_step(st.st) != SQLITE_DONE) stopped(u"loading the tables");
       sqlite3_reset(st.st);
     }
     exec("COMMIT");
@@ -228,6 +255,7 @@ class Loader {
   ReadBudget& budget_;
   Db db_;
   Session session_;
+  Watch watch_;
   std::vector<std::u16string> loaded_;
 };
 
@@ -365,10 +393,12 @@ std::vector<ColumnData> Loader::run(const TranslatedSelect& t) {
     if ((row & 1023) == 0) {
       size_t held = 0;
       for (auto& c : cols) held += c.bytesHeld();
+      watch_.held = held;
       budget_.checkpoint(held);
     }
   }
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    if (watch_.stop) std::rethrow_exception(watch_.stop);
     if (session_.failure) throw *session_.failure;
     throw Error(err::CriteriaSyntax, u"The record source cannot be run: " + u16(sqlite3_errmsg(db_.db)) + u".");
   }
