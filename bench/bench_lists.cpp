@@ -253,6 +253,7 @@ std::string rowsText(int32_t rows) {
 
 void printSummary() {
   auto& r = results();
+  printQtFrameSummary();
   if (r.empty()) return;
   printPeerSummary();
   std::printf("\nGridPick list benchmarks on %s, %ld CPUs (one used)\n", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));

@@ -70,6 +70,8 @@ void registerFindBenchmarks(int32_t rows);    // findindex_bench.cpp
 void registerLookupBenchmarks(int32_t rows);  // boundsync_bench.cpp
 void registerPeerBenchmarks(int32_t rows);    // peers_bench.cpp
 void printPeerSummary();                      // peers_bench.cpp: the peer table
+void registerQtFrameBenchmarks(int32_t rows);  // qt_frames_bench.cpp
+void printQtFrameSummary();                    // qt_frames_bench.cpp: the frame table
 }  // namespace gp::bench
 
 namespace gp::bench {

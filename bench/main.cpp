@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     gp::bench::registerFindBenchmarks(rows);
     gp::bench::registerLookupBenchmarks(rows);
     gp::bench::registerPeerBenchmarks(rows);
+    gp::bench::registerQtFrameBenchmarks(rows);
     gp::bench::registerMemoryBenchmark(rows);
   }
   benchmark::RunSpecifiedBenchmarks();
