@@ -21,6 +21,7 @@
 #include "data/engines/engine.h"
 #include "data/engines/jet_file.h"
 #include "data/engines/jet_sql.h"
+#include "data/engines/sqlite.h"
 #include "data/engines/text_collation.h"
 #include "data/source_text.h"
 #include "platform/strings.h"
@@ -33,41 +34,13 @@ namespace {
 // itself would otherwise never end).
 constexpr int kMaxQueryDepth = 16;
 
-struct Db {
-  sqlite3* db = nullptr;
-  ~Db() { sqlite3_close_v2(db); }
-};
-
-struct Stmt {
-  sqlite3_stmt* st = nullptr;
-  ~Stmt() { sqlite3_finalize(st); }
-};
+using Db = SqliteDb;
+using Stmt = SqliteStatement;
 
 // What the functions we register report back: the error they met, rethrown as itself
 // once the statement stops.
 struct Session {
   std::optional<Error> failure;
-};
-
-// The budget asked from the engine's progress callback too, so that a query that runs
-// long before it gives a row (a sort, a join) can still be stopped. The callback cannot
-// throw through the engine: it keeps the budget's error and interrupts the statement.
-constexpr int kStepsPerCheckpoint = 10000;
-
-struct Watch {
-  ReadBudget* budget;
-  size_t held = 0;
-  std::exception_ptr stop;
-  static int onProgress(void* self) {
-    auto* w = static_cast<Watch*>(self);
-    try {
-      w->budget->checkpoint(w->held);
-      return 0;
-    } catch (...) {
-      w->stop = std::current_exception();
-      return 1;
-    }
-  }
 };
 
 [[noreturn]] void engineError(sqlite3* db, Session& s, const std::u16string& doing) {
@@ -156,7 +129,9 @@ class Loader {
         sqlite3_create_function_v2(db_.db, "gp_concat", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, &session_, jetConcat,
                                    nullptr, nullptr, nullptr) != SQLITE_OK)
       engineError(db_.db, session_, u"starting the query engine");
-    sqlite3_progress_handler(db_.db, kStepsPerCheckpoint, Watch::onProgress, &watch_);
+    // The budget is asked from the engine's progress callback too, so that a sort or a
+    // join that gives no row for long can still be stopped.
+    sqlite3_progress_handler(db_.db, BudgetWatch::kSteps, BudgetWatch::onProgress, &watch_);
   }
 
   // Translates `jet` and loads everything it reads.
@@ -255,7 +230,7 @@ class Loader {
   ReadBudget& budget_;
   Db db_;
   Session session_;
-  Watch watch_;
+  BudgetWatch watch_;
   std::vector<std::u16string> loaded_;
 };
 

@@ -412,41 +412,32 @@ class ColumnReader {
   size_t payload_ = 0;  // bytes of blobs and of texts kept as read, outside the buffers above
 };
 
-// How often the reader counts what it holds and asks the budget, in rows and in the
-// engine's own steps (a query can run for long before it gives a row).
+// How often the reader counts what it holds and asks the budget.
 constexpr int32_t kRowsPerCheckpoint = 256;
-constexpr int kStepsPerCheckpoint = 10000;
-
-// The budget as the engine's progress callback sees it. The callback cannot throw
-// through the engine, so it keeps the budget's error, interrupts the statement, and the
-// reader throws the error once the step returns.
-struct Watch {
-  ReadBudget* budget;
-  size_t held = 0;
-  std::exception_ptr stop;
-
-  static int onProgress(void* self) {
-    auto* w = static_cast<Watch*>(self);
-    try {
-      w->budget->checkpoint(w->held);
-      return 0;
-    } catch (...) {
-      w->stop = std::current_exception();
-      return 1;
-    }
-  }
-};
 
 // Removes the progress callback however the reading ends.
 struct ProgressScope {
   sqlite3* db;
-  ProgressScope(sqlite3* d, Watch& w) : db(d) { sqlite3_progress_handler(db, kStepsPerCheckpoint, Watch::onProgress, &w); }
+  ProgressScope(sqlite3* d, BudgetWatch& w) : db(d) {
+    sqlite3_progress_handler(db, BudgetWatch::kSteps, BudgetWatch::onProgress, &w);
+  }
   ~ProgressScope() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
   ProgressScope(const ProgressScope&) = delete;
   ProgressScope& operator=(const ProgressScope&) = delete;
 };
 
 }  // namespace
+
+int BudgetWatch::onProgress(void* self) {
+  auto* w = static_cast<BudgetWatch*>(self);
+  try {
+    w->budget->checkpoint(w->held);
+    return 0;
+  } catch (...) {
+    w->stop = std::current_exception();
+    return 1;
+  }
+}
 
 std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadBudget& budget,
                                             const std::u16string& databaseName) {
@@ -458,7 +449,7 @@ std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadB
     const char* decl = sqlite3_column_decltype(st, i);
     readers.emplace_back(u16(name ? name : ""), decl ? fieldTypeForDeclared(u16(decl)) : int16_t(0));
   }
-  Watch watch{&budget, 0, nullptr};
+  BudgetWatch watch{&budget, 0, nullptr};
   ProgressScope progress(db, watch);
   int32_t row = 0;
   int rc;

@@ -3,6 +3,7 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,17 @@ SqliteStatement prepareRecordSource(sqlite3* db, const std::u16string& source,
 // bounded too; its error ends the reading.
 std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadBudget& budget,
                                             const std::u16string& databaseName = {});
+
+// The budget as SQLite's progress callback sees it, every kSteps steps of the engine (a
+// query can run for long before it gives a row). The callback cannot throw through the
+// engine, so it keeps the budget's error and interrupts the statement; the reader
+// rethrows `stop` once the step returns.
+struct BudgetWatch {
+  static constexpr int kSteps = 10000;
+  ReadBudget* budget = nullptr;
+  size_t held = 0;  // what the reader holds so far, as it last counted
+  std::exception_ptr stop;
+  static int onProgress(void* self);
+};
 
 }  // namespace gp
