@@ -29,6 +29,10 @@ cmake --build "$build" -j"$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# libFuzzer ends a run without the targets' exit handlers, so their files go where the
+# trap above removes them.
+mkdir -p "$scratch/tmp"
+export TMPDIR="$scratch/tmp"
 status=0
 passed=0
 failed=0
