@@ -93,6 +93,24 @@ int16_t fieldTypeForDeclared(std::u16string_view declared) {
 
 // ===== Columns =====
 
+void ColumnData::startAs(int16_t fieldType) {
+  type = fieldType;
+  if (ftype::isText(fieldType) || fieldType == ftype::Guid) kind = Kind::Text;
+  else if (ftype::isDate(fieldType)) kind = Kind::Date;
+  else if (fieldType == ftype::Binary || fieldType == ftype::LongBinary) kind = Kind::Blob;
+  else kind = Kind::Number;
+  if (kind == Kind::Text) textStarts.push_back(0);
+}
+
+void ColumnData::appendNull() {
+  nulls.push_back(true);
+  switch (kind) {
+    case Kind::Text: textStarts.push_back(uint32_t(textChars.size())); break;
+    case Kind::Blob: blobs.emplace_back(); break;
+    default: numbers.push_back(0); break;
+  }
+}
+
 const Variant* ColumnData::asReadValue(int32_t row) const {
   if (asRead.empty()) return nullptr;
   auto it = std::lower_bound(asRead.begin(), asRead.end(), row,

@@ -163,6 +163,11 @@ struct ColumnData {
   // The value as read for a row kept in `asRead`, or nullptr.
   const Variant* asReadValue(int32_t row) const;
 
+  // Laying a column down (the engines): the store for a field type, which also starts the
+  // text offsets of a text column, and a Null row appended to whichever store it is.
+  void startAs(int16_t fieldType);
+  void appendNull();
+
   // Columns made by hand (tests, tools): a value per row, nullopt for Null.
   static ColumnData ofTexts(std::u16string name, const std::vector<std::optional<std::u16string>>& values,
                             int16_t type = ftype::Text);

@@ -292,22 +292,10 @@ class ResultColumn {
  private:
   void setType(int16_t type) {
     decided_ = true;
-    c_.type = type;
-    if (ftype::isText(type) || type == ftype::Guid) c_.kind = ColumnData::Kind::Text;
-    else if (ftype::isDate(type)) c_.kind = ColumnData::Kind::Date;
-    else if (type == ftype::Binary || type == ftype::LongBinary) c_.kind = ColumnData::Kind::Blob;
-    else c_.kind = ColumnData::Kind::Number;
-    if (c_.kind == ColumnData::Kind::Text) c_.textStarts.push_back(0);
+    c_.startAs(type);
     for (; pendingNulls_ > 0; --pendingNulls_) addNull();
   }
-  void addNull() {
-    c_.nulls.push_back(true);
-    switch (c_.kind) {
-      case ColumnData::Kind::Text: c_.textStarts.push_back(uint32_t(c_.textChars.size())); break;
-      case ColumnData::Kind::Blob: c_.blobs.emplace_back(); break;
-      default: c_.numbers.push_back(0); break;
-    }
-  }
+  void addNull() { c_.appendNull(); }
 
   int16_t declared_;
   bool decided_ = false;

@@ -279,11 +279,7 @@ class JetColumn {
     c_.name = u16(col->name);
     c_.type = fieldTypeOf(jetType_);
     if (!c_.type) c_.type = ftype::Binary;  // a kind this engine does not know: its bytes
-    if (ftype::isText(c_.type) || c_.type == ftype::Guid) c_.kind = ColumnData::Kind::Text;
-    else if (ftype::isDate(c_.type)) c_.kind = ColumnData::Kind::Date;
-    else if (c_.type == ftype::Binary || c_.type == ftype::LongBinary) c_.kind = ColumnData::Kind::Blob;
-    else c_.kind = ColumnData::Kind::Number;
-    if (c_.kind == ColumnData::Kind::Text) c_.textStarts.push_back(0);
+    c_.startAs(c_.type);
   }
 
   void add(const MdbField& f, int32_t row) {
@@ -372,14 +368,7 @@ class JetColumn {
   }
 
  private:
-  void addNull() {
-    c_.nulls.push_back(true);
-    switch (c_.kind) {
-      case ColumnData::Kind::Text: c_.textStarts.push_back(uint32_t(c_.textChars.size())); break;
-      case ColumnData::Kind::Blob: c_.blobs.emplace_back(); break;
-      default: c_.numbers.push_back(0); break;
-    }
-  }
+  void addNull() { c_.appendNull(); }
   void endText() {
     if (c_.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
     c_.nulls.push_back(false);

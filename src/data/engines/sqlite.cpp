@@ -182,28 +182,13 @@ class ColumnReader {
  public:
   ColumnReader(std::u16string name, int16_t declared) : declared_(declared) {
     c_.name = std::move(name);
-    c_.type = declared ? declared : ftype::Text;
-    if (!declared || ftype::isText(declared) || declared == ftype::Guid) {
-      c_.kind = ColumnData::Kind::Text;
-    } else if (ftype::isDate(declared)) {
-      c_.kind = ColumnData::Kind::Date;
-    } else if (declared == ftype::LongBinary || declared == ftype::Binary) {
-      c_.kind = ColumnData::Kind::Blob;
-    } else {
-      c_.kind = ColumnData::Kind::Number;
-    }
-    if (c_.kind == ColumnData::Kind::Text) c_.textStarts.push_back(0);
+    c_.startAs(declared ? declared : ftype::Text);
   }
 
   void add(sqlite3_stmt* st, int col, int32_t row) {
     const int cls = sqlite3_column_type(st, col);
     if (cls == SQLITE_NULL) {
-      c_.nulls.push_back(true);
-      switch (c_.kind) {
-        case ColumnData::Kind::Text: c_.textStarts.push_back(uint32_t(c_.textChars.size())); break;
-        case ColumnData::Kind::Blob: c_.blobs.emplace_back(); break;
-        default: c_.numbers.push_back(0); break;
-      }
+      c_.appendNull();
       if (!declared_) classes_.push_back(SQLITE_NULL);
       return;
     }
