@@ -239,7 +239,7 @@ class Loader {
 // One result column laid down by its declared type, or by its values when it has none.
 class ResultColumn {
  public:
-  ResultColumn(std::u16string name, int16_t declared) : declared_(declared) {
+  ResultColumn(std::u16string name, int16_t declared) {
     c_.name = std::move(name);
     if (declared) setType(declared);
   }
@@ -297,7 +297,6 @@ class ResultColumn {
   }
   void addNull() { c_.appendNull(); }
 
-  int16_t declared_;
   bool decided_ = false;
   int32_t pendingNulls_ = 0;
   size_t bytes_ = 0;
