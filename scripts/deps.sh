@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, only those not yet installed.
+# Installs the Debian packages the project needs, only those not yet installed. This is
+# the one list of dependencies: each package with what it is for.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev googletest
-          nlohmann-json3-dev libicu-dev libtbb-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev
-          qt6-tools-dev libqt6opengl6-dev fonts-dejavu-core xvfb xauth
-          libmdb3 mdbtools-dev mdbtools
-          clang libclang-rt-14-dev
-          unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev)
+packages=(
+  g++ cmake make pkg-config          # building (C++20)
+  libsqlite3-dev sqlite3             # the embedded database behind the data control
+  libicu-dev                         # case folding (text compares without regard to case in every script); Jet 3 files' code pages
+  libmdb3 mdbtools-dev               # mdbtools' library (LGPL), through which Jet .mdb and ACE .accdb files are read
+  mdbtools                           # mdb-export, the peer the Jet benchmark is measured against
+  libtbb-dev                         # building the find indexes in parallel, with each other and within each
+  nlohmann-json3-dev                 # the JSON form files and the --json trace
+  qt6-base-dev fonts-dejavu-core     # the Qt host and the demo form (fonts: a bare machine may have none)
+  qt6-tools-dev libqt6opengl6-dev    # the Qt Designer plugin and its test (QUiLoader; Qt's UiTools package needs the OpenGL one)
+  qt6-base-private-dev               # the accessibility test, which turns Qt's accessibility on without a screen reader
+  xvfb xauth                         # running the demo or taking its screenshot without a real display
+  libgtest-dev libgmock-dev googletest  # the tests
+  libbenchmark-dev                   # the benchmarks
+  clang libclang-rt-14-dev           # the libFuzzer targets (clang's fuzzer runtime)
+  unixodbc unixodbc-dev              # the ODBC driver manager, through which Connect "ODBC;..." reads from database servers
+  odbc-postgresql libsqliteodbc      # the ODBC drivers the tests use (PostgreSQL Unicode, SQLite3)
+  postgresql                         # the private PostgreSQL server that the test command and the ODBC benchmark start
+  libpq-dev                          # the ODBC benchmark's plain libpq read, the peer it is measured against
+)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
