@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Jet benchmark in Release and runs it over the public Jet test files
 # (shared/data/jet beside the source tree, or GRIDPICK_JET_DATA); prints the table for
-# the README. Extra arguments go to the benchmark, e.g.
+# docs/benchmarks.md. Extra arguments go to the benchmark, e.g.
 #   scripts/bench-jet.sh --repeat=51
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the ODBC benchmark in Release and runs it against a private PostgreSQL server
 # (scripts/pg-test-server.sh), which it stops and removes at the end whatever the
-# result; prints the table for the README. Extra arguments go to the benchmark, e.g.
+# result; prints the table for docs/benchmarks.md. Extra arguments go to the benchmark, e.g.
 #   scripts/bench-odbc.sh --rows=100000 --repeat=3
 set -euo pipefail
 cd "$(dirname "$0")/.."

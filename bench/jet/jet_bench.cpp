@@ -3,7 +3,7 @@
 // public test files' tables, by the median of repeated runs; the file is in the page
 // cache for both. Also a Jet-dialect query over the largest table (translated, the
 // table loaded into the private SQLite database, run, laid down). Run by
-// scripts/bench-jet.sh; prints the table for the README.
+// scripts/bench-jet.sh; prints the table for docs/benchmarks.md.
 //   gridpick_jet_bench [--repeat=N] [--data=FOLDER]
 #include <spawn.h>
 #include <sys/wait.h>
