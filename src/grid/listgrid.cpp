@@ -176,22 +176,10 @@ int16_t ListGrid::cellAlignment(int column) const {
 
 // ---------------------------------------------------------------- placement
 
-void ListGrid::setTop(double v) {
-  placement.top = v;
-  changed();
-}
-void ListGrid::setWidth(double v) {
-  placement.width = v;
-  changed();
-}
-void ListGrid::setHeight(double v) {
-  placement.height = v;
-  changed();
-}
-void ListGrid::setVisible(bool v) {
-  placement.visible = v;
-  changed();
-}
+void ListGrid::setTop(double v) { if (placement.setTop(v)) changed(); }
+void ListGrid::setWidth(double v) { if (placement.setWidth(v)) changed(); }
+void ListGrid::setHeight(double v) { if (placement.setHeight(v)) changed(); }
+void ListGrid::setVisible(bool v) { if (placement.setVisible(v)) changed(); }
 
 // ---------------------------------------------------------------- rows
 

@@ -47,12 +47,6 @@ int32_t wordRight(const std::u16string& t, int32_t pos) {
   return pos;
 }
 
-void setPlacement(double& member, double v, const std::function<void()>& changed) {
-  if (member == v) return;
-  member = v;
-  if (changed) changed();
-}
-
 }  // namespace
 
 void TextBox::setText(const std::u16string& t) {
@@ -99,15 +93,11 @@ void TextBox::setMaxLength(int32_t v) {
   maxLength_ = v;
 }
 
-void TextBox::setLeft(double v) { setPlacement(placement.left, v, onLayoutChanged); }
-void TextBox::setTop(double v) { setPlacement(placement.top, v, onLayoutChanged); }
-void TextBox::setWidth(double v) { setPlacement(placement.width, placedSize(v), onLayoutChanged); }
-void TextBox::setHeight(double v) { setPlacement(placement.height, placedSize(v), onLayoutChanged); }
-void TextBox::setVisible(bool v) {
-  if (placement.visible == v) return;
-  placement.visible = v;
-  if (onLayoutChanged) onLayoutChanged();
-}
+void TextBox::setLeft(double v) { if (placement.setLeft(v)) layoutChanged(); }
+void TextBox::setTop(double v) { if (placement.setTop(v)) layoutChanged(); }
+void TextBox::setWidth(double v) { if (placement.setWidth(v)) layoutChanged(); }
+void TextBox::setHeight(double v) { if (placement.setHeight(v)) layoutChanged(); }
+void TextBox::setVisible(bool v) { if (placement.setVisible(v)) layoutChanged(); }
 
 void TextBox::typeCharacter(char16_t c) {
   if (locked_) return;
@@ -193,14 +183,10 @@ void TextBox::userKeyUp(int16_t keyCode, int16_t shift) {
   if (keys.keyUp) keys.keyUp(keyCode, shift);
 }
 
-void CommandButton::setLeft(double v) { setPlacement(placement.left, v, onLayoutChanged); }
-void CommandButton::setTop(double v) { setPlacement(placement.top, v, onLayoutChanged); }
-void CommandButton::setWidth(double v) { setPlacement(placement.width, placedSize(v), onLayoutChanged); }
-void CommandButton::setHeight(double v) { setPlacement(placement.height, placedSize(v), onLayoutChanged); }
-void CommandButton::setVisible(bool v) {
-  if (placement.visible == v) return;
-  placement.visible = v;
-  if (onLayoutChanged) onLayoutChanged();
-}
+void CommandButton::setLeft(double v) { if (placement.setLeft(v)) layoutChanged(); }
+void CommandButton::setTop(double v) { if (placement.setTop(v)) layoutChanged(); }
+void CommandButton::setWidth(double v) { if (placement.setWidth(v)) layoutChanged(); }
+void CommandButton::setHeight(double v) { if (placement.setHeight(v)) layoutChanged(); }
+void CommandButton::setVisible(bool v) { if (placement.setVisible(v)) layoutChanged(); }
 
 }  // namespace gp

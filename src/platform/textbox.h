@@ -37,15 +37,34 @@ struct MouseHandlers {
       mouseUp;
 };
 
-// Position and size on the control's surface, in twips, and visibility.
+// The size a text box, a button or the grid takes when asked for `v`: a negative size,
+// from a layout that does not fit, is drawn as empty.
+inline double placedSize(double v) { return 0.0 < v ? v : 0.0; }  // NaN too is empty
+
+// Position and size on the control's surface, in twips, and visibility. The one setter
+// of every child's placement: each stores the value (a size through placedSize) and
+// says whether it changed, so that a child tells its host only of a real change.
 struct Placement {
   double left = 0, top = 0, width = 0, height = 0;
   bool visible = true;
-};
 
-// The size a text box or a button takes when asked for `v`: a negative size, from a
-// layout that does not fit, is drawn as empty.
-inline double placedSize(double v) { return 0.0 < v ? v : 0.0; }  // NaN too is empty
+  bool setLeft(double v) { return assign(left, v); }
+  bool setTop(double v) { return assign(top, v); }
+  bool setWidth(double v) { return assign(width, placedSize(v)); }
+  bool setHeight(double v) { return assign(height, placedSize(v)); }
+  bool setVisible(bool v) {
+    if (visible == v) return false;
+    visible = v;
+    return true;
+  }
+
+ private:
+  static bool assign(double& member, double v) {
+    if (member == v) return false;
+    member = v;
+    return true;
+  }
+};
 
 class TextBox {
  public:
@@ -112,6 +131,7 @@ class TextBox {
   int16_t locked_ = 0;
   int32_t maxLength_ = 0;
   int32_t anchor_ = 0;  // selection anchor for Shift+arrows
+  void layoutChanged() { if (onLayoutChanged) onLayoutChanged(); }
 };
 
 class CommandButton {
@@ -131,6 +151,9 @@ class CommandButton {
   void setHeight(double v);
   void setVisible(bool v);
   void click() { if (onClick) onClick(); }
+
+ private:
+  void layoutChanged() { if (onLayoutChanged) onLayoutChanged(); }
 };
 
 }  // namespace gp
