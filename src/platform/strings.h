@@ -11,6 +11,8 @@ namespace gp {
 std::u16string u16(std::string_view utf8);
 // UTF-16 to UTF-8; lone surrogates become U+FFFD.
 std::string utf8(std::u16string_view text);
+// One code point (at most U+10FFFF, not a surrogate) appended as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
 
 // Blanks (character 32 only) removed at both ends.
 std::u16string trimBlanks(std::u16string_view text);
