@@ -1,10 +1,9 @@
 // Generated lists, the opened control, the memory child process and the closing table.
 #include "bench_lists.h"
+#include "memory_probe.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +19,6 @@
 #include "platform/locale.h"
 #include "platform/strings.h"
 #include "platform/tempfolder.h"
-
-extern char** environ;
 
 namespace gp::bench {
 
@@ -180,22 +177,9 @@ std::map<int32_t, std::map<std::string, double>>& results() {
 
 // ---- Memory, in a child process so each list's peak is its own.
 
-namespace {
-
-double statusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string k = std::string(key) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(k, 0) == 0) return std::atof(line.c_str() + k.size());
-  return 0;
-}
-
-}  // namespace
-
 int memoryChild(const std::string& path) {
   const double start = statusKb("VmHWM");
-  auto rs = openSqliteRecordset(u16(path), u"List", 1);
+  auto rs = openFileRecordset(u16(path), u"List", 1);
   rs->prepareIndex(1);  // Name
   rs->prepareIndex(0);  // ID
   std::printf("%.0f %.0f %.0f\n", (statusKb("VmHWM") - start) * 1024.0, (statusKb("VmRSS") - start) * 1024.0,
@@ -204,29 +188,7 @@ int memoryChild(const std::string& path) {
 }
 
 MemoryUse measureMemory(const ListFile& file) {
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string arg = "--gridpick-memory=" + file.path;
-  char* argv[] = {self.data(), arg.data(), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    throw std::runtime_error("spawn");
-  }
-  std::string out;
-  char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const std::string out = runSelf({"--gridpick-memory=" + file.path});
   MemoryUse m;
   std::istringstream(out) >> m.peakBytes >> m.residentBytes >> m.indexBytes;
   return m;

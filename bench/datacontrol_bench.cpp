@@ -63,7 +63,7 @@ void indexBuilds(benchmark::State& state, int32_t rows) {
   const ListFile& f = listFile(rows);
   std::vector<double> name, id;
   for (auto _ : state) {
-    auto rs = openSqliteRecordset(u16(f.path), u"List", 1);
+    auto rs = openFileRecordset(u16(f.path), u"List", 1);
     auto t0 = Clock::now();
     rs->prepareIndex(1);
     auto t1 = Clock::now();

@@ -1,26 +1,16 @@
-#include <stdlib.h>
-
-#include <cstdlib>
+// The fuzz targets' shared pieces (fuzz_input.h): the scratch folder of the run.
 #include <filesystem>
-#include <stdexcept>
 
 #include "fuzz_input.h"
+#include "platform/tempfolder.h"
 
 namespace gp::fuzz {
 
 const std::string& scratchFolder() {
-  static const std::string folder = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "gridpick-fuzz-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a scratch folder");
-    static std::string removeAtExit;
-    removeAtExit = tmpl;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-    return tmpl;
-  }();
-  return folder;
+  // Removed with everything in it when the run ends.
+  static const TempFolder folder("gridpick-fuzz-");
+  static const std::string path = folder.path().string();
+  return path;
 }
 
 }  // namespace gp::fuzz

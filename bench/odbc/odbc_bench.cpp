@@ -6,9 +6,7 @@
 //
 //   gridpick_odbc_bench [--rows=N] [--repeat=N]
 #include <libpq-fe.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +22,14 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "memory_probe.h"
 #include "platform/strings.h"
 #include "platform/tempfolder.h"
 
-extern char** environ;
-
 namespace {
+
+using gp::bench::runSelf;
+using gp::bench::statusKb;
 
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
@@ -222,42 +222,17 @@ double keyReleases(Opened& o, const std::vector<Row>& rows) {
   return median(t);
 }
 
-long peakKb() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
 // The child's side of the memory figure: opens once, prints the peak above its start.
 int memoryChild(const std::string& connect, const std::string& file) {
-  long before = peakKb();
+  const double before = statusKb("VmHWM");
   Opened o;
   openControl(o, connect, file);
-  std::printf("%ld\n", peakKb() - before);
+  std::printf("%.0f\n", statusKb("VmHWM") - before);
   return 0;
 }
 
 double peakBytesPerRow(const std::string& connect, const std::string& file, int32_t rows) {
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string a1 = "--memory-child", a2 = connect.empty() ? "-" : connect, a3 = file;
-  char* argv[] = {self.data(), a1.data(), a2.data(), a3.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) != 0) throw std::runtime_error("spawn");
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char buf[64];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const std::string out = runSelf({"--memory-child", connect.empty() ? "-" : connect, file});
   return std::stod(out) * 1024.0 / rows;
 }
 

@@ -12,6 +12,7 @@
 
 #include "data/sqlscript.h"
 #include "platform/error.h"
+#include "platform/tempfolder.h"
 
 namespace gp::demo {
 
@@ -37,15 +38,14 @@ std::filesystem::path dataFolder() {
   }
   // The shared temporary folder: a folder of our own there, never one another user could
   // have made for us (the lists are reused between runs, so the name is fixed per user).
-  const auto tmp = std::filesystem::temp_directory_path(ec);
-  auto dir = (ec ? std::filesystem::path("/tmp") : tmp) / ("gridpick-demo-" + std::to_string(::getuid()));
+  const auto tmp = systemTempFolder();
+  auto dir = tmp / ("gridpick-demo-" + std::to_string(::getuid()));
   ::mkdir(dir.c_str(), 0700);
   struct stat st {};
   if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
       (st.st_mode & 077) == 0)
     return dir;
-  std::string pattern = ((ec ? std::filesystem::path("/tmp") : tmp) / "gridpick-demo-XXXXXX").string();
-  if (::mkdtemp(pattern.data())) return pattern;
+  if (auto made = makePrivateFolder(tmp, "gridpick-demo-")) return *made;
   throw gp::Error(75, u"No folder can be made for the demo's databases.");
 }
 
