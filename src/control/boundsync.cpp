@@ -66,10 +66,10 @@ void GridPick::Text1_Change() {
     const std::shared_ptr<Recordset> held = Data1.recordset();
     Recordset& rs = held ? *held : Data1.requireRecordset();
     if (rs.recordCount() < 1) return true;
-    auto criterion = searchValue(value, st_.mBoundFieldType, u" = ");
+    auto criterion = searchValue(value, st_.mBoundFieldType, FindShape::Op::Equal);
     if (!criterion) return true;
     st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
-    findFirstBy(rs, st_.mBoundFieldName, u" = ", *criterion);
+    findFirstBy(rs, st_.mBoundFieldName, FindShape::Op::Equal, *criterion);
     if (!nonZero(st_.mTextIsBound)) {
       // The bound value stays as it is, also when no row holds it.
       if (isTrue(rs.noMatch())) Text2.setText(u"");

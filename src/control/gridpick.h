@@ -209,9 +209,9 @@ class GridPick {
   // Empty optional: no criterion (the text is not a value of that field type).
   std::optional<std::u16string> SearchCriterion(const std::u16string& text,
                                                 const std::u16string& fieldName,
-                                                int16_t fieldType, const std::u16string& op);
-  // " >= " or " Like " for a typed text.
-  static std::u16string SearchOperator(const std::u16string& typed);
+                                                int16_t fieldType, FindShape::Op op);
+  // AtLeast or Like for a typed text.
+  static FindShape::Op SearchOperator(const std::u16string& typed);
 
  private:
   // ----- Handlers of the routing table -----
@@ -275,11 +275,10 @@ class GridPick {
     std::u16string text;
     double number = 0;
   };
-  std::optional<SearchValue> searchValue(const std::u16string& text, int16_t fieldType, const std::u16string& op);
-  static std::u16string criterionText(const std::u16string& fieldName, const std::u16string& op,
-                                      const SearchValue& v);
-  // FindFirst of the criterion `fieldName op v` (op " = ", " >= " or " Like ").
-  void findFirstBy(Recordset& rs, const std::u16string& fieldName, const std::u16string& op, const SearchValue& v);
+  std::optional<SearchValue> searchValue(const std::u16string& text, int16_t fieldType, FindShape::Op op);
+  static std::u16string criterionText(const std::u16string& fieldName, FindShape::Op op, const SearchValue& v);
+  // FindFirst of the criterion `fieldName op v`.
+  void findFirstBy(Recordset& rs, const std::u16string& fieldName, FindShape::Op op, const SearchValue& v);
 
   // Raising the control's events; by-reference arguments are read back.
   void raise(int32_t dispid);

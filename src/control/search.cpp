@@ -37,10 +37,20 @@ std::u16string dateLiteral(double date, bool withTime) {
   return lit;
 }
 
+// The operator as the criterion parser reads it, blanks and all.
+std::u16string operatorText(FindShape::Op op) {
+  switch (op) {
+    case FindShape::Op::Equal: return u" = ";
+    case FindShape::Op::AtLeast: return u" >= ";
+    case FindShape::Op::Like: break;
+  }
+  return u" Like ";
+}
+
 }  // namespace
 
 std::optional<GridPick::SearchValue> GridPick::searchValue(const std::u16string& text, int16_t fieldType,
-                                                           const std::u16string& op) {
+                                                           FindShape::Op op) {
   Variant t(text);
   SearchValue v;
   if (ftype::isText(fieldType)) {
@@ -51,7 +61,7 @@ std::optional<GridPick::SearchValue> GridPick::searchValue(const std::u16string&
     // The search runs from midnight of the day typed; the lookup of a bound value needs
     // its time as well, or a value with a time of day would never be found.
     v.kind = FindShape::Kind::Date;
-    v.text = dateLiteral(t.toDate(locale()), op == u" = ");
+    v.text = dateLiteral(t.toDate(locale()), op == FindShape::Op::Equal);
   } else {
     if (text.empty() || !t.isNumeric(locale())) return std::nullopt;
     v.kind = FindShape::Kind::Number;
@@ -60,8 +70,9 @@ std::optional<GridPick::SearchValue> GridPick::searchValue(const std::u16string&
   return v;
 }
 
-std::u16string GridPick::criterionText(const std::u16string& fieldName, const std::u16string& op,
+std::u16string GridPick::criterionText(const std::u16string& fieldName, FindShape::Op shapeOp,
                                        const SearchValue& v) {
+  const std::u16string op = operatorText(shapeOp);
   switch (v.kind) {
     // The text searched for is the text given (trimmed of blanks), quotes and all.
     case FindShape::Kind::Text: return fieldName + op + quoteDoubled(v.text, u'"');
@@ -73,36 +84,35 @@ std::u16string GridPick::criterionText(const std::u16string& fieldName, const st
 
 std::optional<std::u16string> GridPick::SearchCriterion(const std::u16string& text,
                                                         const std::u16string& fieldName,
-                                                        int16_t fieldType,
-                                                        const std::u16string& op) {
+                                                        int16_t fieldType, FindShape::Op op) {
   auto v = searchValue(text, fieldType, op);
   if (!v) return std::nullopt;
   return criterionText(fieldName, op, *v);
 }
 
-void GridPick::findFirstBy(Recordset& rs, const std::u16string& fieldName, const std::u16string& op,
+void GridPick::findFirstBy(Recordset& rs, const std::u16string& fieldName, FindShape::Op op,
                            const SearchValue& v) {
   // The recordset answers the criterion's shape directly when it can; the text is
   // written only when it cannot (an error to report, a find it scans for).
   FindShape shape;
   shape.field = fieldName;
-  shape.op = op == u" = " ? FindShape::Op::Equal : op == u" >= " ? FindShape::Op::AtLeast : FindShape::Op::Like;
+  shape.op = op;
   shape.kind = v.kind;
   shape.text = v.text;
   shape.number = v.number;
   if (!rs.findFirst(shape)) rs.findFirst(criterionText(fieldName, op, v));
 }
 
-std::u16string GridPick::SearchOperator(const std::u16string& typed) {
-  if (typed.empty()) return u" >= ";
-  if (typed.find_first_of(u"#*?") != std::u16string::npos) return u" Like ";
+FindShape::Op GridPick::SearchOperator(const std::u16string& typed) {
+  if (typed.empty()) return FindShape::Op::AtLeast;
+  if (typed.find_first_of(u"#*?") != std::u16string::npos) return FindShape::Op::Like;
   // Positions count from 1; an absent character has position 0.
   auto position = [&](char16_t c) {
     size_t at = typed.find(c);
     return at == std::u16string::npos ? size_t(0) : at + 1;
   };
-  if (position(u']') > position(u'[')) return u" Like ";
-  return u" >= ";
+  if (position(u']') > position(u'[')) return FindShape::Op::Like;
+  return FindShape::Op::AtLeast;
 }
 
 void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
@@ -111,7 +121,7 @@ void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
   } else if (!isTrue(props_.SearchDisable)) {
     try {
       const std::u16string typed = Text2.text();
-      const std::u16string op = SearchOperator(typed);
+      const FindShape::Op op = SearchOperator(typed);
       // Held for the whole search: host handlers run inside the find (ListValidate).
       const std::shared_ptr<Recordset> held = Data1.recordset();
       Recordset& rs = held ? *held : Data1.requireRecordset();

@@ -37,8 +37,8 @@ std::shared_ptr<Recordset> openRecordset(const std::u16string& connect, const st
                                 u"record source (a WHERE clause, fewer fields) so that it gives fewer rows.");
 }
 
-std::shared_ptr<Recordset> openSqliteRecordset(const std::u16string& path, const std::u16string& recordSource,
-                                               int16_t recordsetType) {
+std::shared_ptr<Recordset> openFileRecordset(const std::u16string& path, const std::u16string& recordSource,
+                                             int16_t recordsetType) {
   return openRecordset(u"", path, recordSource, recordsetType);
 }
 

@@ -79,9 +79,9 @@ class ReadBudget;
 std::shared_ptr<Recordset> openRecordset(const std::u16string& connect, const std::u16string& databaseName,
                                          const std::u16string& recordSource, int16_t recordsetType,
                                          ReadBudget* budget = nullptr);
-// The same for a database file with Connect empty.
-std::shared_ptr<Recordset> openSqliteRecordset(const std::u16string& path,
-                                               const std::u16string& recordSource,
-                                               int16_t recordsetType);
+// The same for a database file with Connect empty: whichever file engine its first bytes
+// select (SQLite, Jet, ACE).
+std::shared_ptr<Recordset> openFileRecordset(const std::u16string& path, const std::u16string& recordSource,
+                                             int16_t recordsetType);
 
 }  // namespace gp

@@ -5,8 +5,8 @@
 // Storage: one ColumnData per field. Texts live in one UTF-16 buffer with row offsets
 // (no object per cell); numbers and dates in one double per row; Null is a bit. The
 // rows never change after the recordset is built, so indexes are never invalidated.
-// Criteria are parsed by criteria.h, the indexes live in findindex.h; opening from
-// SQLite is the data control's (datacontrol.h).
+// Criteria are parsed by criteria.h, the indexes live in findindex.h; the rows are read
+// by the engines (engines/engine.h), which the data control picks (datacontrol.h).
 #pragma once
 #include <cstdint>
 #include <cstdlib>

@@ -19,7 +19,7 @@ TEST(SearchCriterion, LiteralByFieldTypeAndLocale) {
     int16_t type;
     const char16_t* text;
     const char16_t* criterion;  // nullptr: no criterion
-    const char16_t* op = u" >= ";
+    FindShape::Op op = FindShape::Op::AtLeast;
   };
   const Case cases[] = {
       {"en-US", ftype::Text, u"Ca", u"f >= \"Ca\""},
@@ -32,12 +32,12 @@ TEST(SearchCriterion, LiteralByFieldTypeAndLocale) {
       {"en-US", ftype::Timestamp, u"1/2/2000 10:30", u"f >= #01/02/2000#"},
       {"en-US", ftype::Time, u"3/4/2001", u"f >= #03/04/2001#"},
       // The lookup of a bound value keeps the time of day.
-      {"en-US", ftype::Timestamp, u"1/2/2000 10:30 PM", u"f = #01/02/2000 22:30:00#", u" = "},
-      {"en-US", ftype::Date, u"1/2/2000", u"f = #01/02/2000#", u" = "},
-      {"en-US", ftype::Text, u"a\"b", u"f = \"a\"\"b\"", u" = "},
-      {"en-US", ftype::Long, u"7", u"f = 7", u" = "},
-      {"en-US", ftype::BigInt, u"1234567890123457", u"f = 1234567890123457", u" = "},
-      {"en-US", ftype::Double, u"0.3333333333333333", u"f = 0.3333333333333333", u" = "},
+      {"en-US", ftype::Timestamp, u"1/2/2000 10:30 PM", u"f = #01/02/2000 22:30:00#", FindShape::Op::Equal},
+      {"en-US", ftype::Date, u"1/2/2000", u"f = #01/02/2000#", FindShape::Op::Equal},
+      {"en-US", ftype::Text, u"a\"b", u"f = \"a\"\"b\"", FindShape::Op::Equal},
+      {"en-US", ftype::Long, u"7", u"f = 7", FindShape::Op::Equal},
+      {"en-US", ftype::BigInt, u"1234567890123457", u"f = 1234567890123457", FindShape::Op::Equal},
+      {"en-US", ftype::Double, u"0.3333333333333333", u"f = 0.3333333333333333", FindShape::Op::Equal},
       {"en-US", ftype::Date, u"", nullptr},
       {"en-US", ftype::Date, u"   ", nullptr},
       {"en-US", ftype::Date, u"Carla", nullptr},
@@ -70,12 +70,12 @@ TEST(SearchCriterion, LiteralByFieldTypeAndLocale) {
 }
 
 TEST(SearchOperator, LikeForWildcardsAndBracketPairs) {
-  struct Case { const char16_t* text; const char16_t* op; };
+  struct Case { const char16_t* text; FindShape::Op op; };
   const Case cases[] = {
-      {u"", u" >= "},      {u"abc", u" >= "},   {u"a*", u" Like "},  {u"?b", u" Like "},
-      {u"#1", u" Like "},  {u"[a]", u" Like "}, {u"x[a-c]y", u" Like "},
-      {u"]", u" Like "},   {u"a]b", u" Like "}, {u"[", u" >= "},     {u"a[b", u" >= "},
-      {u"]a[", u" >= "},   {u"]a[*", u" Like "}, {u"[]", u" Like "},  {u" ", u" >= "},
+      {u"", FindShape::Op::AtLeast},      {u"abc", FindShape::Op::AtLeast},   {u"a*", FindShape::Op::Like},  {u"?b", FindShape::Op::Like},
+      {u"#1", FindShape::Op::Like},  {u"[a]", FindShape::Op::Like}, {u"x[a-c]y", FindShape::Op::Like},
+      {u"]", FindShape::Op::Like},   {u"a]b", FindShape::Op::Like}, {u"[", FindShape::Op::AtLeast},     {u"a[b", FindShape::Op::AtLeast},
+      {u"]a[", FindShape::Op::AtLeast},   {u"]a[*", FindShape::Op::Like}, {u"[]", FindShape::Op::Like},  {u" ", FindShape::Op::AtLeast},
   };
   for (const auto& c : cases)
     EXPECT_EQ(GridPick::SearchOperator(c.text), c.op) << utf8(c.text);

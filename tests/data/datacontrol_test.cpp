@@ -62,7 +62,7 @@ TEST(DataControlOpen, RecordSourceForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8(c.source));
-    auto rs = openSqliteRecordset(db.path16(), c.source, 1);
+    auto rs = openFileRecordset(db.path16(), c.source, 1);
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->recordCount(), c.rows);
   }
@@ -90,7 +90,7 @@ TEST(DataControlOpen, RefusedRecordSourcesLeaveTheDatabaseUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8(c.source));
     std::u16string text;
-    EXPECT_EQ(errorOf([&] { openSqliteRecordset(db.path16(), c.source, 1); }, &text), c.error);
+    EXPECT_EQ(errorOf([&] { openFileRecordset(db.path16(), c.source, 1); }, &text), c.error);
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(peopleRows(db.path()), 3);
   }
@@ -108,8 +108,8 @@ TEST(DataControlOpen, MissingFileIsNotCreated) {
     EXPECT_EQ(dc.recordset(), nullptr);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no database, journal or WAL file
-  EXPECT_EQ(errorOf([&] { openSqliteRecordset(u"", u"People", 1); }), err::FileNotFound);
-  EXPECT_EQ(errorOf([&] { openSqliteRecordset(u16(dir.path().string()), u"People", 1); }), err::FileNotFound);
+  EXPECT_EQ(errorOf([&] { openFileRecordset(u"", u"People", 1); }), err::FileNotFound);
+  EXPECT_EQ(errorOf([&] { openFileRecordset(u16(dir.path().string()), u"People", 1); }), err::FileNotFound);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -118,7 +118,7 @@ TEST(DataControlOpen, NotADatabaseIsAnUnrecognizedFormat) {
   auto path = dir.path() / "notes.txt";
   { std::FILE* f = std::fopen(path.c_str(), "w"); std::fputs("hello, this is no database at all......", f); std::fclose(f); }
   std::u16string text;
-  EXPECT_EQ(errorOf([&] { openSqliteRecordset(u16(path.string()), u"People", 1); }, &text), err::UnrecognizedFormat);
+  EXPECT_EQ(errorOf([&] { openFileRecordset(u16(path.string()), u"People", 1); }, &text), err::UnrecognizedFormat);
   EXPECT_NE(text.find(u"Unrecognized database format"), std::u16string::npos) << utf8(text);
 }
 
@@ -309,17 +309,17 @@ TEST(SqlScript, SampleDatabaseBuildsAndOpens) {
   createDatabaseFromSql(path, sql);
   for (const char16_t* table : {u"Customers", u"Countries", u"Products"}) {
     SCOPED_TRACE(utf8(table));
-    auto rs = openSqliteRecordset(u16(path), table, 1);
+    auto rs = openFileRecordset(u16(path), table, 1);
     EXPECT_GT(rs->recordCount(), 5);
   }
-  auto customers = openSqliteRecordset(u16(path), u"Customers", 1);
+  auto customers = openFileRecordset(u16(path), u"Customers", 1);
   EXPECT_GE(customers->recordCount(), 1000);
   EXPECT_EQ(customers->column(0).type, ftype::Long);
   EXPECT_EQ(customers->fields().item(u"Joined")->type(), ftype::Date);
   EXPECT_EQ(customers->fields().item(u"Name")->type(), ftype::Text);
   EXPECT_GE(customers->scanFind(u"Name Is Null", 0, true), 0);
   EXPECT_TRUE(customers->column(4).asRead.empty());  // every date readable
-  auto products = openSqliteRecordset(u16(path), u"Products", 1);
+  auto products = openFileRecordset(u16(path), u"Products", 1);
   EXPECT_EQ(products->fields().item(u"Price")->type(), ftype::Currency);
 }
 

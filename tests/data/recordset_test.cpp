@@ -37,7 +37,7 @@ TEST(FieldTypeForDeclared, MapsDeclaredTypes) {
 }
 
 std::shared_ptr<Recordset> open(const test::TempDatabase& db, const std::u16string& source, int16_t type = 1) {
-  return openSqliteRecordset(db.path16(), source, type);
+  return openFileRecordset(db.path16(), source, type);
 }
 
 TEST(RecordsetValues, FollowDeclaredTypes) {

@@ -51,13 +51,13 @@ struct Writer {
 void copyAs(const fs::path& from, const fs::path& to) { fs::copy_file(from, to, fs::copy_options::overwrite_existing); }
 
 int32_t rowsOf(const fs::path& file) {
-  return openSqliteRecordset(u16(file.string()), u"People", 1)->recordCount();
+  return openFileRecordset(u16(file.string()), u"People", 1)->recordCount();
 }
 
 // The open error's number, its text in *text.
 int32_t openError(const fs::path& file, const char16_t* source, std::u16string* text) {
   try {
-    openSqliteRecordset(u16(file.string()), source, 1);
+    openFileRecordset(u16(file.string()), source, 1);
   } catch (const Error& e) {
     *text = e.description();
     return e.number();
@@ -180,7 +180,7 @@ TEST(SqliteOpen, ParametersAreRefused) {
     EXPECT_NE(text.find(c.named), std::u16string::npos) << utf8(text);
   }
   // A question mark in a text or a name is no parameter.
-  EXPECT_EQ(openSqliteRecordset(db.path16(), u"SELECT '?' AS \"Who?\" FROM People", 1)->recordCount(), 3);
+  EXPECT_EQ(openFileRecordset(db.path16(), u"SELECT '?' AS \"Who?\" FROM People", 1)->recordCount(), 3);
 }
 
 TEST(SqliteOpen, EngineErrorsNameTheFile) {
