@@ -41,6 +41,10 @@ inline constexpr int32_t Drop = 1, Click = 2, DblClick = 3, BeenChosen = 4, Mous
 struct State;
 struct StoredProperties;
 
+// The keys of the control's settings in a property store, in the order the restore step
+// (ReadProperties) reads them (46).
+const std::vector<std::u16string>& propertyStoreKeys();
+
 class GridPick {
  public:
   GridPick(Site& site, Build build);

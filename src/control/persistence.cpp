@@ -12,6 +12,24 @@
 
 namespace gp {
 
+const std::vector<std::u16string>& propertyStoreKeys() {
+  static const std::vector<std::u16string> keys = {
+      u"BackColor",       u"ForeColor",        u"ListBodyFont",      u"ListHeadFont",
+      u"Font",            u"ColsCaption",      u"ColsField",         u"ColsFormat",
+      u"ColsSize",        u"BoundText",        u"Locked",            u"MarqueeStyle",
+      u"SelStart",        u"SelLength",        u"SelText",           u"Text",
+      u"ListSearchField", u"DropDown",         u"BoundField",        u"DataBindings",
+      u"Enabled",         u"CurrentX",         u"CurrentY",          u"AutoRedraw",
+      u"DefColWidth",     u"MaxLength",        u"MouseIcon",         u"MousePointer",
+      u"ScrollBars",      u"DropDownAuto",     u"OnListOnly",        u"ListHeight",
+      u"ListDataBaseName", u"ListRecordSource", u"Connect",          u"DefaultCursorType",
+      u"DefaultType",     u"Options",          u"ListRecordsetType", u"ColsAlignment",
+      u"ListForeColor",   u"FastMode",         u"ListBackColor",     u"BringToFront",
+      u"Recordset",       u"SearchDisable",
+  };
+  return keys;
+}
+
 namespace {
 
 // Defaults, passed alike when reading and writing. Numbers are 16-bit except the colours.

@@ -27,74 +27,6 @@ namespace gp {
 
 using Json = nlohmann::ordered_json;
 
-const std::vector<std::u16string>& propertyStoreKeys() {
-  static const std::vector<std::u16string> keys = {
-      u"BackColor",       u"ForeColor",        u"ListBodyFont",      u"ListHeadFont",
-      u"Font",            u"ColsCaption",      u"ColsField",         u"ColsFormat",
-      u"ColsSize",        u"BoundText",        u"Locked",            u"MarqueeStyle",
-      u"SelStart",        u"SelLength",        u"SelText",           u"Text",
-      u"ListSearchField", u"DropDown",         u"BoundField",        u"DataBindings",
-      u"Enabled",         u"CurrentX",         u"CurrentY",          u"AutoRedraw",
-      u"DefColWidth",     u"MaxLength",        u"MouseIcon",         u"MousePointer",
-      u"ScrollBars",      u"DropDownAuto",     u"OnListOnly",        u"ListHeight",
-      u"ListDataBaseName", u"ListRecordSource", u"Connect",          u"DefaultCursorType",
-      u"DefaultType",     u"Options",          u"ListRecordsetType", u"ColsAlignment",
-      u"ListForeColor",   u"FastMode",         u"ListBackColor",     u"BringToFront",
-      u"Recordset",       u"SearchDisable",
-  };
-  return keys;
-}
-
-// ------------------------------------------------------------------ values in memory
-
-namespace {
-
-// A copy of the value that shares nothing with the caller's objects.
-Variant detached(const Variant& v) {
-  if (!v.isObject() || !v.rawObject()) return v;
-  if (auto f = v.objectAs<Font>()) return Variant::object(f->clone());
-  if (auto p = v.objectAs<Picture>()) return Variant::object(std::make_shared<Picture>(*p));
-  return v;
-}
-
-bool storable(const Variant& v) {
-  if (v.isMissing()) return false;
-  if (!v.isObject() || !v.rawObject()) return true;
-  return v.objectAs<Font>() || v.objectAs<Picture>();
-}
-
-std::vector<std::pair<std::u16string, Variant>>::const_iterator findKey(
-    const std::vector<std::pair<std::u16string, Variant>>& entries, const std::u16string& key) {
-  for (auto it = entries.begin(); it != entries.end(); ++it)
-    if (equalsIgnoreAsciiCase(it->first, key)) return it;
-  return entries.end();
-}
-
-}  // namespace
-
-Variant FileStore::read(const std::u16string& key, const Variant& def) {
-  auto it = findKey(entries_, key);
-  return it == entries_.end() ? def : detached(it->second);
-}
-
-void FileStore::write(const std::u16string& key, const Variant& value, const Variant&) {
-  if (!storable(value)) {
-    std::u16string what = value.isMissing() ? u"a missing argument" : u"a " + value.rawObject()->typeName() + u" object";
-    throw Error(formerr::NotPersistable, u"The setting \"" + key + u"\" cannot be saved: it holds " + what);
-  }
-  auto it = findKey(entries_, key);
-  Variant copy = detached(value);
-  if (it != entries_.end()) entries_[size_t(it - entries_.begin())].second = std::move(copy);
-  else entries_.emplace_back(key, std::move(copy));
-}
-
-bool FileStore::contains(const std::u16string& key) const { return findKey(entries_, key) != entries_.end(); }
-
-void FileStore::erase(const std::u16string& key) {
-  auto it = findKey(entries_, key);
-  if (it != entries_.end()) entries_.erase(it);
-}
-
 FormControl* FormFile::find(std::string_view name) {
   for (FormControl& c : controls)
     if (equalsIgnoreAsciiCase(u16(c.name), u16(name))) return &c;
@@ -609,7 +541,7 @@ void checkForm(const FormFile& form, const std::string& source) {
                                             (size ? " and not be negative" : "")));
     if (!names.insert(asciiLower(u16(c.name))).second)
       throw Error(formerr::BadFormat, u16(source + ": two controls are named \"" + c.name + "\""));
-    const auto& entries = c.properties.entries();
+    const auto& entries = c.properties.entries;
     if (entries.size() > kMostMembers)
       throw Error(formerr::BadFormat, u16(place + " holds " + std::to_string(entries.size()) + " settings; a control holds " +
                                           std::to_string(kMostMembers) + " at most"));
@@ -766,7 +698,7 @@ struct FormFileCodec {
         std::u16string key = unmarked(it.key());
         if (key.empty()) fail(pplace, "a setting needs a name");
         if (!keys.insert(asciiLower(key)).second) fail(member(pplace, it.key()), "the setting appears twice");
-        ctl.properties.entries_.emplace_back(key, parseValue(it.value(), member(pplace, it.key())));
+        ctl.properties.entries.emplace_back(key, parseValue(it.value(), member(pplace, it.key())));
       }
       ctl.properties.setOrigin(u16(ctl.name + " in " + source));
       form.controls.push_back(std::move(ctl));
@@ -789,7 +721,7 @@ struct FormFileCodec {
       if (c.width) jc["width"] = *c.width;
       if (c.height) jc["height"] = *c.height;
       Json props = Json::object();
-      for (const auto& [key, value] : c.properties.entries_) props[marked(key)] = valueJson(value, key);
+      for (const auto& [key, value] : c.properties.entries) props[marked(key)] = valueJson(value, key);
       jc["properties"] = std::move(props);
       root["controls"].push_back(std::move(jc));
     }

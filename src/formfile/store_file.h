@@ -54,9 +54,10 @@
 // for files) leaves the old file as it was and no temporary file. Only a regular file is
 // replaced (through a link, the file it points to); a read-only one is not.
 //
-// The FileStore keeps every value it is given, defaults included, so a saved form lists
-// each setting of each control; on reading, an absent key gives the caller's default, so a
-// hand-made file may leave settings out.
+// Each control's settings are a MemoryStore (platform/memory_store.h), which keeps every
+// value it is given, defaults included, so a saved form lists each setting of each
+// control; on reading, an absent key gives the caller's default, so a hand-made file may
+// leave settings out.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -68,7 +69,8 @@
 #include <vector>
 
 #include "platform/build.h"
-#include "platform/container.h"
+#include "platform/error.h"
+#include "platform/memory_store.h"
 
 namespace gp {
 
@@ -76,37 +78,13 @@ namespace gp {
 namespace formerr {
 inline constexpr int32_t FileNotFound = 53;      // the form file does not exist
 inline constexpr int32_t FileAccess = 75;        // it cannot be read, or the save failed
-inline constexpr int32_t NotPersistable = 330;   // a value the file cannot hold (a recordset)
+inline constexpr int32_t NotPersistable = err::NotPersistable;  // a value the file cannot hold (a recordset)
 inline constexpr int32_t BadFormat = 321;        // the file is damaged or of another shape
 }  // namespace formerr
 
-// The keys of the control's settings, in the order the restore step reads them (46).
-const std::vector<std::u16string>& propertyStoreKeys();
-
-class FileStore : public PropertyStore {
- public:
-  // Fonts and pictures are copied in and out: a store holds what was saved, and each
-  // control that reads it gets objects of its own.
-  Variant read(const std::u16string& key, const Variant& def) override;
-  // Error 330 for a value the file cannot hold (Missing, an object other than a font or
-  // a picture); the store is unchanged then.
-  void write(const std::u16string& key, const Variant& value, const Variant& def) override;
-
-  // The loader names the control and the file, so a restore error can say where the
-  // setting came from.
-  std::u16string origin() const override { return origin_; }
-  void setOrigin(std::u16string origin) { origin_ = std::move(origin); }
-
-  bool contains(const std::u16string& key) const;
-  void erase(const std::u16string& key);
-  void clear() { entries_.clear(); }
-  const std::vector<std::pair<std::u16string, Variant>>& entries() const { return entries_; }
-
- private:
-  friend struct FormFileCodec;
-  std::vector<std::pair<std::u16string, Variant>> entries_;  // in write order
-  std::u16string origin_;
-};
+// A form's control's settings: the property store in memory, filled by the reader and
+// read by the writer.
+using FileStore = MemoryStore;
 
 struct FormControl {
   std::string name;

@@ -16,7 +16,8 @@ namespace gp {
 // The control's children and surface, as the focus and input are routed to them.
 enum class ChildId { None, Text1, Text2, Command1, DBGrid1, Surface };
 
-// The host's per-instance store of settings, string key to variant.
+// The host's per-instance store of settings, string key to variant. MemoryStore
+// (memory_store.h) is the one in memory, behind the form file too.
 class PropertyStore {
  public:
   virtual ~PropertyStore() = default;

@@ -17,6 +17,7 @@ inline constexpr int32_t SubscriptOutOfRange = 9;
 inline constexpr int32_t TypeMismatch = 13;
 inline constexpr int32_t ObjectRequired = 91;        // object variable not set (no recordset)
 inline constexpr int32_t InvalidUseOfNull = 94;
+inline constexpr int32_t NotPersistable = 330;       // a value no property store can hold (a recordset)
 inline constexpr int32_t InvalidPropertyValue = 380;
 inline constexpr int32_t PropertyReadOnly = 383;      // set not supported (read-only property)
 inline constexpr int32_t PropertyWriteOnly = 394;     // get not supported

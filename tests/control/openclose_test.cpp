@@ -375,7 +375,7 @@ TEST(OpenClose, LoadedOpenShowsOpenOrClosesCleanly) {
   test::TempDatabase db(kRows);
   for (bool withList : {true, false}) {
     SCOPED_TRACE(withList);
-    headless::MemoryStore store;
+    MemoryStore store;
     store.entries.emplace_back(u"DropDown", Variant::boolean(true));
     if (withList) {
       store.entries.emplace_back(u"ListDataBaseName", Variant(db.path16()));

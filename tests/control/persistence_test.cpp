@@ -16,7 +16,7 @@
 namespace gp {
 namespace {
 
-using headless::MemoryStore;
+using gp::MemoryStore;
 
 const char* kSql = R"sql(
 CREATE TABLE people(id INTEGER, name TEXT);
@@ -442,7 +442,7 @@ TEST(SaveAndLoad, AFullyConfiguredInstanceComesBackThroughTheFormFile) {
   FormControl* c = in.find("gridpick1");
   ASSERT_NE(c, nullptr);
   EXPECT_FALSE(c->properties.contains(u"Recordset"));
-  EXPECT_EQ(c->properties.entries().size(), 45u);
+  EXPECT_EQ(c->properties.entries.size(), 45u);
   headless::Form form2;
   auto& inst2 = form2.load(c->build, c->properties, *c->left, *c->top, *c->width, *c->height);
   GridPick& g2 = inst2.control();

@@ -155,7 +155,7 @@ TEST(ImpostaDataControl, AnEndlessSourceStopsWithAnErrorAlsoFromAFormFile) {
   test::TempDatabase db(test::kPeopleSql);
   headless::Form form;
   form.onPlaced = [](headless::Instance& inst) { inst.control().Data1.limits.memoryCeiling = 8u << 20; };
-  headless::MemoryStore store;
+  MemoryStore store;
   store.entries = {{u"ListDataBaseName", Variant(db.path16())}, {u"ListRecordSource", Variant(endless)}};
   GridPick& g = form.load(Build::V196, store).control();
   auto boxes = traceOf(form, {"msgbox"});

@@ -93,10 +93,10 @@ TEST(FormFile, EveryValueComesBackWithItsType) {
   EXPECT_EQ(c.build, Build::V180);
   EXPECT_EQ(c.left, 10);
   EXPECT_EQ(c.height, 525);
-  ASSERT_EQ(c.properties.entries().size(), values.size());
+  ASSERT_EQ(c.properties.entries.size(), values.size());
   for (size_t i = 0; i < values.size(); ++i) {
     const auto& [key, want] = values[i];
-    const auto& [gotKey, got] = c.properties.entries()[i];
+    const auto& [gotKey, got] = c.properties.entries[i];
     SCOPED_TRACE(utf8(key));
     EXPECT_EQ(gotKey, key);
     ASSERT_EQ(got.type(), want.type());
@@ -184,7 +184,7 @@ TEST(FormFile, WhatTheWriterWritesTheReaderReads) {
   };
   saveFormFile(file, oneControl(accepted));
   const FormFile back = loadFormFile(file);
-  const auto& entries = back.controls.at(0).properties.entries();
+  const auto& entries = back.controls.at(0).properties.entries;
   ASSERT_EQ(entries.size(), accepted.size());
   for (size_t i = 0; i < accepted.size(); ++i) {
     const auto& [key, want] = accepted[i];
@@ -202,7 +202,7 @@ TEST(FormFile, WhatTheWriterWritesTheReaderReads) {
   const FormFile typed = parseFormText(
       R"({"format":"gridpick-form","version":1,"controls":[{"name":"A","build":"1.96","properties":{)"
       R"("T":{"type":"String","value":"\udbff\uDFFF \uD800\uD800 \uFFFF \\uD800"}}}]})", "typed");
-  EXPECT_EQ(typed.controls[0].properties.entries()[0].second,
+  EXPECT_EQ(typed.controls[0].properties.entries[0].second,
             Variant(std::u16string(u"\U0010FFFF ") + char16_t(0xD800) + char16_t(0xD800) + u" " + char16_t(0xFFFF) +
                     u" \\uD800"));
 }
@@ -219,7 +219,7 @@ TEST(FormFile, ValuesTheFileCannotHoldAreRefused) {
       EXPECT_NE(e.description().find(u"Recordset"), std::u16string::npos);
     }
   }
-  EXPECT_TRUE(s.entries().empty());
+  EXPECT_TRUE(s.entries.empty());
 }
 
 TEST(FormFile, DamagedFilesGiveAClearErrorAndStayAsTheyWere) {

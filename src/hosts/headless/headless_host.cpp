@@ -465,29 +465,6 @@ std::vector<std::string> Form::traceLines() const {
   return lines;
 }
 
-// ---------------------------------------------------------------- MemoryStore
-
-Variant MemoryStore::read(const std::u16string& key, const Variant& def) {
-  for (const auto& [k, v] : entries) {
-    if (k != key) continue;
-    // Each read hands out its own font, as a store read from a file would: two controls
-    // loaded from one store must not share one font object.
-    if (auto f = v.objectAs<Font>()) return Variant::object(f->clone());
-    return v;
-  }
-  return def;
-}
-
-void MemoryStore::write(const std::u16string& key, const Variant& value, const Variant& def) {
-  auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == key; });
-  if (omitDefaults && value == def) {
-    if (it != entries.end()) entries.erase(it);
-    return;
-  }
-  if (it != entries.end()) it->second = value;
-  else entries.emplace_back(key, value);
-}
-
 // ---------------------------------------------------------------- keys
 
 TypedKey keyForCharacter(char16_t c) {

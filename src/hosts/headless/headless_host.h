@@ -15,6 +15,7 @@
 
 #include "control/gridpick.h"
 #include "platform/container.h"
+#include "platform/memory_store.h"
 
 namespace gp::headless {
 
@@ -182,15 +183,6 @@ class Form {
   int keyDownInstance_ = -1;
   ChildId keyDownChild_ = ChildId::None;
   std::deque<std::pair<int, std::u16string>> keyQueue_;
-};
-
-// A property store in memory (the JSON file store builds on the same map).
-class MemoryStore : public PropertyStore {
- public:
-  Variant read(const std::u16string& key, const Variant& def) override;
-  void write(const std::u16string& key, const Variant& value, const Variant& def) override;
-  std::vector<std::pair<std::u16string, Variant>> entries;  // in write order
-  bool omitDefaults = false;  // leave out values equal to their default
 };
 
 // Key code and character for a typed character ('a' -> 65 with 'a'; 'A' -> 65, Shift).
