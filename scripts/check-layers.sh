@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own, a sibling layer's header,
 # or another folder's private header (*_p.h). Layers, bottom up:
-#   platform  data  grid|formfile  control  hosts/headless  hosts/qt|apps
+#   platform  data  grid|formfile  control  hosts/headless|hosts/qt  apps
 # Tests and benchmarks may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,8 +12,8 @@ rank() {
     data) echo 1 ;;
     grid | formfile) echo 2 ;;
     control) echo 3 ;;
-    hosts/headless) echo 4 ;;
-    hosts/qt | apps) echo 5 ;;
+    hosts/headless | hosts/qt) echo 4 ;;
+    apps) echo 5 ;;
     *) echo "" ;;
   esac
 }

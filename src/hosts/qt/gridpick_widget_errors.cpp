@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <new>
 
-#include "hosts/headless/headless_host.h"
+#include "control/literal.h"
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/listgrid_view_p.h"
 #include "hosts/qt/qt_convert.h"
@@ -32,7 +32,7 @@ void GridPickWidgetPrivate::hostError(const QPointer<GridPickWidget>& widget, st
       text = u"unknown failure";
     }
     // The same line as the headless host's: error NUMBER "TEXT".
-    const QString line = QStringLiteral("error %1 ").arg(number) + QString::fromStdString(gp::headless::Form::quote(text));
+    const QString line = QStringLiteral("error %1 ").arg(number) + QString::fromStdString(gp::quoteLiteral(text));
     if (!widget) {
       qWarning("GridPick: %s", qPrintable(line));
       return;
