@@ -112,7 +112,9 @@ std::string writeLiteral(const Variant& v) {
       const double d = v.rawR8();
       if (!(d >= kFirstDay && d < kLastDay + 1)) return "Date(" + writeNumber(d) + ")";
       DateParts p = splitDate(d);
-      if (p.year > 9999) return "Date(" + writeNumber(d) + ")";
+      // So is a time the # form's whole seconds would not give back exactly.
+      if (p.year > 9999 || makeDate(p.year, p.month, p.day, p.hour, p.minute, p.second) != d)
+        return "Date(" + writeNumber(d) + ")";
       char buf[64];
       if (p.hour || p.minute || p.second)
         std::snprintf(buf, sizeof buf, "#%02d/%02d/%04d %02d:%02d:%02d#", p.month, p.day, p.year, p.hour, p.minute, p.second);

@@ -39,6 +39,7 @@ TEST(Literal, EveryValueTheWriterWritesReadsBackEqual) {
       Variant::date(makeDate(2020, 12, 25)), Variant::date(makeDate(1999, 1, 2, 3, 4, 5)),
       Variant::date(makeDate(100, 1, 1)), Variant::date(makeDate(9999, 12, 31, 23, 59, 59)),
       Variant::date(-1e7), Variant::date(1e300), Variant::date(0.25), Variant::date(2958466),
+      Variant::date(45000.123456789),  // a time between whole seconds: no # form holds it
   };
   for (const Variant& v : values) {
     const std::string text = writeLiteral(v);
