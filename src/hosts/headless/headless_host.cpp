@@ -210,6 +210,7 @@ void Form::keyDown(int16_t keyCode, int16_t shift) { deliverKeyDown(keyCode, shi
 void Form::keyUp(int16_t keyCode, int16_t shift) {
   deliverKeyUp(keyCode, shift);
   if (autoPump) pump();
+  checkSettled();
 }
 
 void Form::pressKey(int16_t keyCode, int16_t shift) {
@@ -225,6 +226,7 @@ void Form::pressKey(int16_t keyCode, int16_t shift) {
   deliverKeyPress(characterOf(keyCode, shift));
   deliverKeyUp(keyCode, shift);
   if (autoPump) pump();
+  checkSettled();
 }
 
 void Form::type(const std::u16string& text) {
@@ -234,6 +236,7 @@ void Form::type(const std::u16string& text) {
     deliverKeyPress(int16_t(k.ch));
     deliverKeyUp(k.keyCode, k.shift);
     if (autoPump) pump();
+    checkSettled();
   }
 }
 
@@ -272,6 +275,7 @@ void Form::click(Instance& inst, ChildId where, int32_t row, int16_t btn, float 
       break;
   }
   if (autoPump) pump();
+  checkSettled();
 }
 
 void Form::dblClick(Instance& inst) {
@@ -287,11 +291,13 @@ void Form::dblClick(Instance& inst) {
   b = 1, s = 0, x = 0, y = 0;
   if (g.Text2.mouse.mouseUp) g.Text2.mouse.mouseUp(b, s, x, y);
   if (autoPump) pump();
+  checkSettled();
 }
 
 void Form::gridRow(Instance& inst, int32_t row) {
   inst.control().DBGrid1.moveToRow(row);
   if (autoPump) pump();
+  checkSettled();
 }
 
 void Form::pump() {
@@ -311,6 +317,12 @@ void Form::pump() {
 }
 
 void Form::paint(Instance& inst) { inst.control().Paint(); }
+
+void Form::checkSettled() const {
+  // Keys still queued belong to the action; its flags clear once they are delivered.
+  if (!keyQueue_.empty()) return;
+  for (const auto& inst : instances_) inst->control().checkInvariants();
+}
 
 void Form::record(TraceEntry e) {
   if (!keepTrace) {

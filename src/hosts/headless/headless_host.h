@@ -177,6 +177,8 @@ class Form {
   void deliverKeyDown(int16_t keyCode, int16_t shift);
   void deliverKeyPress(int16_t ascii);
   void deliverKeyUp(int16_t keyCode, int16_t shift);
+  // Debug builds: each control's checkInvariants once a user action has been handled.
+  void checkSettled() const;
   std::vector<std::unique_ptr<Instance>> instances_;
   std::vector<int> zorder_;
   int focusInstance_ = -1;
