@@ -364,9 +364,44 @@ TEST(JetDamaged, RowsWhoseValuesRunOutsideTheirRow) {
   test::TempDir dir;
   // A variable column's end offset below its start: a negative length.
   expectDamaged(damagedCopy(dir, ace, {{188400, 0x4C, 0x30}}), u"Asset Items", u"Asset Items");
-  // The same in the saved queries' definitions (Name1 of the fifth row of MSysQueries):
-  // reading any saved query meets it.
+  // The same in the saved queries' definitions (Name1, then Order, of the sixth row of
+  // MSysQueries): reading any saved query meets it.
   expectDamaged(damagedCopy(dir, nwind, {{42898, 0x14, 0x0A}}), u"Ten Most Expensive Products", u"MSysQueries");
+  expectDamaged(damagedCopy(dir, nwind, {{42899, 0x0C, 0x06}}), u"Ten Most Expensive Products", u"MSysQueries");
+}
+
+// A file cut at a page boundary passes the length check; a table whose pages are past
+// the cut must not come back short. Every cut either reads the whole table or says the
+// file is damaged.
+TEST(JetDamaged, FileCutShortAtPageBoundaries) {
+  GP_REQUIRE_JET_FILE(nwind, "nwind.mdb");
+  test::TempDir dir;
+  const size_t pages = std::filesystem::file_size(nwind) / 2048;
+  std::vector<size_t> cuts = {427};
+  for (size_t cut = 30; cut < pages; cut += 47) cuts.push_back(cut);
+  int refused = 0;
+  for (size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    const auto path = damagedCopy(dir, nwind, {}, cut * 2048);
+    int32_t rows = -1;
+    std::u16string text;
+    const int number = errorOf([&] { rows = open(path, u"Order Details")->recordCount(); }, &text);
+    if (number == 0) {
+      EXPECT_EQ(rows, 2155);
+    } else {
+      EXPECT_TRUE(number == err::DatabaseError || number == err::UnrecognizedFormat) << number << utf8(text);
+      EXPECT_NE(text.find(u"damaged"), std::u16string::npos) << utf8(text);
+      ++refused;
+      if (cut == 427) {
+        EXPECT_NE(text.find(u"Order Details"), std::u16string::npos) << utf8(text);
+      }
+    }
+    if (cut == 427) {
+      EXPECT_NE(number, 0);  // 624 of the 2155 rows before the check
+    }
+    std::filesystem::remove(path);
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST(JetDamaged, CatalogueColumnsOfTheWrongKind) {
