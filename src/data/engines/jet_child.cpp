@@ -72,9 +72,19 @@ bool pagesOf(pid_t pid, size_t& total, size_t& resident) {
   ::dup2(devnull, 0);
   ::dup2(devnull, 1);
   ::dup2(devnull, 2);
+  // The channel as fd 3 and nothing else of the parent's: another thread's child
+  // channel held open here would hide that child's end from its parent.
+  if (fd != 3) {
+    ::dup2(fd, 3);
+    fd = 3;
+  }
+  ::close_range(4, ~0U, 0);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigaction(SIGXCPU, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   struct rlimit core {0, 0};
   ::setrlimit(RLIMIT_CORE, &core);  // a crash on a damaged file leaves no core file behind
   if (cpuSeconds) {
@@ -178,6 +188,9 @@ size_t ChildProcess::receive(void* data, size_t n, ReadBudget& budget, size_t he
     if (got == 0) ended();
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) ended();
+    // Nothing buffered and the child gone (its end of the channel may live on in a
+    // child another thread forked meanwhile, so the end of the stream alone is not enough).
+    if (reap(WNOHANG)) ended();
     watchMemory();
     try {
       budget.checkpoint(held);
@@ -190,16 +203,21 @@ size_t ChildProcess::receive(void* data, size_t n, ReadBudget& budget, size_t he
   }
 }
 
-void ChildProcess::ended() {
-  int status = 0;
-  bool known = false;
-  if (pid_ > 0) {
-    pid_t r;
-    while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
-    }
-    known = r == pid_;
-    pid_ = -1;  // reaped (or reaped by someone else): nothing left to kill
+bool ChildProcess::reap(int options) {
+  if (pid_ <= 0) return true;
+  pid_t r;
+  while ((r = ::waitpid(pid_, &status_, options)) < 0 && errno == EINTR) {
   }
+  if (r == 0) return false;  // still running
+  known_ = r == pid_;
+  pid_ = -1;  // reaped (or reaped by someone else): nothing left to kill
+  return true;
+}
+
+void ChildProcess::ended() {
+  reap(0);
+  const int status = status_;
+  const bool known = known_;
   std::u16string how = u"stopped before it was done";
   if (overMemory_) {
     how = u"needed more memory than a reader may use";

@@ -55,11 +55,12 @@ class ChildProcess {
   // The damaged-file error for the child's end, after reaping it.
   [[noreturn]] void ended();
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return pid_; }  // -1 once reaped
 
  private:
   void watchMemory();
   void kill();
+  bool reap(int options);  // true once the child is reaped (or was reaped elsewhere)
 
   std::u16string file_;
   ChildLimits limits_;
@@ -67,6 +68,8 @@ class ChildProcess {
   int fd_ = -1;
   size_t baseResident_ = 0;  // the parent's resident bytes at the fork
   bool overMemory_ = false;
+  int status_ = 0;       // as waitpid gave it
+  bool known_ = false;   // status_ is the child's
   int64_t nextWatch_ = 0;    // steady-clock milliseconds
 };
 
