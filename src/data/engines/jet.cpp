@@ -377,8 +377,8 @@ std::vector<ColumnData> runSelect(JetFile& file, const std::u16string& jet, Read
 }
 
 std::vector<ColumnData> readJet(const OpenRequest& request) {
-  JetFile file(request.databaseName);
   ReadBudget& budget = *request.budget;
+  JetFile file(request.databaseName, budget);
   const std::u16string& source = request.recordSource;
   // A table or query by its name as the file spells it (blanks and all), or bracketed.
   std::optional<std::u16string> name = source;
