@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/qt_convert.h"
 #include "support/fixtures.h"
 
@@ -106,7 +107,7 @@ class GridPickWidgetPropertiesTest : public QObject {
     // BoundText 3 looked up Carla.
     QCoreApplication::processEvents();
     QCOMPARE(f.pick->text(), QStringLiteral("Carla"));
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Carla"));
     QCOMPARE(f.pick->control().getLocked(), gp::True);
     QCOMPARE(f.pick->property("build").toString(), QStringLiteral("1.96"));
   }
@@ -124,7 +125,7 @@ class GridPickWidgetPropertiesTest : public QObject {
     QSignalSpy drop(f.pick, &GridPickWidget::dropDownChanged), bound(f.pick, &GridPickWidget::boundTextChanged);
     QSignalSpy chosen(f.pick, &GridPickWidget::chosen);
     f.notices.clear();
-    f.pick->textBox()->setFocus();
+    gp::qt::textBoxOf(f.pick)->setFocus();
     f.type("br");
     QTest::keyClick(f.window.windowHandle(), Qt::Key_Return);
     QCoreApplication::processEvents();
@@ -152,14 +153,14 @@ class GridPickWidgetPropertiesTest : public QObject {
     // A slot that swallows every "x" typed: the text box never shows it.
     gp::test::TempDatabase db(kSql);
     Form f;
-    QObject::connect(f.pick, &GridPickWidget::keyPress, [](gp::qt::KeyPressArgs* k) {
-      if (k->keyAscii == 'x') k->keyAscii = 0;
+    QObject::connect(f.pick, &GridPickWidget::keyPress, [](gp::qt::KeyPressArgs k) {
+      if (k.keyAscii() == 'x') k.setKeyAscii(0);
     });
     int downs = 0;
-    QObject::connect(f.pick, &GridPickWidget::keyDown, [&](gp::qt::KeyArgs* k) {
-      if (k->keyCode == 'A') ++downs;
+    QObject::connect(f.pick, &GridPickWidget::keyDown, [&](gp::qt::KeyArgs k) {
+      if (k.keyCode() == 'A') ++downs;
     });
-    f.pick->textBox()->setFocus();
+    gp::qt::textBoxOf(f.pick)->setFocus();
     f.type("axa");
     QCoreApplication::processEvents();
     QCOMPARE(f.pick->text(), QStringLiteral("aa"));

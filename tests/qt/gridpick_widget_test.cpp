@@ -13,6 +13,7 @@
 #include "control/gridpick_p.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/qt_convert.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
@@ -86,7 +87,7 @@ struct QtForm {
       QTest::keyClick(win(), *p, *p >= 'A' && *p <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier);
     QCoreApplication::processEvents();
   }
-  QTableView* view() { return pick->listView(); }
+  QTableView* view() { return gp::qt::listViewOf(pick); }
   // Centre of a row's first cell in the list's viewport.
   QPoint rowPoint(int row) { return view()->visualRect(view()->model()->index(row, 0)).center(); }
   void clickRow(int row) {
@@ -142,8 +143,8 @@ class GridPickWidgetTest : public QObject {
     QVERIFY(f.listShown());
     f.type("Name 2");
     // The line edit shows the model's text, and the list moved to the first match.
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Name 2"));
-    QCOMPARE(f.pick->textBox()->cursorPosition(), 6);
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Name 2"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->cursorPosition(), 6);
     QCOMPARE(f.g().DBGrid1.currentRow(), 202);
     const QRect shown = f.view()->visualRect(f.view()->model()->index(202, 0));
     QVERIFY2(f.view()->viewport()->rect().contains(shown), "the found row is scrolled into view");
@@ -152,15 +153,15 @@ class GridPickWidgetTest : public QObject {
     f.lines.clear();
     f.key(Qt::Key_Return);
     QCOMPARE(f.g().getBoundText(), std::u16string(u"200"));
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Name 200"));
-    QCOMPARE(f.pick->boundTextBox()->text(), QStringLiteral("200"));
-    QVERIFY(f.pick->boundTextBox()->isHidden());
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Name 200"));
+    QCOMPARE(gp::qt::boundTextBoxOf(f.pick)->text(), QStringLiteral("200"));
+    QVERIFY(gp::qt::boundTextBoxOf(f.pick)->isHidden());
     QVERIFY(f.indexOf("event BeenChosen") >= 0);
     QVERIFY(f.indexOf("event KeyDown") < 0);  // Enter never reaches the host as KeyDown
     QVERIFY(f.g().getDropDown() == gp::False);
     QVERIFY(!f.listShown());
-    QCOMPARE(f.pick->height(), f.pick->textBox()->height());
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(f.pick->height(), gp::qt::textBoxOf(f.pick)->height());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     QVERIFY(f.boxes.isEmpty());
   }
 
@@ -171,20 +172,20 @@ class GridPickWidgetTest : public QObject {
     f.key(Qt::Key_Tab);
     f.type("Zo");
     // A locked box takes no characters, though the key events still reach the host.
-    QCOMPARE(f.pick->textBox()->text(), QString());
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QString());
     QVERIFY(f.lines.contains(QStringLiteral("event KeyPress KeyAscii=90")));
     f.g().letLocked(gp::False);
 
     // A host handler that zeroes KeyAscii swallows the character.
-    QObject::connect(f.pick, &GridPickWidget::controlEvent, [](gp::qt::EventArgs* a) {
-      if (a->dispid == gp::event::KeyPress && a->values[0].toI2(gp::Locale::enUS()) == 'x')
-        a->values[0] = gp::Variant::i2(0);
+    QObject::connect(f.pick, &GridPickWidget::controlEvent, [](gp::qt::EventArgs a) {
+      if (a.dispid() == gp::event::KeyPress && a.values()[0].toI2(gp::Locale::enUS()) == 'x')
+        a.values()[0] = gp::Variant::i2(0);
     });
     f.type("Zxo");
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Zo"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Zo"));
     QCOMPARE(f.g().DBGrid1.currentRow(), 303);
     f.key(Qt::Key_Backspace);
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Z"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Z"));
   }
 
   void clickInTheListChoosesThroughTheQueuedEnter() {
@@ -195,9 +196,9 @@ class GridPickWidgetTest : public QObject {
     f.lines.clear();
     f.clickRow(1);
     QCOMPARE(f.g().getBoundText(), std::u16string(u"1002"));
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Bruno"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Bruno"));
     QVERIFY(f.g().getDropDown() == gp::False);
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     // The release queues the Enter, which the list processes once the handler returned.
     const int up = f.indexOf("event MouseUp Button=1");
     const int keys = f.indexOf("keys \"{ENTER}\"");
@@ -209,7 +210,7 @@ class GridPickWidgetTest : public QObject {
     QVERIFY(f.g().getDropDown() == gp::True);
     QTest::mouseClick(f.view()->viewport(), Qt::RightButton, Qt::NoModifier, f.rowPoint(2));
     QCoreApplication::processEvents();
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Carla"));
     QVERIFY(f.g().getDropDown() == gp::False);
   }
 
@@ -218,7 +219,7 @@ class GridPickWidgetTest : public QObject {
     QtForm f(db);
     const QRect closed = f.pick->geometry();
     f.key(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     QVERIFY(f.pick->focusInside());
     QVERIFY(f.g().getDropDown() == gp::True);
     QVERIFY(f.pick->height() > closed.height());
@@ -236,7 +237,7 @@ class GridPickWidgetTest : public QObject {
 
     // Backtab from the list leaves the control as well, backwards.
     f.key(Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     f.key(Qt::Key_Down);
     f.key(Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.before));
@@ -247,19 +248,19 @@ class GridPickWidgetTest : public QObject {
     // With DropDownAuto off, the focus alone opens nothing.
     f.g().letDropDownAuto(gp::False);
     f.key(Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     QVERIFY(f.g().getDropDown() == gp::False);
     // The drop button toggles it and leaves the focus in the text box.
-    QTest::mouseClick(f.pick->dropButton(), Qt::LeftButton);
+    QTest::mouseClick(gp::qt::dropButtonOf(f.pick), Qt::LeftButton);
     QVERIFY(f.g().getDropDown() == gp::True);
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
   }
 
   void openingFollowsTheLayoutNearTheEdges() {
     gp::test::TempDatabase db(kCustomersSql);
     // Near the bottom right corner: the list opens upward and moves left.
     QtForm f(db, 6000, 4800);
-    const QPoint textOnScreen = f.pick->textBox()->mapToGlobal(QPoint(0, 0));
+    const QPoint textOnScreen = gp::qt::textBoxOf(f.pick)->mapToGlobal(QPoint(0, 0));
     const QRect closed = f.pick->geometry();
     f.g().ListaApri();
     f.pick->sync();
@@ -270,8 +271,8 @@ class GridPickWidgetTest : public QObject {
     QVERIFY(st.mOpen.left < st.mClosed.left);
     QVERIFY(f.window.rect().contains(f.pick->geometry()));
     // The text box stays where it was on the screen, the list lies above it.
-    QCOMPARE(f.pick->textBox()->mapToGlobal(QPoint(0, 0)), textOnScreen);
-    QVERIFY(f.view()->geometry().bottom() < f.pick->textBox()->geometry().top());
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->mapToGlobal(QPoint(0, 0)), textOnScreen);
+    QVERIFY(f.view()->geometry().bottom() < gp::qt::textBoxOf(f.pick)->geometry().top());
     f.g().ListaChiudi();
     f.pick->sync();
     QCOMPARE(f.pick->geometry(), closed);
@@ -296,7 +297,7 @@ class GridPickWidgetTest : public QObject {
     other.hide();
     f.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     QCOMPARE(f.lines.count(QStringLiteral("event Drop")), 1);
     // A click on another control of the form is.
     QTest::mouseClick(f.after, Qt::LeftButton);
@@ -367,8 +368,8 @@ class GridPickWidgetTest : public QObject {
     f.g().letColsAlignment(u"1;2");
     f.g().letText(u"Carla");
     QCoreApplication::processEvents();  // notices show the models once control returns
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));
-    QCOMPARE(f.pick->textBox()->palette().color(QPalette::Base), QColor(255, 255, 0));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Carla"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->palette().color(QPalette::Base), QColor(255, 255, 0));
     QCOMPARE(f.view()->palette().color(QPalette::Text), QColor(255, 0, 0));
     QCOMPARE(f.view()->model()->data(f.view()->model()->index(0, 0), Qt::TextAlignmentRole).toInt() &
                  int(Qt::AlignHorizontal_Mask),
@@ -477,7 +478,7 @@ class GridPickWidgetTest : public QObject {
     f.g().letBoundText(u"1003");
     QCoreApplication::processEvents();
     QCOMPARE(f.g().getBoundText(), std::u16string(u"1003"));
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));  // looked up and shown
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Carla"));  // looked up and shown
     QVERIFY(notices.contains(QStringLiteral("BoundText")));
   }
 
