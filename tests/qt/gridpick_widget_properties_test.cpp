@@ -24,17 +24,22 @@ INSERT INTO cities VALUES ('TO', 'Torino'), ('BA', 'Bari');
 
 struct Form {
   QWidget window;
+  QLineEdit* other = nullptr;
   GridPickWidget* pick = nullptr;
   QStringList notices, boxes;
 
   Form() {
     window.resize(600, 400);
+    // Takes the focus first: a focus entering the picker would open its list.
+    other = new QLineEdit(&window);
+    other->setGeometry(8, 360, 100, 22);
     pick = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
     pick->setMessageBoxHandler([this](const QString& t) { boxes << t; });
     QObject::connect(pick, &GridPickWidget::propertyNotice, [this](const QString& n) { notices << n; });
     pick->placeNew(300, 300);
     window.show();
     if (!QTest::qWaitForWindowActive(&window)) qWarning("window not active");
+    other->setFocus();
     QCoreApplication::processEvents();
   }
   // Keys through the window, so each reaches whichever widget has the focus then.
@@ -60,6 +65,7 @@ class GridPickWidgetPropertiesTest : public QObject {
       QVariant readBack;  // invalid: the value itself
       const char* notice;
       int notices = 1;  // the notices of that name the setter sends
+      int signalCount = -1;  // the NOTIFY signals: one a notice, or (values) one a change
     };
     // In the order a form applies them, so the list is there when it opens.
     const Row rows[] = {
@@ -83,10 +89,10 @@ class GridPickWidgetPropertiesTest : public QObject {
         {"maxLength", 20, {}, "MaxLength"},
         {"text", QStringLiteral("Bruno"), {}, "Text"},
         // The setter's own notice, then the lookup's of the row it moved to and of the
-        // text it wrote back.
-        {"boundText", 3, QStringLiteral("3"), "BoundText", 3},
-        {"dropDown", true, {}, "DropDown"},
-        {"dropDown", false, {}, "DropDown", 2},  // the closing's notice and the setter's
+        // text it wrote back; one change of the value.
+        {"boundText", 3, QStringLiteral("3"), "BoundText", 3, 1},
+        {"dropDown", true, {}, "DropDown", 2, 1},  // the opening's notice and the setter's
+        {"dropDown", false, {}, "DropDown", 2, 1},  // the closing's notice and the setter's
         {"locked", true, {}, "Locked"},
     };
     for (const Row& r : rows) {
@@ -97,7 +103,7 @@ class GridPickWidgetPropertiesTest : public QObject {
       f.notices.clear();
       QVERIFY2(f.pick->setProperty(r.property, r.value), what);
       const int notices = int(f.notices.count(QString::fromLatin1(r.notice)));
-      QVERIFY2(notices == r.notices && spy.count() == notices,
+      QVERIFY2(notices == r.notices && spy.count() == (r.signalCount < 0 ? notices : r.signalCount),
                what + ": " + QByteArray::number(notices) + " notices, " + QByteArray::number(spy.count()) + " signals");
       const QVariant expected = r.readBack.isValid() ? r.readBack : r.value;
       QVERIFY2(f.pick->property(r.property) == expected, what + " read " + f.pick->property(r.property).toString().toUtf8());

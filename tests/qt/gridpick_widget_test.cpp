@@ -94,10 +94,12 @@ struct QtForm {
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
     QCoreApplication::processEvents();  // the queued Enter
   }
+  // The list's frame over the window: shown, not empty, inside the window.
+  QWidget* listFrame() { return view()->parentWidget(); }
   bool listShown() {
-    // The grid lies inside the visible surface.
-    const QRect grid = view()->geometry();
-    return pick->rect().contains(grid) && view()->isVisible();
+    QWidget* frame = listFrame();
+    return view()->isVisible() && frame->parentWidget() == &window && !frame->geometry().isEmpty() &&
+           window.rect().contains(frame->geometry());
   }
   int indexOf(const QString& prefix) {
     for (int i = 0; i < lines.size(); ++i)
@@ -222,7 +224,8 @@ class GridPickWidgetTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     QVERIFY(f.pick->focusInside());
     QVERIFY(f.g().getDropDown() == gp::True);
-    QVERIFY(f.pick->height() > closed.height());
+    QVERIFY(f.listShown());
+    QCOMPARE(f.pick->geometry(), closed);  // the list opens over the window, the widget stays
     QCOMPARE(f.lines.count(QStringLiteral("event Drop")), 1);
     // Moving between the control's own children is no focus change of the control.
     f.key(Qt::Key_Down);
@@ -266,13 +269,18 @@ class GridPickWidgetTest : public QObject {
     f.pick->sync();
     const auto& st = gp::GridPickTestAccess::state(f.g());
     const double tpp = f.pick->twipsPerPixel();
-    QCOMPARE(f.pick->geometry(), gp::qt::pixelRect(st.mOpen.left, st.mOpen.top, st.mOpen.width, st.mOpen.height, tpp));
+    // The widget keeps its place; the list's frame is the list on the open surface.
+    QCOMPARE(f.pick->geometry(), closed);
+    const QRect open = gp::qt::pixelRect(st.mOpen.left, st.mOpen.top, st.mOpen.width, st.mOpen.height, tpp);
+    QVERIFY(open.contains(f.listFrame()->geometry()));
+    QCOMPARE(f.listFrame()->geometry().left(), open.left());
     QVERIFY(st.mOpen.top < st.mClosed.top);
     QVERIFY(st.mOpen.left < st.mClosed.left);
-    QVERIFY(f.window.rect().contains(f.pick->geometry()));
+    QVERIFY(f.listShown());
     // The text box stays where it was on the screen, the list lies above it.
     QCOMPARE(gp::qt::textBoxOf(f.pick)->mapToGlobal(QPoint(0, 0)), textOnScreen);
-    QVERIFY(f.view()->geometry().bottom() < gp::qt::textBoxOf(f.pick)->geometry().top());
+    QVERIFY(f.view()->mapTo(&f.window, QPoint(0, f.view()->height())).y() <
+            gp::qt::textBoxOf(f.pick)->mapTo(&f.window, QPoint(0, 0)).y());
     f.g().ListaChiudi();
     f.pick->sync();
     QCOMPARE(f.pick->geometry(), closed);
@@ -310,7 +318,7 @@ class GridPickWidgetTest : public QObject {
     QtForm f(db);
     const QImage before = f.window.grab().toImage();
     f.key(Qt::Key_Tab);
-    QCOMPARE(f.window.children().last(), static_cast<QObject*>(f.pick));  // brought to the front
+    QCOMPARE(f.window.children().last(), static_cast<QObject*>(f.listFrame()));  // over the others
     const QRect list(f.view()->mapTo(&f.window, QPoint(0, 0)), f.view()->size());
     const QImage open = f.window.grab().toImage();
     QVERIFY(open.copy(list) != before.copy(list));
