@@ -304,10 +304,10 @@ class GridPickWidgetPrivate {
   bool shownOpen_ = false;
   int coreDepth_ = 0;        // CoreScopes open; the outermost emits the value signals
   bool dead_ = false;        // the widget was deleted inside a scope: do nothing more
+  bool freeing_ = false;     // the last scope of a dead widget has queued its freeing
   bool userEdit_ = false;    // the text box's own input ran inside the outermost scope
   bool choiceMade_ = false;  // BeenChosen was raised inside the outermost scope
   bool pendingOpen_ = false; // dropDown set true before the widget showed; opened at show
-  bool setterRunning_ = false;  // a property setter other than dropDown runs (no opening)
 
   // --- Errors (gridpick_widget_errors.cpp): every error as errorOccurred, and as the
   // message box too unless errorReporting is SignalOnly.

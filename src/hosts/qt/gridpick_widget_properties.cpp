@@ -120,12 +120,11 @@ void GridPickWidgetPrivate::setProperty(const char* name, F&& set) {
   CoreScope scope(this);
   QPointer<GridPickWidget> self(q_ptr);
   {
-    // A setter never opens the list (but dropDown's own).
-    QScopedValueRollback running(setterRunning_, std::strcmp(name, "dropDown") != 0);
     QScopedValueRollback setter(currentSetter_, name);
     try {
       set(*control_);
     } catch (const gp::Error& e) {
+      if (!self) return;
       const QString property = QString::fromLatin1(name);
       currentSetter_ = nullptr;
       emit q_ptr->propertyError(property, int(e.number()), toQ(e.description()));
@@ -165,7 +164,6 @@ GP_STRING_PROPERTY(colsSize, setColsSize, "colsSize", ColsSize)
 GP_STRING_PROPERTY(colsFormat, setColsFormat, "colsFormat", ColsFormat)
 GP_STRING_PROPERTY(colsAlignment, setColsAlignment, "colsAlignment", ColsAlignment)
 GP_STRING_PROPERTY(text, setText, "text", Text)
-GP_INT_PROPERTY(listHeight, setListHeight, "listHeight", ListHeight)
 GP_INT_PROPERTY(maxLength, setMaxLength, "maxLength", MaxLength)
 GP_FLAG_PROPERTY(dropDownAuto, setDropDownAuto, "dropDownAuto", DropDownAuto)
 GP_FLAG_PROPERTY(onListOnly, setOnListOnly, "onListOnly", OnListOnly)
@@ -256,6 +254,17 @@ double listChrome(const GridPickWidgetPrivate* d) {
 }
 }  // namespace
 
+// A new height shows at once while the list is closed: the host lays the control out
+// again, as its container would on a resize.
+int GridPickWidget::listHeight() const { return int(d_func()->control_->getListHeight()); }
+void GridPickWidget::setListHeight(int v) {
+  Q_D(GridPickWidget);
+  d->setProperty("listHeight", [&](gp::GridPick& g) {
+    g.letListHeight(int32_t(v));
+    if (g.getDropDown() == 0) g.Resize();
+  });
+}
+
 int GridPickWidget::visibleRows() const {
   Q_D(const GridPickWidget);
   const double row = d->control_->DBGrid1.rowHeight();
@@ -271,7 +280,10 @@ void GridPickWidget::setVisibleRows(int rows) {
     return;
   }
   const double h = listChrome(d) + rows * d->control_->DBGrid1.rowHeight();
-  d->setProperty("visibleRows", [&](gp::GridPick& g) { g.letListHeight(int32_t(std::ceil(h))); });
+  d->setProperty("visibleRows", [&](gp::GridPick& g) {
+    g.letListHeight(int32_t(std::ceil(h)));
+    if (g.getDropDown() == 0) g.Resize();
+  });
 }
 
 GridPickWidget::ErrorReporting GridPickWidget::errorReporting() const { return d_func()->errorReporting_; }

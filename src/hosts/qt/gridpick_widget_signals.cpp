@@ -32,7 +32,9 @@ CoreScope::CoreScope(GridPickWidgetPrivate* d) : d_(d) {
 CoreScope::~CoreScope() {
   // Still counted while the signals go out: a slot that deletes the widget orphans it.
   if (d_->coreDepth_ == 1 && !d_->dead_) d_->emitValueSignals();
-  if (--d_->coreDepth_ > 0 || !d_->dead_) return;
+  if (--d_->coreDepth_ > 0 || !d_->dead_ || d_->freeing_) return;
+  // Later scopes (the orphaned children's own events, until they go) free nothing.
+  d_->freeing_ = true;
   // The last scope of a deleted widget: its children go first (deleteLater, in the
   // order they were posted), then the control they showed.
   GridPickWidgetPrivate* d = d_;

@@ -99,7 +99,6 @@ void GridPickWidgetPrivate::modelChanged() {
     modelRefreshPending_ = false;
     if (!modelSource_ || dead_) return;
     guarded([this] {
-      QScopedValueRollback running(setterRunning_, true);
       const std::vector<std::u16string> before = modelSource_->names();
       control_->ListRefresh();
       if (modelSource_ && modelSource_->names() != before) {
@@ -122,7 +121,6 @@ void GridPickWidgetPrivate::dropModel() {
 void GridPickWidget::setModel(QAbstractItemModel* model) {
   Q_D(GridPickWidget);
   CoreScope scope(d);
-  QScopedValueRollback running(d->setterRunning_, true);
   d->guarded([&] { d->setModel(model); });
 }
 
