@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+
+#include "hosts/qt/gridpick_widget_p.h"
 #include <fstream>
 #include <set>
 
@@ -80,7 +82,7 @@ class DemoWindowTest : public QObject {
     QCOMPARE(d.g("Source").DBGrid1.rowCount(), 8);
     d.g("Source").letBoundText(u"4");
     QCoreApplication::processEvents();
-    QCOMPARE(d.window->picker(QStringLiteral("Source"))->textBox()->text(), QStringLiteral("Ernst Handel"));
+    QCOMPARE(gp::qt::textBoxOf(d.window->picker(QStringLiteral("Source")))->text(), QStringLiteral("Ernst Handel"));
     QVERIFY(!d.window->log()->toPlainText().contains(s.password));
   }
 
@@ -101,7 +103,7 @@ class DemoWindowTest : public QObject {
     QCOMPARE(d.g("Source").DBGrid1.rowCount(), 2155);
     d.g("Source").letBoundText(u"42");
     QCoreApplication::processEvents();
-    QCOMPARE(d.window->picker(QStringLiteral("Source"))->textBox()->text(), QStringLiteral("10248"));
+    QCOMPARE(gp::qt::textBoxOf(d.window->picker(QStringLiteral("Source")))->text(), QStringLiteral("10248"));
   }
 
   void droppedDownListRenders() {
@@ -111,7 +113,7 @@ class DemoWindowTest : public QObject {
     d.window->typeInto(QStringLiteral("Customer"), QStringLiteral("Ma"));
     auto* pick = d.window->picker(QStringLiteral("Customer"));
     QVERIFY(pick->control().getDropDown() == gp::True);
-    QCOMPARE(pick->textBox()->text(), QStringLiteral("Ma"));
+    QCOMPARE(gp::qt::textBoxOf(pick)->text(), QStringLiteral("Ma"));
     QVERIFY(pick->control().DBGrid1.rowCount() >= 3000);
 
     const QImage shot = d.window->grab().toImage();
@@ -119,11 +121,11 @@ class DemoWindowTest : public QObject {
     const QString file = QStringLiteral(GRIDPICK_TEST_ARTIFACTS "/demo_dropdown.png");
     QVERIFY(shot.save(file, "PNG"));
     // The list's area holds text, lines and the highlighted row, not a blank field.
-    const QRect list(pick->listView()->mapTo(d.window.get(), QPoint(0, 0)), pick->listView()->size());
+    const QRect list(gp::qt::listViewOf(pick)->mapTo(d.window.get(), QPoint(0, 0)), gp::qt::listViewOf(pick)->size());
     const qreal dpr = shot.devicePixelRatio();
     const QRect inShot(QPoint(int(list.left() * dpr), int(list.top() * dpr)), list.size() * dpr);
     QVERIFY2(colours(shot, inShot) > 20, "the list is drawn");
-    const QColor highlight = pick->listView()->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor highlight = gp::qt::listViewOf(pick)->palette().color(QPalette::Active, QPalette::Highlight);
     bool sawHighlight = false;
     for (int y = inShot.top(); y <= inShot.bottom() && !sawHighlight; ++y)
       for (int x = inShot.left(); x <= inShot.right(); ++x)
@@ -140,7 +142,7 @@ class DemoWindowTest : public QObject {
     d.g("Country").letBoundText(u"Coralia");
     d.g("Product").letColsCaption(u"Article;Cost;Since");
     QCoreApplication::processEvents();
-    const QString customerShown = d.window->picker(QStringLiteral("Customer"))->textBox()->text();
+    const QString customerShown = gp::qt::textBoxOf(d.window->picker(QStringLiteral("Customer")))->text();
     QVERIFY(!customerShown.isEmpty());
     const auto file = d.dir.path() / "form.json";
     QString error;
@@ -151,11 +153,11 @@ class DemoWindowTest : public QObject {
     QVERIFY2(d.window->loadForm(file, &error), qPrintable(error));
     QCoreApplication::processEvents();
     QCOMPARE(d.g("Customer").getBoundText(), std::u16string(u"17"));
-    QCOMPARE(d.window->picker(QStringLiteral("Customer"))->textBox()->text(), customerShown);
+    QCOMPARE(gp::qt::textBoxOf(d.window->picker(QStringLiteral("Customer")))->text(), customerShown);
     QCOMPARE(d.g("Country").getBoundText(), std::u16string(u"Coralia"));
     QCOMPARE(d.window->boundLabel(QStringLiteral("Country"))->text(), QStringLiteral("Coralia"));
     QCOMPARE(d.g("Product").getColsCaption(), std::u16string(u"Article;Cost;Since"));
-    QCOMPARE(d.window->picker(QStringLiteral("Product"))->listView()->model()->headerData(0, Qt::Horizontal).toString(),
+    QCOMPARE(gp::qt::listViewOf(d.window->picker(QStringLiteral("Product")))->model()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("Article"));
 
     // A damaged file is refused whole: the pickers on the form stay as they are.
@@ -196,7 +198,7 @@ class DemoWindowTest : public QObject {
     QCOMPARE(items->control().DBGrid1.rowCount(), 20000);
     d.window->typeInto(QStringLiteral("Items"), QStringLiteral("K0015"));
     QCOMPARE(items->control().DBGrid1.currentRow(), 14999);
-    QCOMPARE(items->listView()->model()->rowCount(), 20000);
+    QCOMPARE(gp::qt::listViewOf(items)->model()->rowCount(), 20000);
   }
 
   // Faults a user met: a shrunk window let the pickers' panel cover the side panel; the

@@ -81,6 +81,7 @@ void TextBoxEdit::inputMethodEvent(QInputMethodEvent* e) {
 }
 
 void TextBoxEdit::focusInEvent(QFocusEvent* e) {
+  host_->focusReason_ = e->reason();
   QLineEdit::focusInEvent(e);
   showModel();  // the platform's box keeps its selection: no select-all on Tab
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 #include "hosts/headless/headless_host.h"
 #include "hosts/qt/gridpick_widget_p.h"
@@ -25,13 +26,13 @@ FocusTracker* FocusTracker::instance(bool make) {
   return tracker.data();
 }
 
-namespace {
-GridPickWidget* ownerOf(QWidget* w) {
-  for (; w; w = w->parentWidget())
+GridPickWidget* controlOf(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
     if (auto* g = qobject_cast<GridPickWidget*>(w)) return g;
+    if (auto* p = dynamic_cast<ListPopup*>(w)) return p->owner();
+  }
   return nullptr;
 }
-}  // namespace
 
 void FocusTracker::changed(QWidget* /*old*/, QWidget* now) {
   if (!now) return;
@@ -42,7 +43,7 @@ void FocusTracker::changed(QWidget* /*old*/, QWidget* now) {
   for (const auto& w : copy) {
     if (!w) continue;
     auto* d = GridPickWidgetPrivate::get(w);
-    if (d->inside_ && w->window() == win && !w->isAncestorOf(now)) {
+    if (d->inside_ && w->window() == win && controlOf(now) != w) {
       d->inside_ = false;
       d->guarded([d] { d->focusLeft(); });
     }
@@ -51,7 +52,7 @@ void FocusTracker::changed(QWidget* /*old*/, QWidget* now) {
   // enters.
   QWidget* current = QApplication::focusWidget();
   if (current != now) return;
-  GridPickWidget* g = ownerOf(now);
+  GridPickWidget* g = controlOf(now);
   if (g && widgets_.contains(g)) {
     auto* d = GridPickWidgetPrivate::get(g);
     if (!d->inside_) {
@@ -67,7 +68,7 @@ bool GridPickWidgetPrivate::focusPastControl(bool next) {
   QWidget* from = next ? static_cast<QWidget*>(grid_) : static_cast<QWidget*>(text2_);
   for (QWidget* c = next ? from->nextInFocusChain() : from->previousInFocusChain(); c && c != from;
        c = next ? c->nextInFocusChain() : c->previousInFocusChain()) {
-    if (c == q || q->isAncestorOf(c) || c->window() != q->window()) continue;
+    if (controlOf(c) == q || c->window() != q->window()) continue;
     if ((c->focusPolicy() & Qt::TabFocus) && c->isVisible() && c->isEnabled() && !c->focusProxy()) {
       c->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return true;
@@ -78,7 +79,22 @@ bool GridPickWidgetPrivate::focusPastControl(bool next) {
 
 void GridPickWidgetPrivate::focusEntered() {
   QPointer<GridPickWidget> self(q_ptr);
-  control_->EnterFocus();
+  followWidget();  // the list opens where the widget stands now
+  const bool tabbed = focusReason_ == Qt::TabFocusReason || focusReason_ == Qt::BacktabFocusReason;
+  if (platformKeys_ && tabbed && control_->getDropDownAuto() != 0) {
+    // Tab into the widget leaves the list closed: the focus entry runs without the
+    // automatic opening, and nobody is told of the setting's short absence.
+    {
+      QScopedValueRollback quiet(quietNotices_, true);
+      control_->letDropDownAuto(gp::False);
+    }
+    control_->EnterFocus();
+    if (!self) return;
+    QScopedValueRollback quiet(quietNotices_, true);
+    control_->letDropDownAuto(gp::True);
+  } else {
+    control_->EnterFocus();
+  }
   if (self) syncNow();
 }
 
@@ -92,6 +108,9 @@ void GridPickWidgetPrivate::focusLeft() {
 
 void GridPickWidgetPrivate::textKeyDown(gp::TextBox& box, QKeyEvent* e) {
   QPointer<GridPickWidget> self(q_ptr);
+  followWidget();
+  if (platformKey(e, false)) return;
+  userEdit_ = true;
   const int16_t code = platformKeyCode(*e);
   const int16_t shift = shiftState(e->modifiers());
   if (code != 0) box.userKeyDown(code, shift);
@@ -106,6 +125,7 @@ void GridPickWidgetPrivate::textKeyDown(gp::TextBox& box, QKeyEvent* e) {
 
 void GridPickWidgetPrivate::textKeyUp(gp::TextBox& box, QKeyEvent* e) {
   QPointer<GridPickWidget> self(q_ptr);
+  if (platformKeys_ && e->key() == Qt::Key_Control) return;  // its down was only a modifier
   const int16_t code = platformKeyCode(*e);
   if (code != 0) box.userKeyUp(code, shiftState(e->modifiers()));
   if (self) syncNow();
@@ -113,6 +133,7 @@ void GridPickWidgetPrivate::textKeyUp(gp::TextBox& box, QKeyEvent* e) {
 
 void GridPickWidgetPrivate::textCharacters(gp::TextBox& box, const QString& text) {
   QPointer<GridPickWidget> self(q_ptr);
+  userEdit_ = true;
   for (QChar ch : text) {
     const auto k = gp::headless::keyForCharacter(char16_t(ch.unicode()));
     box.userKeyDown(k.keyCode, k.shift);
@@ -127,6 +148,7 @@ void GridPickWidgetPrivate::textCharacters(gp::TextBox& box, const QString& text
 
 void GridPickWidgetPrivate::gridKeyDown(QKeyEvent* e) {
   QPointer<GridPickWidget> self(q_ptr);
+  if (platformKey(e, true)) return;
   const int16_t code = platformKeyCode(*e);
   if (code != 0) control_->DBGrid1.keyDown(code, shiftState(e->modifiers()));
   if (self) syncNow();
@@ -159,8 +181,37 @@ void GridPickWidgetPrivate::surfaceMouse(Mouse kind, QMouseEvent* e) {
 
 void GridPickWidgetPrivate::buttonClicked() {
   QPointer<GridPickWidget> self(q_ptr);
+  followWidget();
   control_->Command1.click();
   if (self) syncNow();
+}
+
+// ---------------------------------------------------------------- desktop keys
+
+bool GridPickWidgetPrivate::platformKey(QKeyEvent* e, bool inList) {
+  if (!platformKeys_) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool open = control_->getDropDown() != 0;
+  QPointer<GridPickWidget> self(q_ptr);
+  auto toggle = [&] {
+    control_->letDropDown(open ? gp::False : gp::True);
+    if (!self) return;
+    if (inList && open) text2_->setFocus(Qt::OtherFocusReason);
+    syncNow();
+  };
+  if ((e->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+      ((e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) && mods == Qt::AltModifier)) {
+    toggle();
+    return true;
+  }
+  if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier && open) {
+    toggle();
+    return true;
+  }
+  // Ctrl alone chooses a row in the control's own keyboard; held for a shortcut it is
+  // only a modifier. The shortcut's letter goes on to the text box.
+  if (e->key() == Qt::Key_Control) return true;
+  return false;
 }
 
 void GridPickWidget::mousePressEvent(QMouseEvent* e) { d_func()->surfaceMouse(GridPickWidgetPrivate::Mouse::Down, e); }

@@ -336,12 +336,13 @@ bool DemoWindow::saveForm(const std::filesystem::path& path, QString* error) {
       c.name = p.name.toStdString();
       gp::GridPick& g = p.widget->control();
       c.build = g.build();
-      // The closed geometry: a list that is open grew the control for the moment only.
-      const gp::GridPick::Rect r = g.closedRect();
-      c.left = r.left;
-      c.top = r.top;
-      c.width = r.width;
-      c.height = r.height;
+      // The widget's place on the form (an open list never moves it).
+      const double tpp = gp::qt::twipsPerPixel(p.widget);
+      const QRect r = p.widget->geometry();
+      c.left = r.x() * tpp;
+      c.top = r.y() * tpp;
+      c.width = r.width() * tpp;
+      c.height = r.height() * tpp;
       g.WriteProperties(c.properties);
       form.controls.push_back(std::move(c));
     }
@@ -491,7 +492,7 @@ void DemoWindow::typeInto(const QString& name, const QString& text) {
   GridPickWidget* w = picker(name);
   if (!w) return;
   activateWindow();
-  w->textBox()->setFocus(Qt::OtherFocusReason);
+  w->setFocus(Qt::OtherFocusReason);  // its text box, the focus proxy
   QCoreApplication::processEvents();
   for (QChar c : text) {
     QWidget* target = QApplication::focusWidget();
