@@ -122,6 +122,9 @@ class Loader {
     sqlite3_extended_result_codes(db_.db, 1);
     sqlite3_db_config(db_.db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_limit(db_.db, SQLITE_LIMIT_ATTACHED, 0);
+    // Every name is written double-quoted: an unknown one must be an error, not a text.
+    sqlite3_db_config(db_.db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_.db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     exec("PRAGMA encoding = 'UTF-16le'");
     if (registerTextCollation(db_.db) != SQLITE_OK ||
         sqlite3_create_function_v2(db_.db, "like", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, &session_, jetLike, nullptr,
@@ -136,7 +139,7 @@ class Loader {
 
   // Translates `jet` and loads everything it reads.
   TranslatedSelect prepare(const std::u16string& jet, int depth) {
-    TranslatedSelect t = translateJetSelect(jet, [&](const std::u16string& name) { return resolve(name); });
+    TranslatedSelect t = translateJetSelect(jet, [&](const std::u16string& name) { return resolve(name); }, &budget_);
     for (const auto& name : t.tables) load(name, depth);
     return t;
   }
@@ -327,7 +330,7 @@ std::vector<ColumnData> Loader::run(const TranslatedSelect& t) {
   Stmt st;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db_.db, t.sql.c_str(), int(t.sql.size()) + 1, &st.st, &tail) != SQLITE_OK || !st.st)
-    throw Error(err::CriteriaSyntax, u"The record source cannot be run: " + u16(sqlite3_errmsg(db_.db)) + u".");
+    throw jetStatementError(sqlite3_errmsg(db_.db));
   if (!sqlite3_stmt_readonly(st.st)) refuseSource(u16(t.sql), u"it would change the database.");
   const int all = sqlite3_column_count(st.st);
   const int shown = all - t.tieKeys;

@@ -14,14 +14,21 @@
 // join — is refused, naming the construct. Statements other than one SELECT are
 // refused.
 //
-// Errors: 3075 for a syntax error (quoting the statement), 3219 for a construct that is
-// not translated, 3078 (from the resolver) for a table the file does not have.
+// Errors: 3075 for a syntax error (quoting the statement) and for a statement nested
+// deeper than kMaxJetNesting, 3219 for a construct that is not translated, 3078 (from
+// the resolver) for a table the file does not have; the budget's own errors.
+//
+// Time and memory are linear in the statement's length; the recursion is bounded by the
+// nesting limit, so no statement can run the stack out.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "data/engines/engine.h"
+#include "platform/error.h"
 
 namespace gp {
 
@@ -40,6 +47,19 @@ struct TranslatedSelect {
 // none.
 using TableResolver = std::function<std::u16string(const std::u16string&)>;
 
-TranslatedSelect translateJetSelect(std::u16string_view jet, const TableResolver& resolveTable);
+// How deep parentheses, NOT, signs, functions' arguments and subqueries may nest. The
+// query engine's own parser gives up far sooner on some of them (about 15 nested IIf),
+// so no statement that could run is refused by it.
+inline constexpr int kMaxJetNesting = 100;
+
+// `budget`, when given, is asked every few thousand tokens, so that the opening's time
+// limit and the host's cancel hold during the translation too.
+TranslatedSelect translateJetSelect(std::u16string_view jet, const TableResolver& resolveTable,
+                                    ReadBudget* budget = nullptr);
+
+// The error for a translated statement that the query engine would not prepare, from
+// the engine's message: 3061 naming the name for a field that none of the tables has
+// (names are never taken for texts), 3075 otherwise.
+Error jetStatementError(std::string_view sqliteMessage);
 
 }  // namespace gp
