@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "data/criteria.h"
+#include "data/folding.h"
 #include "data/datacontrol.h"
 #include "platform/strings.h"
 #include "support/jet_files.h"

@@ -14,6 +14,37 @@
 // join — is refused, naming the construct. Statements other than one SELECT are
 // refused.
 //
+// Grammar (keywords without regard to case; [x] optional, {x} any number of times):
+//   statement := select [";"]
+//   select    := SELECT [DISTINCT | DISTINCTROW | ALL] [TOP n] item {"," item}
+//                FROM joined {"," joined} [WHERE expr] [GROUP BY expr {"," expr}]
+//                [HAVING expr] [ORDER BY key {"," key}]
+//   item      := "*" | name "." "*" | expr [AS name]
+//   key       := expr [ASC | DESC | DESCENDING]
+//   joined    := source {(INNER | LEFT [OUTER] | RIGHT [OUTER]) JOIN source ON expr}
+//   source    := name [[AS] name] | "(" joined ")" | "(" select ")" [AS] name
+//   expr      := and {OR and}
+//   and       := not {AND not}
+//   not       := {NOT} compare
+//   compare   := concat [(= | <> | < | > | <= | >=) concat | IS [NOT] NULL
+//                | [NOT] LIKE concat | [NOT] BETWEEN concat AND concat
+//                | [NOT] IN "(" (select | expr {"," expr}) ")"]
+//   concat    := sum {"&" sum}
+//   sum       := mod {("+" | "-") mod}
+//   mod       := product {MOD product}
+//   product   := signed {("*" | "/") signed}
+//   signed    := {"-" | "+"} primary
+//   primary   := number | "text" | 'text' | #date# | True | False | Yes | No | On | Off
+//                | Null | "(" (expr | select) ")" | EXISTS "(" select ")"
+//                | function "(" [expr {"," expr}] ")" | name {"." name}
+//   function  := IIf (3 arguments) | Nz (1 or 2) | Count | Sum | Avg | Min | Max (1;
+//                Count also takes "*")
+//   name      := [any text without "]"] | a word that is not a keyword
+// So the precedence, loosest first: OR, AND, NOT, the comparisons (which do not chain:
+// a = b = c is an error), &, + and -, Mod, * and /, the signs. Every binary operator
+// groups to the left. The output parenthesises each one, so SQLite's own precedence
+// (which differs: its % sits with * and /) never decides.
+//
 // Errors: 3075 for a syntax error (quoting the statement) and for a statement nested
 // deeper than kMaxJetNesting, 3219 for a construct that is not translated, 3078 (from
 // the resolver) for a table the file does not have; the budget's own errors.
