@@ -35,7 +35,7 @@ sqlite3* database() {
     sqlite3_db_config(d, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     auto stub = [](sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_value(ctx, argv[0]); };
     sqlite3_create_function(d, "like", 2, SQLITE_UTF8, nullptr, stub, nullptr, nullptr);
-    sqlite3_create_function(d, "gp_concat", 2, SQLITE_UTF8, nullptr, stub, nullptr, nullptr);
+    sqlite3_create_function(d, "gp_concat", -1, SQLITE_UTF8, nullptr, stub, nullptr, nullptr);
     const char* schema =
         "CREATE TABLE Customers (a, \"b c\", x);"
         "CREATE TABLE \"Order Details\" (a, \"b c\", x);"

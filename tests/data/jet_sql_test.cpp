@@ -43,9 +43,12 @@ TEST(JetTranslator, JetDialectBecomesSqlite) {
       {u"SELECT [Company Name], x FROM customers", R"(SELECT "Company Name", "x" FROM "Customers")"},
       {u"select * from [Order Details] where d >= #1/2/1995 6:00 PM# and d < #1995-01-03#",
        R"(SELECT * FROM "Order Details" WHERE (("d" >= 34701.75) AND ("d" < 34702)))"},
-      {u"SELECT a & \"it\"\"s\" & 'b' FROM Customers", R"(SELECT gp_concat(gp_concat("a", 'it"s'), 'b') FROM "Customers")"},
+      {u"SELECT a & \"it\"\"s\" & 'b' FROM Customers", R"(SELECT gp_concat("a", 'it"s', 'b') FROM "Customers")"},
       {u"SELECT a FROM Customers WHERE n Not Like \"[A-C]?#*\" OR f = True OR g = No",
-       R"(SELECT "a" FROM "Customers" WHERE ((("n" NOT LIKE '[A-C]?#*') OR ("f" = -1)) OR ("g" = 0)))"},
+       R"(SELECT "a" FROM "Customers" WHERE (("n" NOT LIKE '[A-C]?#*') OR ("f" = -1) OR ("g" = 0)))"},
+      // A chain of one level flat, as SQLite groups it the same way; / casts what precedes it.
+      {u"SELECT a * b / c * d / 2 - e + f Mod g Mod h FROM Customers",
+       R"(SELECT ((CAST(("a" * "b") AS REAL) / "c" * "d" / 2) - "e" + ("f" % "g" % "h")) FROM "Customers")"},
       {u"SELECT a & b + c FROM Customers", R"(SELECT gp_concat("a", ("b" + "c")) FROM "Customers")"},
       {u"SELECT a / b, a Mod 2 FROM Customers", R"(SELECT (CAST("a" AS REAL) / "b"), ("a" % 2) FROM "Customers")"},
       {u"SELECT DISTINCTROW IIf(r Is Null, 'none', r) AS [R x], Nz(f) FROM Customers ORDER BY r DESCENDING, s",
@@ -120,15 +123,15 @@ TEST(JetTranslator, NestingPastTheLimitIsRefused) {
 // Chains of 100,000 terms (quadratic once, seconds each) come out whole and in order.
 TEST(JetTranslator, LongChainsTranslateWhole) {
   const size_t n = 100000;
-  struct Chain { std::u16string_view term; std::string_view opens, ends; };
-  const Chain chains[] = {{u" AND a = 1", "(", "(\"a\" = 1))"}, {u" & a", "gp_concat(", ", \"a\"))"},
-                          {u" + a", "(", " + \"a\"))"}};
+  struct Chain { std::u16string_view term; std::string_view op, ends; };
+  const Chain chains[] = {{u" AND a = 1", " AND ", "(\"a\" = 1))"}, {u" & a", ", \"a\"", ", \"a\"))"},
+                          {u" + a", " + ", " + \"a\"))"}};
   for (const auto& c : chains) {
     SCOPED_TRACE(utf8(c.term));
     const std::string sql = translateJetSelect(u"SELECT a FROM Customers WHERE a = 1" + repeat(c.term, n - 1), resolve).sql;
-    size_t opens = 0;
-    for (size_t at = sql.find(c.opens); at != std::string::npos; at = sql.find(c.opens, at + 1)) ++opens;
-    EXPECT_GE(opens, n - 1);
+    size_t ops = 0;
+    for (size_t at = sql.find(c.op); at != std::string::npos; at = sql.find(c.op, at + 1)) ++ops;
+    EXPECT_EQ(ops, n - 1);
     EXPECT_EQ(sql.substr(sql.size() - c.ends.size()), c.ends);
   }
 }
@@ -149,15 +152,34 @@ TEST(JetTranslator, RunsUnderTheOpeningsBudget) {
   EXPECT_EQ(quiet.calls, 0);
 }
 
-// A misspelt name is an error naming it, never the text of the name: prepared as the
-// Jet engine prepares, on a database without the double-quoted-text fallback.
-TEST(JetTranslator, UnknownNameIsReportedByName) {
+// An in-memory database set up as the Jet engine sets up its own (no double-quoted
+// text fallback), with the table the cases read.
+struct QueryDb {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE Customers (CompanyName TEXT, City TEXT)", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  QueryDb() {
+    sqlite3_open(":memory:", &db);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_exec(db, "CREATE TABLE Customers (a, CompanyName TEXT, City TEXT)", nullptr, nullptr, nullptr);
+    auto first = [](sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_value(ctx, argv[0]); };
+    sqlite3_create_function(db, "gp_concat", -1, SQLITE_UTF8, nullptr, first, nullptr, nullptr);
+  }
+  ~QueryDb() { sqlite3_close(db); }
+  // 0 when the translation prepares; else the error translating or preparing gives.
+  int prepare(const std::u16string& jet, std::u16string* text) {
+    return errorOf([&] {
+      std::string sql = translateJetSelect(jet, resolve).sql;
+      sqlite3_stmt* st = nullptr;
+      int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+      sqlite3_finalize(st);
+      if (rc != SQLITE_OK) throw jetStatementError(sqlite3_errmsg(db));
+    }, text);
+  }
+};
+
+// A misspelt name is an error naming it, never the text of the name.
+TEST(JetTranslator, UnknownNameIsReportedByName) {
+  QueryDb q;
   struct Case { const char16_t* jet; int error; const char16_t* names; };
   const Case cases[] = {
       {u"SELECT [CompnyName] FROM Customers", err::TooFewParameters, u"CompnyName"},
@@ -168,27 +190,47 @@ TEST(JetTranslator, UnknownNameIsReportedByName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(utf8(c.jet));
     std::u16string text;
-    int error = errorOf([&] {
-      std::string sql = translateJetSelect(c.jet, resolve).sql;
-      sqlite3_stmt* st = nullptr;
-      int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-      sqlite3_finalize(st);
-      if (rc != SQLITE_OK) throw jetStatementError(sqlite3_errmsg(db));
-    }, &text);
-    EXPECT_EQ(error, c.error) << utf8(text);
+    EXPECT_EQ(q.prepare(c.jet, &text), c.error) << utf8(text);
     EXPECT_NE(text.find(c.names), std::u16string::npos) << utf8(text);
   }
-  sqlite3_close(db);
-  EXPECT_EQ(jetStatementError("parser stack overflow").number(), err::CriteriaSyntax);
-  EXPECT_EQ(jetStatementError("near \"x\": syntax error").number(), err::CriteriaSyntax);
 }
 
-TEST(JetTranslator, UnknownNameOverAJetFile) {
+// A chain of a few hundred terms runs (nested parentheses overflowed the query engine's
+// parser within a hundred); past its own depth the engine's refusal is 3075.
+TEST(JetTranslator, LongChainsPrepareInTheQueryEngine) {
+  QueryDb q;
+  for (std::u16string_view term : {u" OR a = 1", u" AND a = 1", u" & a", u" + a", u" * a", u" / a", u" Mod a", u" - a / 2"}) {
+    SCOPED_TRACE(utf8(term));
+    std::u16string text;
+    EXPECT_EQ(q.prepare(u"SELECT a FROM Customers WHERE a = 1" + repeat(term, 500), &text), 0) << utf8(text);
+    EXPECT_EQ(q.prepare(u"SELECT a FROM Customers WHERE a = 1" + repeat(term, 5000), &text), err::CriteriaSyntax);
+    EXPECT_NE(text.find(u"too deeply nested or too long"), std::u16string::npos) << utf8(text);
+  }
+}
+
+// Over the engine's own database: an unknown name, and & as Jet has it (a Null side
+// counts as "", Null & Null is Null) over a chain too long for nested calls.
+TEST(JetTranslator, OverAJetFile) {
   GP_REQUIRE_JET_FILE(nwind, "nwind.mdb");
+  auto open = [&](const std::u16string& source) { return openRecordset(u"", u16(nwind.string()), source, 2); };
   std::u16string text;
-  EXPECT_EQ(errorOf([&] { openRecordset(u"", u16(nwind.string()), u"SELECT [CompnyName] FROM Customers", 2); }, &text),
-            err::TooFewParameters);
+  EXPECT_EQ(errorOf([&] { open(u"SELECT [CompnyName] FROM Customers"); }, &text), err::TooFewParameters);
   EXPECT_NE(text.find(u"CompnyName"), std::u16string::npos) << utf8(text);
+
+  auto rs = open(u"SELECT Region, Region & '' AS r, Null & Null AS n, " + repeat(u"Region & 'x' & ", 60) +
+                 u"'.' AS chain FROM Customers");
+  ASSERT_GT(rs->recordCount(), 0);
+  int nullRegions = 0;
+  for (int32_t row = 0; row < rs->recordCount(); ++row) {
+    const ColumnData& region = rs->column(0);
+    const std::u16string value = region.isNull(row) ? u"" : std::u16string(region.text(row));
+    nullRegions += region.isNull(row);
+    EXPECT_FALSE(rs->column(1).isNull(row));
+    EXPECT_EQ(rs->column(1).text(row), value);
+    EXPECT_TRUE(rs->column(2).isNull(row));
+    EXPECT_EQ(rs->column(3).text(row), repeat(value + u"x", 60) + u".");
+  }
+  EXPECT_GT(nullRegions, 0);
 }
 
 }  // namespace

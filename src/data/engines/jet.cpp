@@ -76,13 +76,16 @@ void jetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, pattern->matches(textOf(argv[1])) ? 1 : 0);
 }
 
-// a & b: Null only when both are; a Null side counts as "".
-void jetConcat(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const bool n0 = sqlite3_value_type(argv[0]) == SQLITE_NULL, n1 = sqlite3_value_type(argv[1]) == SQLITE_NULL;
-  if (n0 && n1) return sqlite3_result_null(ctx);
+// a & b & ...: Null only when every side is; a Null side counts as "".
+void jetConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::u16string s;
-  if (!n0) s += textOf(argv[0]);
-  if (!n1) s += textOf(argv[1]);
+  bool any = false;
+  for (int i = 0; i < argc; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
+    any = true;
+    s += textOf(argv[i]);
+  }
+  if (!any) return sqlite3_result_null(ctx);
   sqlite3_result_text16(ctx, s.data(), int(s.size() * 2), SQLITE_TRANSIENT);
 }
 
@@ -129,7 +132,7 @@ class Loader {
     if (registerTextCollation(db_.db) != SQLITE_OK ||
         sqlite3_create_function_v2(db_.db, "like", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, &session_, jetLike, nullptr,
                                    nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(db_.db, "gp_concat", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, &session_, jetConcat,
+        sqlite3_create_function_v2(db_.db, "gp_concat", -1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, &session_, jetConcat,
                                    nullptr, nullptr, nullptr) != SQLITE_OK)
       engineError(db_.db, session_, u"starting the query engine");
     // The budget is asked from the engine's progress callback too, so that a sort or a

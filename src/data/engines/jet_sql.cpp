@@ -466,32 +466,49 @@ class Translator {
     }
   }
 
-  // ---- Expressions, lowest precedence first. Each writes its operand, then, on
-  // meeting its operator, notes "(" before the operand so far: ((a OR b) OR c).
+  // ---- Expressions, lowest precedence first. Each writes its first operand, then, on
+  // meeting its operator, notes "(" before it.
+
+  // One level's chain of operators, written flat in one pair of parentheses, as
+  // (a OR b OR c): SQLite groups each of these chains to the left as Jet does, and a
+  // flat chain costs its parser no depth per term (a nested one overflows it within a
+  // hundred terms).
+  struct Chain {
+    explicit Chain(Translator& t) : t(t), from(t.w_->here()) {}
+    void op(std::u16string_view text) {
+      if (!open) t.w_->prefix(from, u"(");
+      open = true;
+      t.put(text);
+    }
+    void close() {
+      if (open) t.put(u")");
+      open = false;
+    }
+    Translator& t;
+    const size_t from;
+    bool open = false;
+  };
 
   void expr() {
     Nest nest(*this);
-    const size_t from = w_->here();
+    Chain chain(*this);
     andExpr();
     for (;;) {
       if (isWord(u"XOR") || isWord(u"EQV") || isWord(u"IMP"))
         unsupported(u"the operator " + std::u16string(cur().text));
-      if (!acceptWord(u"OR")) return;
-      w_->prefix(from, u"(");
-      put(u" OR ");
+      if (!acceptWord(u"OR")) return chain.close();
+      chain.op(u" OR ");
       andExpr();
-      put(u")");
     }
   }
   void andExpr() {
-    const size_t from = w_->here();
+    Chain chain(*this);
     notExpr();
     while (acceptWord(u"AND")) {
-      w_->prefix(from, u"(");
-      put(u" AND ");
+      chain.op(u" AND ");
       notExpr();
-      put(u")");
     }
+    chain.close();
   }
   // NOT NOT ... by a loop: each one is a level of the output's nesting, not of ours.
   void notExpr() {
@@ -561,58 +578,76 @@ class Translator {
     }
     if (neg) syntax(u"NOT in the wrong place");
   }
-  // Jet's & gives Null only when both sides are Null.
+  // Jet's & gives Null only when both sides are Null: one gp_concat(a, b, c, ...) call
+  // for a chain (Null only when all are), a call of at most kConcatArguments becoming
+  // the first argument of the next, as nested calls would soon overflow SQLite's parser.
+  static constexpr int kConcatArguments = 100;
   void concat() {
     const size_t from = w_->here();
     additive();
+    bool open = false;
+    int arguments = 0;
     while (acceptSymbol(u"&")) {
-      w_->prefix(from, u"gp_concat(");
+      if (open && arguments == kConcatArguments) {
+        put(u")");
+        open = false;
+      }
+      if (!open) {
+        w_->prefix(from, u"gp_concat(");
+        open = true;
+        arguments = 1;
+      }
       put(u", ");
       additive();
-      put(u")");
+      ++arguments;
     }
+    if (open) put(u")");
   }
   void additive() {
-    const size_t from = w_->here();
+    Chain chain(*this);
     modulo();
     for (;;) {
       const char16_t* op = acceptSymbol(u"+") ? u" + " : acceptSymbol(u"-") ? u" - " : nullptr;
-      if (!op) return;
-      w_->prefix(from, u"(");
-      put(op);
+      if (!op) return chain.close();
+      chain.op(op);
       modulo();
-      put(u")");
     }
   }
   void modulo() {
-    const size_t from = w_->here();
+    Chain chain(*this);
     multiplicative();
     while (acceptWord(u"MOD")) {
-      w_->prefix(from, u"(");
-      put(u" % ");
+      chain.op(u" % ");
       multiplicative();
-      put(u")");
     }
+    chain.close();
   }
+  // "/" is always a real division: the chain before the first one is cast, and from
+  // there on the value is a real.
   void multiplicative() {
-    const size_t from = w_->here();
+    Chain chain(*this);
     unary();
+    bool real = false;
     for (;;) {
       if (acceptSymbol(u"*")) {
-        w_->prefix(from, u"(");
-        put(u" * ");
-      } else if (acceptSymbol(u"/")) {  // always a real division
-        w_->prefix(from, u"(CAST(");
-        put(u" AS REAL) / ");
+        chain.op(u" * ");
+      } else if (acceptSymbol(u"/")) {
+        if (!real) {
+          chain.close();
+          w_->prefix(chain.from, u"CAST(");
+          chain.op(u" AS REAL) / ");
+          real = true;
+        } else {
+          chain.op(u" / ");
+        }
       } else if (peekSymbol(u"\\")) {
         unsupported(u"the integer division operator \\");
       } else if (peekSymbol(u"^")) {
         unsupported(u"the power operator ^");
       } else {
-        return;
+        return chain.close();
       }
       unary();
-      put(u")");
     }
   }
   // Signs by a loop, as NOT: a minus is a level of the output's nesting, a plus is
