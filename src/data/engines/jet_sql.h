@@ -2,7 +2,7 @@
 // rows of a Jet file loaded into a private in-memory database.
 //
 // A pure function: Jet text in, SQLite text out, nothing executed. The statement is
-// tokenized and parsed (precedence as Jet has it) and written back with every operator
+// tokenized and parsed (precedence as Jet has it) and written back with its operators
 // parenthesised, so no part of it is pasted through unread. What is translated:
 // [bracketed] and plain names (always written quoted), "text" and 'text' literals,
 // #date# literals (the day count the loaded dates hold), True/False/Yes/No/On/Off (-1,
@@ -42,8 +42,9 @@
 //   name      := [any text without "]"] | a word that is not a keyword
 // So the precedence, loosest first: OR, AND, NOT, the comparisons (which do not chain:
 // a = b = c is an error), &, + and -, Mod, * and /, the signs. Every binary operator
-// groups to the left. The output parenthesises each one, so SQLite's own precedence
-// (which differs: its % sits with * and /) never decides.
+// groups to the left. The output puts each chain of one level's operators in one pair of
+// parentheses, (a OR b OR c), which SQLite groups to the left too, so its own
+// precedence (which differs: its % sits with * and /) never decides.
 //
 // Errors: 3075 for a syntax error (quoting the statement) and for a statement nested
 // deeper than kMaxJetNesting, 3219 for a construct that is not translated, 3078 (from
