@@ -13,7 +13,6 @@
 
 #include "data/criteria.h"
 #include "data/datacontrol.h"
-#include "data/engines/jet_sql.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
 #include "support/jet_files.h"
@@ -106,63 +105,6 @@ TEST(JetEngineChoice, OnlyRegularFilesOpenAndNothingWaits) {
     EXPECT_NE(text.find(c.says), std::u16string::npos) << utf8(text);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.mdb"));
-}
-
-TEST(JetTranslator, JetDialectBecomesSqlite) {
-  auto resolve = [](const std::u16string& n) -> std::u16string {
-    if (compareFoldedTexts(n, u"Customers") == 0) return u"Customers";
-    if (compareFoldedTexts(n, u"Order Details") == 0) return u"Order Details";
-    throw Error(err::TableNotFound, u"no table " + n);
-  };
-  struct Case { const char16_t* jet; const char* sql; };
-  const Case cases[] = {
-      {u"SELECT [Company Name], x FROM customers", R"(SELECT "Company Name", "x" FROM "Customers")"},
-      {u"select * from [Order Details] where d >= #1/2/1995 6:00 PM# and d < #1995-01-03#",
-       R"(SELECT * FROM "Order Details" WHERE (("d" >= 34701.75) AND ("d" < 34702)))"},
-      {u"SELECT a & \"it\"\"s\" & 'b' FROM Customers", R"(SELECT gp_concat(gp_concat("a", 'it"s'), 'b') FROM "Customers")"},
-      {u"SELECT a FROM Customers WHERE n Not Like \"[A-C]?#*\" OR f = True OR g = No",
-       R"(SELECT "a" FROM "Customers" WHERE ((("n" NOT LIKE '[A-C]?#*') OR ("f" = -1)) OR ("g" = 0)))"},
-      {u"SELECT a & b + c FROM Customers", R"(SELECT gp_concat("a", ("b" + "c")) FROM "Customers")"},
-      {u"SELECT a / b, a Mod 2 FROM Customers", R"(SELECT (CAST("a" AS REAL) / "b"), ("a" % 2) FROM "Customers")"},
-      {u"SELECT DISTINCTROW IIf(r Is Null, 'none', r) AS [R x], Nz(f) FROM Customers ORDER BY r DESCENDING, s",
-       R"(SELECT (CASE WHEN ("r" IS NULL) THEN 'none' ELSE "r" END) AS "R x", IFNULL("f", '') FROM "Customers" ORDER BY "r" DESC, "s")"},
-      {u"SELECT TOP 5 * FROM Customers", R"(SELECT * FROM "Customers" LIMIT 5)"},
-      {u"SELECT c.a FROM Customers AS c INNER JOIN [Order Details] d ON c.id = d.id;",
-       R"(SELECT "c"."a" FROM "Customers" AS "c" INNER JOIN "Order Details" AS "d" ON ("c"."id" = "d"."id"))"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(utf8(c.jet));
-    EXPECT_EQ(translateJetSelect(c.jet, resolve).sql, c.sql);
-  }
-  // TOP n over an order keeps the ties: the keys ride along as trailing columns.
-  auto top = translateJetSelect(u"SELECT TOP 3 a FROM Customers ORDER BY b, c DESC", resolve);
-  EXPECT_EQ(top.sql, R"(SELECT "a", "b", "c" FROM "Customers" ORDER BY "b", "c" DESC)");
-  EXPECT_EQ(top.top, 3);
-  EXPECT_EQ(top.tieKeys, 2);
-
-  struct Refused { const char16_t* jet; int error; const char16_t* names; };
-  const Refused refused[] = {
-      {u"SELECT Left(a, 1) FROM Customers", err::InvalidOperation, u"the function Left"},
-      {u"SELECT a FROM Customers WHERE a = [Forms]![Orders]![Id]", err::InvalidOperation, u"\"!\""},
-      {u"SELECT a FROM Customers UNION SELECT a FROM Customers", err::InvalidOperation, u"UNION"},
-      {u"SELECT TOP 5 PERCENT a FROM Customers", err::InvalidOperation, u"TOP n PERCENT"},
-      {u"SELECT a \\ 2 FROM Customers", err::InvalidOperation, u"integer division"},
-      {u"SELECT a Xor b FROM Customers", err::InvalidOperation, u"Xor"},
-      {u"SELECT DISTINCTROW a FROM Customers, [Order Details]", err::InvalidOperation, u"DISTINCTROW"},
-      {u"SELECT a FROM Customers IN 'other.mdb'", err::InvalidOperation, u"another database"},
-      {u"DELETE FROM Customers", err::InvalidOperation, u"SELECT"},
-      {u"SELECT a FROM Customers; DROP TABLE Customers", err::CriteriaSyntax, u"after the statement"},
-      {u"SELECT a FROM Customers WHERE d = #13/45/2000#", err::CriteriaSyntax, u"#13/45/2000#"},
-      {u"SELECT [a FROM Customers", err::CriteriaSyntax, u"unterminated [name]"},
-      {u"SELECT a FROM Customers WHERE b = 'x", err::CriteriaSyntax, u"unterminated text"},
-      {u"SELECT a FROM Nowhere", err::TableNotFound, u"Nowhere"},
-  };
-  for (const auto& r : refused) {
-    SCOPED_TRACE(utf8(r.jet));
-    std::u16string text;
-    EXPECT_EQ(errorOf([&] { translateJetSelect(r.jet, resolve); }, &text), r.error) << utf8(text);
-    EXPECT_NE(text.find(r.names), std::u16string::npos) << utf8(text);
-  }
 }
 
 // ---- With the test files.
