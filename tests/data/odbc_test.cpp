@@ -235,7 +235,7 @@ TEST(OdbcPostgres, ConnectionAndCallFailuresCarryTheDriversDiagnosticButNoPasswo
       {"missing database", missing.connect(), u"customers", err::OdbcConnectFailed, u"\"no_such_db\" does not exist"},
       {"stopped server", pgAt(closedPort()), u"customers", err::OdbcConnectFailed, u"Connection refused"},
       {"no such driver", u"ODBC;DRIVER={No Such Driver};PWD=Secret-Word-42", u"t", err::OdbcConnectFailed,
-       u"[01000]"},
+       u"not a driver registered with the driver manager"},
       {"no such table", pg.connect(), u"nothing_here", err::TableNotFound, u"[42P01]"},
       {"bad query", pg.connect(), u"SELECT nothing FROM customers", err::OdbcCallFailed, u"[42703]"},
       {"another engine", u"dBASE IV;PWD=Secret-Word-42", u"t", err::NoIsam, u"dBASE IV;PWD=****"},
