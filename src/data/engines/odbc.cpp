@@ -821,6 +821,13 @@ std::vector<ColumnData> readOn(const std::u16string& cs, const std::u16string& s
     if (!SQL_SUCCEEDED(rc)) {
       if (rc == SQL_NO_DATA) refuseSource(source, u"it returns no rows.");
       Diagnostics d = diagnostics(SQL_HANDLE_STMT, st.h, conn.secrets());
+      if (d.firstState == u"57014" || d.firstState == u"HYT00" || d.firstState == u"HY008") {
+        // The statement's timeout (the opening's time left) ran out at the server: the
+        // budget says so in its own words.
+        watch.budget().checkpoint(0);
+        throw Error(err::OpeningStopped, u"The opening of the list was stopped: it ran longer than its time "
+                                         u"limit. Narrow the record source so that it gives its rows sooner.");
+      }
       if (name && (d.firstState == u"42S02" || d.firstState == u"42P01")) {
         conn.rollback();
         if (!lookedUp && name->size() == 1) {
