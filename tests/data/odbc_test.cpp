@@ -338,6 +338,9 @@ TEST(OdbcSqlite, ASecondDriverReadsTheSameRowsAndRefusesWrites) {
   auto direct = open(u"", u"customers", file.path16());
   EXPECT_EQ(dump(*viaOdbc), dump(*direct));
   EXPECT_EQ(failureOf([&] { open(connect, u"DELETE FROM customers"); }).number, err::InvalidOperation);
+  // SQLite's comments do not nest: the second statement is there, as SQLite reads it.
+  EXPECT_EQ(failureOf([&] { open(connect, u"SELECT 1 /* /* */ ; DELETE FROM customers; -- */"); }).number,
+            err::InvalidOperation);
   EXPECT_EQ(open(u"", u"SELECT count(*) FROM customers", file.path16())->valueAt(0, 0).toString(Locale::enUS()),
             u"8");
 }
