@@ -6,7 +6,8 @@ packages=(g++ cmake make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock
           qt6-tools-dev libqt6opengl6-dev fonts-dejavu-core xvfb xauth
           libmdb3 mdbtools-dev mdbtools
           clang libclang-rt-14-dev
-          unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev)
+          unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev
+          odbc-mdbtools)  # MDBTools' ODBC driver: the ODBC tests' driver without row arrays
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -20,15 +21,22 @@ fi
 
 # The ODBC drivers the tests name; their packages register them, this only repairs a
 # registration that is missing.
+# A template that is not a file is the section itself.
 register_driver() {
   local name=$1 template=$2
   odbcinst -q -d -n "$name" >/dev/null 2>&1 && return 0
-  [ -r "$template" ] || { echo "No ODBC driver '$name' and no template to register it from" >&2; return 1; }
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   local section
-  section=$(awk -v want="[$name]" '$0 == want {on = 1; print; next} /^\[/ {on = 0} on' "$template")
+  if [[ "$template" == "["* ]]; then
+    section=$template
+  else
+    [ -r "$template" ] || { echo "No ODBC driver '$name' and no template to register it from" >&2; return 1; }
+    section=$(awk -v want="[$name]" '$0 == want {on = 1; print; next} /^\[/ {on = 0} on' "$template")
+  fi
   [ -n "$section" ] || { echo "The template '$template' has no driver '$name'" >&2; return 1; }
   printf '%s\n' "$section" | $SUDO odbcinst -i -d -r >/dev/null
 }
 register_driver "PostgreSQL Unicode" /usr/share/psqlodbc/odbcinst.ini.template
 register_driver "SQLite3" /usr/share/sqliteodbc/unixodbc.ini
+# The MDBTools package registers its driver when it is installed; the same section here.
+register_driver "MDBTools" $'[MDBTools]\nDescription = MDBTools Driver\nDriver = libmdbodbc.so\nSetup = libmdbodbc.so\nFileUsage = 1'
