@@ -343,6 +343,11 @@ TEST(OdbcSqlite, ASecondDriverReadsTheSameRowsAndRefusesWrites) {
             err::InvalidOperation);
   EXPECT_EQ(open(u"", u"SELECT count(*) FROM customers", file.path16())->valueAt(0, 0).toString(Locale::enUS()),
             u"8");
+  // A file that is not there is not made.
+  const std::filesystem::path missing = std::filesystem::path(file.path16()).parent_path() / "missing.db";
+  EXPECT_EQ(failureOf([&] { open(u"ODBC;DRIVER={SQLite3};Database=" + missing.u16string(), u"t"); }).number,
+            err::OdbcConnectFailed);
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // ---- Hostile record sources and connection strings.

@@ -1,25 +1,32 @@
 // The ODBC engine: Connect "ODBC;<connection string>" reads the record source from any
 // server that has an ODBC driver, through the driver manager (unixODBC).
 //
-// Safety: the record source is checked before anything is sent: a table or view name
-// (schema-qualified names allowed) is quoted with the driver's identifier quote, and a
-// statement must be one SELECT, WITH or VALUES without a writing keyword outside its
-// literals and comments. The connection is then set read-only (SQL_ATTR_ACCESS_MODE); on
-// PostgreSQL every transaction is made read-only and on SQLite the connection is
-// query-only, so a function with side effects inside a SELECT cannot write; on every
-// server the statement runs in a transaction that is rolled back. Passwords of the
-// connection string never appear in a message: the string is shown masked and driver
-// messages are scrubbed of the secret values.
+// Safety: the connection string is checked first (odbc_connect.h: no pair that loads
+// code, names a file or runs a statement; DRIVER= a registered driver), and the record
+// source before it is sent (odbc_statement.h): a table or view name (schema-qualified
+// names allowed) is quoted with the driver's identifier quote; a statement must be one
+// SELECT, WITH or VALUES as the server's own dialect reads it, without a writing keyword
+// or a refused function. On PostgreSQL the server then parses it as a cursor of its own
+// (one query, nothing run) before the driver sends it. The connection is set read-only
+// (SQL_ATTR_ACCESS_MODE); on PostgreSQL every transaction is made read-only and on
+// SQLite the connection is query-only, so a function with side effects inside a SELECT
+// cannot write; on every server the statement runs in a transaction that is rolled back.
+// Passwords of the connection string never appear in a message: the string is shown
+// masked and driver messages are scrubbed of the secret values.
 //
-// Login: a server that does not answer fails after the login timeout, 10 seconds unless
-// the connection string's LoginTimeout=<seconds> or GRIDPICK_ODBC_LOGIN_TIMEOUT says
-// otherwise.
+// Bounds: the opening runs on a thread of its own under the opening's budget
+// (odbc_watch.h): the statement's timeout is the time left, a stop cancels the running
+// statement, and the rows are checked against the memory ceiling block by block as they
+// arrive (the PostgreSQL driver reads them through a cursor). A server that does not
+// answer fails after the login timeout, 10 seconds unless the connection string's
+// LoginTimeout=<seconds> or GRIDPICK_ODBC_LOGIN_TIMEOUT says otherwise.
 //
 // Reading: rows come in blocks (column-wise bound arrays, SQL_ATTR_ROW_ARRAY_SIZE) into
-// the columnar snapshot; texts through the wide (UTF-16) calls; each column's field type
-// from its SQL type and, for booleans and money that drivers report as texts or floats,
-// from its type name. A value longer than its bound buffer is read whole with SQLGetData
-// (positioning in the block where the driver allows it, else reading row by row).
+// the columnar snapshot, a row a fetch from a driver without row arrays or row counts;
+// texts through the wide (UTF-16) calls; each column's field type from its SQL type and,
+// for booleans and money that drivers report as texts or floats, from its type name. A
+// value longer than its bound buffer is read whole with SQLGetData (positioning in the
+// block where the driver allows it, else reading row by row).
 #include <sql.h>
 #include <sqlext.h>
 

@@ -29,7 +29,7 @@ struct Stopped {};
 // Everything both threads touch; the reader's thread holds it too, so that a reader left
 // behind never reaches the opening's stack.
 struct Shared final : WatchedReader, ReadBudget {
-  std::mutex m;
+  mutable std::mutex m;
   std::condition_variable cv;
   // Set by the reader, read by the opening's thread.
   size_t held = 0;
@@ -44,7 +44,7 @@ struct Shared final : WatchedReader, ReadBudget {
 
   ReadBudget& budget() override { return *this; }
   bool stopped() const override {
-    std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(m));
+    std::lock_guard<std::mutex> lock(m);
     return stop;
   }
   Clock::time_point deadline() const override { return end; }
@@ -90,6 +90,24 @@ struct Inline final : WatchedReader {
 
 }  // namespace
 
+// The reader's thread: the columns or the error, handed over once it ends.
+static void runReader(std::shared_ptr<Shared> shared, std::function<std::vector<ColumnData>(WatchedReader&)> read) {
+  std::vector<ColumnData> result;
+  std::exception_ptr error;
+  try {
+    result = read(*shared);
+  } catch (const Stopped&) {
+  } catch (...) {
+    error = std::current_exception();
+  }
+  std::lock_guard<std::mutex> lock(shared->m);
+  shared->result = std::move(result);
+  shared->error = error;
+  shared->done = true;
+  shared->target = SQL_NULL_HSTMT;
+  shared->cv.notify_all();
+}
+
 int abandonedOdbcReaders() { return abandoned.load(); }
 
 std::vector<ColumnData> readWatched(ReadBudget& budget,
@@ -98,22 +116,7 @@ std::vector<ColumnData> readWatched(ReadBudget& budget,
   if (auto left = budget.timeLeft()) shared->end = Clock::now() + *left;
   std::thread reader;
   try {
-    reader = std::thread([shared, read] {
-    std::vector<ColumnData> result;
-    std::exception_ptr error;
-    try {
-      result = read(*shared);
-    } catch (const Stopped&) {
-    } catch (...) {
-      error = std::current_exception();
-    }
-    std::lock_guard<std::mutex> lock(shared->m);
-    shared->result = std::move(result);
-    shared->error = error;
-    shared->done = true;
-    shared->target = SQL_NULL_HSTMT;
-    shared->cv.notify_all();
-    });
+    reader = std::thread(runReader, shared, read);
   } catch (const std::system_error&) {
     Inline here(budget);
     return read(here);
