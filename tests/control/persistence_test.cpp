@@ -302,6 +302,13 @@ TEST(WriteProperties, AConnectionStringIsStoredWithoutItsPassword) {
   ASSERT_NE(w, store.writes.end());
   EXPECT_EQ(w->value.toString(Locale::enUS()), u"ODBC;DSN=shop;UID=clerk;APP=x");
   EXPECT_EQ(g.getConnect(), u"ODBC;DSN=shop;UID=clerk;PWD=s3cret;APP=x");  // the control keeps what it was given
+  // Every pair that carries a password, however written.
+  g.letConnect(u"ODBC;DSN=shop;\tpwd=a;SSLPassword=b;pqopt={password=c};APP=x");
+  RecordingStore again;
+  g.WriteProperties(again);
+  w = std::find_if(again.writes.begin(), again.writes.end(), [](const auto& c) { return c.key == u"Connect"; });
+  ASSERT_NE(w, again.writes.end());
+  EXPECT_EQ(w->value.toString(Locale::enUS()), u"ODBC;DSN=shop;APP=x");
 }
 
 TEST(WriteProperties, KeysInWritingOrderWithTheirTypes) {
