@@ -278,6 +278,9 @@ class GridPick {
   std::optional<SearchValue> searchValue(const std::u16string& text, int16_t fieldType, const std::u16string& op);
   static std::u16string criterionText(const std::u16string& fieldName, const std::u16string& op,
                                       const SearchValue& v);
+  // After a restore: the list onto the first row holding the bound value, the texts
+  // untouched; silent (the list stays where it is) when it cannot.
+  void standOnBoundRow();
   // FindFirst of the criterion `fieldName op v` (op " = ", " >= " or " Like ").
   void findFirstBy(Recordset& rs, const std::u16string& fieldName, const std::u16string& op, const SearchValue& v);
 
