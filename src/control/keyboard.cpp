@@ -1,7 +1,9 @@
 // Keys and clicks that reach the children: Enter, Ctrl, Up and Down in the text box act
-// on the list, Enter and Ctrl in the list choose its current row, a release in the list
-// queues an Enter that chooses the clicked row, and every other key and mouse event
-// goes to the host as the control's own, by reference and untranslated.
+// on the list (Up and Down open a closed list before they move the focus into it, so
+// what the next arrow key changes is in view), Enter and Ctrl in the list choose its
+// current row, a release in the list queues an Enter that chooses the clicked row, and
+// every other key and mouse event goes to the host as the control's own, by reference
+// and untranslated.
 // Assumes the grid makes a clicked row current by itself and that the queued keystroke
 // reaches whichever child has the focus once the handler has returned. The key release
 // (the incremental search) is search.cpp's; opening and closing are openclose.cpp's.
@@ -27,7 +29,10 @@ void GridPick::Text2_KeyDown(int16_t& keyCode, int16_t& shift) {
     case key::Down:
       keyCode = 0;
       shift = 0;
-      DBGrid1.setFocus();
+      // The list opens first: the focus goes only where the user sees the rows that
+      // the next arrow key moves through. Without a list it stays here.
+      if (!nonZero(props_.DropDown)) ListaApri();
+      if (nonZero(props_.DropDown)) DBGrid1.setFocus();
       return;
     default:
       raiseKey(event::KeyDown, keyCode, shift);

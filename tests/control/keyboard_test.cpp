@@ -79,7 +79,7 @@ TEST(Keys, TextBoxAndListKeyTable) {
       {key::Ctrl, InText, False, true, false, false, T, false},
       {key::Ctrl, InText, True, false, false, true, T, false},
       {key::Up, InText, True, true, false, true, L, false},
-      {key::Down, InText, False, false, false, false, L, false},
+      {key::Down, InText, False, false, false, true, L, false},  // opens first
       {'A', InText, True, false, false, false, T, true},
       {key::Escape, InText, True, true, false, true, T, true},
   };
