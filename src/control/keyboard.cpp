@@ -12,6 +12,7 @@
 namespace gp {
 
 void GridPick::Text2_KeyDown(int16_t& keyCode, int16_t& shift) {
+  st_.mButtonFocusPress = 0;
   switch (keyCode) {
     case key::Enter: {
       keyCode = 0;
@@ -49,6 +50,7 @@ void GridPick::Text2_Click() {
 void GridPick::Text2_DblClick() { raise(event::DblClick); }
 
 void GridPick::DBGrid1_KeyDown(int16_t& keyCode, int16_t& shift) {
+  st_.mButtonFocusPress = 0;
   // Other keys are the grid's own (navigation); they reach the host as nothing.
   if (keyCode != key::Enter && keyCode != key::Ctrl) return;
   chooseRow(keyCode);
@@ -81,7 +83,12 @@ void GridPick::chooseRow(int16_t keyCode) {
 void GridPick::Text2_MouseDown(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseDown, b, s, x, y); }
 void GridPick::Text2_MouseMove(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseMove, b, s, x, y); }
 void GridPick::Text2_MouseUp(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseUp, b, s, x, y); }
-void GridPick::Command1_MouseDown(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseDown, b, s, x, y); }
+void GridPick::Command1_MouseDown(int16_t& b, int16_t& s, float& x, float& y) {
+  // The press that brought the focus in is the first one after it; any later one is a
+  // click of its own.
+  st_.mButtonFocusPress = st_.mButtonFocusPress == 1 ? 2 : 0;
+  raiseMouse(event::MouseDown, b, s, x, y);
+}
 void GridPick::Command1_MouseMove(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseMove, b, s, x, y); }
 void GridPick::Command1_MouseUp(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseUp, b, s, x, y); }
 void GridPick::DBGrid1_MouseDown(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseDown, b, s, x, y); }
