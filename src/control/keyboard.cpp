@@ -33,7 +33,13 @@ void GridPick::Text2_KeyDown(int16_t& keyCode, int16_t& shift) {
       // The list opens first: the focus goes only where the user sees the rows that
       // the next arrow key moves through. Without a list it stays here.
       if (!nonZero(props_.DropDown)) ListaApri();
-      if (nonZero(props_.DropDown)) DBGrid1.setFocus();
+      if (nonZero(props_.DropDown)) {
+        DBGrid1.setFocus();
+        // The row the keys act on is in view, also when the user scrolled it away (a
+        // wheel): the scroll a find or lookup made first, then as little as needed.
+        DBGrid1.shownTopRow();
+        DBGrid1.scrollToCurrent();
+      }
       return;
     default:
       raiseKey(event::KeyDown, keyCode, shift);
