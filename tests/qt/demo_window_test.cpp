@@ -19,6 +19,7 @@
 
 #include "hosts/qt/demo/about_dialog.h"
 #include "hosts/qt/demo/demo_window.h"
+#include "hosts/qt/demo/source_dialog.h"
 #include "hosts/qt/qt_convert.h"
 #include "support/fixtures.h"
 #include "support/jet_files.h"
@@ -104,6 +105,74 @@ class DemoWindowTest : public QObject {
     d.g("Source").letBoundText(u"42");
     QCoreApplication::processEvents();
     QCOMPARE(gp::qt::textBoxOf(d.window->picker(QStringLiteral("Source")))->text(), QStringLiteral("10248"));
+  }
+
+  // Regression: a mistake in the source dialog emptied a working list and left its old
+  // text and bound value over it. The source is tried on a control of its own first.
+  void aSourceThatDoesNotOpenLeavesTheWorkingListAlone() {
+    Demo d(1000);
+    gp::demo::ListSource good;
+    good.databaseName = QString::fromStdString(d.window->sampleDatabasePath().string());
+    good.recordSource = QStringLiteral("SELECT CustomerID, Name FROM Customers ORDER BY Name");
+    good.boundField = QStringLiteral("CustomerID");
+    good.searchField = QStringLiteral("Name");
+    QString error;
+    QVERIFY2(d.window->setListSource(good, &error), qPrintable(error));
+    gp::GridPick& g = d.g("Source");
+    const int rows = g.DBGrid1.rowCount();
+    QVERIFY(rows > 0);
+    g.letBoundText(u"42");
+    const std::u16string text = g.getText();
+    QVERIFY(!text.empty());
+
+    struct Case {
+      const char* what;
+      gp::demo::ListSource source;
+      QString says;
+    };
+    gp::demo::ListSource noTable = good, noFile = good, noField = good, noSource = good;
+    noTable.recordSource = QStringLiteral("SELECT CustomerID, Name FROM NoSuchTable");
+    noFile.databaseName = QString::fromStdString((d.dir.path() / "gone.sqlite").string());
+    noField.searchField = QStringLiteral("Nmae");
+    noSource.recordSource.clear();
+    const Case cases[] = {
+        {"no such table", noTable, QStringLiteral("/M_007")},
+        {"no such file", noFile, QStringLiteral("does not exist")},
+        {"no such field", noField, QStringLiteral("no field named Nmae")},
+        {"no record source", noSource, QStringLiteral("record source")},
+    };
+    for (const Case& c : cases) {
+      error.clear();
+      QVERIFY2(!d.window->setListSource(c.source, &error), c.what);
+      QVERIFY2(error.contains(c.says), qPrintable(QString::fromLatin1(c.what) + QStringLiteral(": ") + error));
+      QCOMPARE(g.DBGrid1.rowCount(), rows);
+      QCOMPARE(g.getBoundText(), std::u16string(u"42"));
+      QCOMPARE(g.getText(), text);
+    }
+
+    // In the dialog: OK over a missing file keeps the dialog open and says why.
+    gp::demo::SourceDialog dialog(noFile, d.window.get());
+    dialog.show();
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    auto* problem = dialog.findChild<QLabel*>(QStringLiteral("problem"));
+    QVERIFY(problem && problem->isVisible());
+    QVERIFY(problem->text().contains(QStringLiteral("does not exist")));
+    gp::demo::SourceDialog fine(good, d.window.get());
+    fine.show();
+    fine.accept();
+    QCOMPARE(fine.result(), int(QDialog::Accepted));
+
+    // A new source that opens replaces the list; the old text and value go with it.
+    gp::demo::ListSource other = good;
+    other.recordSource = QStringLiteral("SELECT ProductID, Name FROM Products ORDER BY Name");
+    other.boundField = QStringLiteral("ProductID");
+    QVERIFY(d.window->setListSource(other, &error));
+    QCOMPARE(g.DBGrid1.rowCount(), 500);
+    QCOMPARE(g.getBoundText(), std::u16string());
+    QCOMPARE(g.getText(), std::u16string());
+    QCOMPARE(d.window->boundLabel(QStringLiteral("Source"))->text(), QStringLiteral("(empty)"));
   }
 
   void droppedDownListRenders() {

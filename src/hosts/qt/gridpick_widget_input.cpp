@@ -1,5 +1,6 @@
 // Qt's input turned into the core's notifications, in the platform's order: key down,
-// key press, the edit, key up to whichever child has the focus at release; mouse events
+// key press, the edit, key up to whichever child has the focus at release (when its
+// press reached the control: not the release of a key that dismissed a message box); mouse events
 // of the children and of the surface; the focus entering and leaving the control.
 // Every handler may destroy the widget (an event handler of the application can), so
 // each checks a guard before touching it again.
@@ -100,11 +101,25 @@ void GridPickWidgetPrivate::focusEntered() {
 
 void GridPickWidgetPrivate::focusLeft() {
   QPointer<GridPickWidget> self(q_ptr);
+  keysDown_.clear();  // what is released elsewhere from now on is not ours
   control_->ExitFocus();
   if (self) syncNow();
 }
 
 // ---------------------------------------------------------------- keys
+
+namespace {
+// A key as its press and release both name it: by the key on the keyboard where the
+// platform says (the character may differ once a modifier is let go first), else by Qt's
+// key code.
+quint64 keyIdentity(const QKeyEvent* e) {
+  return e->nativeScanCode() != 0 ? (quint64(1) << 32) | e->nativeScanCode() : quint64(uint32_t(e->key()));
+}
+}  // namespace
+
+void GridPickWidgetPrivate::keyWentDown(const QKeyEvent* e) { keysDown_.insert(keyIdentity(e)); }
+
+bool GridPickWidgetPrivate::keyCameUp(const QKeyEvent* e) { return keysDown_.remove(keyIdentity(e)); }
 
 void GridPickWidgetPrivate::textKeyDown(gp::TextBox& box, QKeyEvent* e) {
   QPointer<GridPickWidget> self(q_ptr);

@@ -18,6 +18,7 @@
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -218,6 +219,13 @@ class GridPickWidgetPrivate {
   void surfaceMouse(Mouse kind, QMouseEvent* e);
   void buttonClicked();
   void gridKeyDown(QKeyEvent* e);
+  // The keys pressed in the control's children and not yet released: a release whose
+  // press went to another window (a message box the key dismissed) is no key of the
+  // control. keyWentDown records a press; keyCameUp forgets it and says whether it was
+  // there.
+  void keyWentDown(const QKeyEvent* e);
+  bool keyCameUp(const QKeyEvent* e);
+  QSet<quint64> keysDown_;
   bool focusPastControl(bool next);
   void focusEntered();
   void focusLeft();
