@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "data/datacontrol.h"
+#include "platform/memory_store.h"
 #include "data/engines/engine.h"
 #include "data/engines/odbc_watch.h"
 #include "hosts/headless/headless_host.h"
@@ -482,7 +483,7 @@ TEST(OdbcSqlite, NoRecordSourceOrConnectLoadsALibrary) {
   }
   // The same settings restored from a form: its opening runs the same checks.
   for (const Case& c : {cases[0], cases[5], cases[10]}) {
-    headless::MemoryStore store;
+    MemoryStore store;
     store.write(u"Connect", Variant::string(c.connect), Variant::string(u"Access"));
     store.write(u"ListRecordSource", Variant::string(c.source), Variant::string(u""));
     headless::Form form;

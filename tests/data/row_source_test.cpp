@@ -45,7 +45,7 @@ const char* kPeople = R"sql(
 
 TEST(RowSource, GivesTheSnapshotAndFindsOfTheSameRowsFromADatabase) {
   test::TempDatabase db(kPeople);
-  auto fromDb = openSqliteRecordset(db.path16(), u"SELECT * FROM People ORDER BY Name", 1);
+  auto fromDb = openFileRecordset(db.path16(), u"SELECT * FROM People ORDER BY Name", 1);
   auto source = copyOf(*fromDb);
   auto fromHost = openRowSource(*source, 1);
   ASSERT_EQ(fromHost->fieldCount(), fromDb->fieldCount());

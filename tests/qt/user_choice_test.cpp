@@ -14,6 +14,7 @@
 
 #include "control/gridpick_p.h"
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -86,7 +87,7 @@ struct Form {
 
 // Whether a row of the list is inside the list's viewport.
 bool rowInView(GridPickWidget* w, int row) {
-  QTableView* v = w->listView();
+  QTableView* v = gp::qt::listViewOf(w);
   const QRect r = v->visualRect(v->model()->index(row, 0));
   return r.isValid() && v->viewport()->rect().contains(r);
 }
@@ -102,21 +103,21 @@ class UserChoiceTest : public QObject {
   void theFirstClickOnADropButtonLeavesTheListOpen() {
     gp::test::TempDatabase db(kSql);
     Form f(db);
-    f.first->textBox()->setFocus();
+    gp::qt::textBoxOf(f.first)->setFocus();
     QCoreApplication::processEvents();
     QVERIFY(f.first->control().getDropDown() == gp::True);
-    QTest::mouseClick(f.second->dropButton(), Qt::LeftButton);
+    QTest::mouseClick(gp::qt::dropButtonOf(f.second), Qt::LeftButton);
     QCoreApplication::processEvents();
     QVERIFY(f.first->control().getDropDown() == gp::False);
     QVERIFY(f.second->control().getDropDown() == gp::True);
-    QCOMPARE(QApplication::focusWidget(), f.second->textBox());
-    QTest::mouseClick(f.second->dropButton(), Qt::LeftButton);  // now it toggles
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.second));
+    QTest::mouseClick(gp::qt::dropButtonOf(f.second), Qt::LeftButton);  // now it toggles
     QVERIFY(f.second->control().getDropDown() == gp::False);
 
     // From a widget outside any picker too.
     f.before->setFocus();
     QCoreApplication::processEvents();
-    QTest::mouseClick(f.first->dropButton(), Qt::LeftButton);
+    QTest::mouseClick(gp::qt::dropButtonOf(f.first), Qt::LeftButton);
     QVERIFY(f.first->control().getDropDown() == gp::True);
   }
 
@@ -139,7 +140,7 @@ class UserChoiceTest : public QObject {
     QCOMPARE(boxes, 1);
     f.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
-    f.first->textBox()->setFocus();
+    gp::qt::textBoxOf(f.first)->setFocus();
     QCoreApplication::processEvents();
     f.lines.clear();
     QTest::keyPress(f.win(), Qt::Key_A);
@@ -147,7 +148,7 @@ class UserChoiceTest : public QObject {
     QCOMPARE(boxes, 2);
     f.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
-    QCOMPARE(QApplication::focusWidget(), f.first->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.first));
     QTest::keyRelease(f.win(), Qt::Key_Return);  // the release of the box's Enter
     QCoreApplication::processEvents();
     QCOMPARE(boxes, 2);
@@ -163,13 +164,13 @@ class UserChoiceTest : public QObject {
   void aPressInTheListReleasedInTheTextBoxStillArrives() {
     gp::test::TempDatabase db(kSql);
     Form f(db);
-    f.first->textBox()->setFocus();
+    gp::qt::textBoxOf(f.first)->setFocus();
     QCoreApplication::processEvents();
     f.key(Qt::Key_Down);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.first->listView()));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(gp::qt::listViewOf(f.first)));
     f.lines.clear();
     f.key(Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), f.first->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.first));
     QCOMPARE(f.count(QStringLiteral("event KeyUp KeyCode=13")), 1);
     QCOMPARE(f.count(QStringLiteral("event ListValidate")), 0);
   }
@@ -177,7 +178,7 @@ class UserChoiceTest : public QObject {
   void aTypedTextThatMatchesNoRowShowsInThePlaceholderColour() {
     gp::test::TempDatabase db(kSql);
     Form f(db);
-    QLineEdit* box = f.first->textBox();
+    QLineEdit* box = gp::qt::textBoxOf(f.first);
     box->setFocus();
     QCoreApplication::processEvents();
     const QColor normal = box->palette().color(QPalette::Text);
@@ -204,9 +205,9 @@ class UserChoiceTest : public QObject {
   void theRowTheArrowKeysActOnIsScrolledIntoView() {
     gp::test::TempDatabase db(kSql);
     Form f(db);
-    f.first->textBox()->setFocus();
+    gp::qt::textBoxOf(f.first)->setFocus();
     QCoreApplication::processEvents();
-    QTableView* v = f.first->listView();
+    QTableView* v = gp::qt::listViewOf(f.first);
     QCOMPARE(f.first->control().DBGrid1.currentRow(), 0);
     QVERIFY(rowInView(f.first, 0));
     const QPoint at = v->viewport()->rect().center();
