@@ -163,6 +163,7 @@ void GridPickWidgetPrivate::siteMessageBox(const std::u16string& text) {
   }
   QMessageBox box(QMessageBox::NoIcon, QString(), t, QMessageBox::Ok, q_ptr->window());
   box.setTextFormat(Qt::PlainText);
+  keysDown_.clear();  // a key held now comes up in the box
   box.exec();
 }
 
