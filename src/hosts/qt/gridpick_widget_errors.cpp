@@ -91,6 +91,7 @@ void GridPickWidgetPrivate::reportError(int number, const QString& text, const Q
   }
   QMessageBox box(QMessageBox::Warning, QString(), boxText, QMessageBox::Ok, q_ptr->window());
   box.setTextFormat(Qt::PlainText);
+  keysDown_.clear();  // a key held now comes up in the box
   box.exec();
 }
 
@@ -111,6 +112,7 @@ void GridPickWidgetPrivate::siteMessageBox(const std::u16string& text) {
   }
   QMessageBox box(QMessageBox::NoIcon, QString(), t, QMessageBox::Ok, q_ptr->window());
   box.setTextFormat(Qt::PlainText);
+  keysDown_.clear();  // a key held now comes up in the box
   box.exec();
 }
 

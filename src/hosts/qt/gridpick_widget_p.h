@@ -222,7 +222,7 @@ class GridPickWidgetPrivate {
   // The keys pressed in the control's children and not yet released: a release whose
   // press went to another window (a message box the key dismissed) is no key of the
   // control. keyWentDown records a press; keyCameUp forgets it and says whether it was
-  // there.
+  // there; the control's message box and leaving the control forget them all.
   void keyWentDown(const QKeyEvent* e);
   bool keyCameUp(const QKeyEvent* e);
   QSet<quint64> keysDown_;
