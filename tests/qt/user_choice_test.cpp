@@ -159,12 +159,12 @@ class UserChoiceTest : public QObject {
     QCOMPARE(f.count(QStringLiteral("event KeyUp KeyCode=66")), 1);
 
     // A box raised while a key is down: that key comes up in the box, not in the picker.
-    QObject::connect(f.second, &GridPickWidget::controlEvent, [&](gp::qt::EventArgs* a) {
-      if (a->dispid == gp::event::KeyDown) f.second->control().letListRecordSource(u"SELECT id FROM nowhere");
+    QObject::connect(f.second, &GridPickWidget::controlEvent, [&](gp::qt::EventArgs a) {
+      if (a.dispid() == gp::event::KeyDown) f.second->control().letListRecordSource(u"SELECT id FROM nowhere");
     });
     f.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
-    f.second->textBox()->setFocus();
+    gp::qt::textBoxOf(f.second)->setFocus();
     QCoreApplication::processEvents();
     f.lines.clear();
     QTest::keyPress(f.win(), Qt::Key_X);
