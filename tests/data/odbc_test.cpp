@@ -650,6 +650,8 @@ TEST(OdbcPostgres, TheDriversLogsStayOffUnlessTheStringTurnsThemOn) {
     }
     while (!childPid.empty() && (childPid.back() == '\n' || childPid.back() == ' ')) childPid.pop_back();
     std::string held;
+    EXPECT_FALSE(childPid.empty());
+    if (childPid.empty()) return held;
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
       const std::string n = e.path().filename().string();
       // psqlodbc_<program>_<user><pid>.log, mylog_... likewise
