@@ -487,6 +487,9 @@ TEST(OdbcSqlite, NoRecordSourceOrConnectLoadsALibrary) {
     store.write(u"ListRecordSource", Variant::string(c.source), Variant::string(u""));
     headless::Form form;
     form.load(Build::V196, store);
+    std::string trace;
+    for (const std::string& line : form.traceLines()) trace += line + "\n";
+    EXPECT_NE(trace.find("is refused"), std::string::npos) << trace;  // the restore opened the list, and refused it
     EXPECT_FALSE(marker.left()) << utf8(c.connect) << " " << utf8(c.source);
   }
   // The library does leave its marker when something does load it.
