@@ -232,14 +232,15 @@ std::u16string refusal(const std::string& sql, const LexRules& rules, bool postg
       if (k + 1 < t.size()) return u"it holds more than one statement.";
       continue;
     }
+    // A call: a word or quoted name ("name", `name`, [name]) before "(".
+    const bool call = k + 1 < t.size() && t[k + 1].kind == Token::Kind::Punct && t[k + 1].text == "(";
     if (t[k].kind == Token::Kind::Word) {
       const std::string w = upper(t[k].text);
       for (const char* kw : kWriting)
-        if (w == kw) return u"it would change the database (" + u16(w) + u").";
+        // replace(text, from, to) is a function; the statement names its table first.
+        if (w == kw && !(call && w == "REPLACE")) return u"it would change the database (" + u16(w) + u").";
     }
-    // A call: a word or quoted name ("name", `name`, [name]) before "(".
     if (t[k].kind == Token::Kind::Word || t[k].kind == Token::Kind::Name) {
-      const bool call = k + 1 < t.size() && t[k + 1].kind == Token::Kind::Punct && t[k + 1].text == "(";
       if (call && refusedFunction(t[k].text, postgres))
         return u"it calls " + u16(t[k].text) + u", which this control never runs.";
     }
