@@ -18,12 +18,14 @@
 #include <fstream>
 #include <thread>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/datacontrol.h"
 #include "data/engines/engine.h"
+#include "data/engines/odbc_statement.h"
 #include "data/engines/odbc_watch.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/locale.h"
@@ -314,6 +316,72 @@ void writeOnServer(const test::PgServer& pg, const char* sql) {
   }
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+// Runs `sql` on a writable connection of its own; the driver's diagnostic when it fails.
+std::optional<std::string> failureOnServer(const test::PgServer& pg, const std::u16string& sql) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string cs = utf8(pg.connect()).substr(5);
+  std::optional<std::string> failure = "no connection";
+  if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, nullptr, 0,
+                                     nullptr, SQL_DRIVER_NOPROMPT))) {
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    std::string text = utf8(sql);
+    SQLRETURN rc = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    failure.reset();
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+      SQLCHAR state[6] = {}, msg[1024] = {};
+      SQLINTEGER native = 0;
+      SQLSMALLINT len = 0;
+      SQLGetDiagRec(SQL_HANDLE_STMT, st, 1, state, &native, msg, sizeof msg, &len);
+      failure = std::string(reinterpret_cast<char*>(msg));
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+  }
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return failure;
+}
+
+// The server's own reading of a record source, independent of the engine's lexing: on a
+// writable connection, a source of several statements or of anything but a query is
+// refused by the server, and nothing of it runs.
+TEST(OdbcPostgres, TheServerReadsTheSourceAsOneQueryBeforeAnythingRuns) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  struct Case {
+    const char16_t* source;
+    const char* refusal;  // in the server's message; nullptr: accepted
+  };
+  const Case cases[] = {
+      {u"SELECT 1; DELETE FROM customers", "multi-query"},
+      {u"SELECT ARRAY[']'] ; ROLLBACK; BEGIN READ WRITE; DELETE FROM customers; COMMIT; SELECT ARRAY['[']",
+       "multi-query"},
+      {u"DELETE FROM customers", "as cursor"},
+      // Planned and never run; the keyword check and the read-only transaction refuse it.
+      {u"WITH d AS (DELETE FROM customers RETURNING *) SELECT * FROM d", nullptr},
+      {u"SELECT $gp_source_0$ ; $gp_source_0$ AS a; DELETE FROM customers", "multi-query"},
+      {u"SELECT note_read() AS n", nullptr},  // planned, never run: nothing is written
+      {u"SELECT * FROM customers -- ;", nullptr},
+      {u"SELECT $gp_source_0$ ; $gp_check_0$ $gp_source_0$ AS a;", nullptr},
+      {u"VALUES (1), (2)", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> failure = failureOnServer(pg, postgresCursorCheck(c.source));
+    if (c.refusal) {
+      ASSERT_TRUE(failure) << utf8(c.source);
+      EXPECT_NE(failure->find(c.refusal), std::string::npos) << utf8(c.source) << ": " << *failure;
+    } else {
+      EXPECT_FALSE(failure) << utf8(c.source) << ": " << *failure;
+    }
+    EXPECT_EQ(rowsOf(pg.connect(), u"customers"), "8") << utf8(c.source);
+    EXPECT_EQ(rowsOf(pg.connect(), u"reads"), "0") << utf8(c.source);
+  }
 }
 
 TEST(OdbcPostgres, ARefreshReadsTheServersCurrentRows) {

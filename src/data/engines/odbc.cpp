@@ -770,23 +770,12 @@ struct CancelTarget {
   CancelTarget& operator=(const CancelTarget&) = delete;
 };
 
-// A dollar-quote tag ("$name$") that `text` does not hold.
-std::u16string dollarTag(std::u16string_view text, std::u16string_view stem) {
-  for (unsigned n = 0;; ++n) {
-    std::u16string tag = u"$" + std::u16string(stem) + u16(std::to_string(n)) + u"$";
-    if (text.find(tag) == std::u16string_view::npos) return tag;
-  }
-}
-
 // PostgreSQL's own reading of the statement, before it runs: the server parses and
 // plans it as a cursor, which it refuses for more than one statement or for anything
 // but a query, and nothing of it runs. A check that does not depend on our lexing nor
 // on the driver's (which splits a text at each ';' it sees and runs the parts).
 void checkOnPostgres(Connection& conn, const std::u16string& source, WatchedReader& watch) {
-  const std::u16string inner = dollarTag(source, u"gp_source_");
-  const std::u16string outer = dollarTag(source + inner, u"gp_check_");
-  const std::u16string sql = u"DO " + outer + u" DECLARE c refcursor; BEGIN OPEN c FOR EXECUTE " + inner + source +
-                             u"\n" + inner + u"; CLOSE c; END " + outer;
+  const std::u16string sql = postgresCursorCheck(source);
   Handle st(SQL_HANDLE_STMT);
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc(), &st.h)))
     conn.callFailed(SQL_HANDLE_DBC, conn.dbc(), u"checking the record source");

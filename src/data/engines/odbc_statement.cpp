@@ -298,6 +298,20 @@ void checkStatement(const std::u16string& source, SqlDialect dialect) {
   }
 }
 
+std::u16string postgresCursorCheck(std::u16string_view source) {
+  auto tag = [](std::u16string_view text, std::u16string_view stem) {
+    for (unsigned n = 0;; ++n) {
+      std::u16string t = u"$" + std::u16string(stem) + u16(std::to_string(n)) + u"$";
+      if (text.find(t) == std::u16string_view::npos) return t;
+    }
+  };
+  const std::u16string inner = tag(source, u"gp_source_");
+  const std::u16string outer = tag(std::u16string(source) + inner, u"gp_check_");
+  // The line end keeps a closing "--" comment from reaching the closing quote.
+  return u"DO " + outer + u" DECLARE c refcursor; BEGIN OPEN c FOR EXECUTE " + inner + std::u16string(source) +
+         u"\n" + inner + u"; CLOSE c; END " + outer;
+}
+
 void checkStatementBeforeConnecting(const std::u16string& source) {
   const std::string sql = utf8(source);
   if (!startsAsQuery(sql.c_str()))
