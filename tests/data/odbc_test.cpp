@@ -648,21 +648,21 @@ TEST(OdbcPostgres, AServerThatStopsAnsweringMidReadEndsAtTheTimeLimit) {
   GP_PG_SERVER_OR_SKIP(pg);
   using namespace std::chrono_literals;
   const std::u16string source = u"SELECT i, repeat('x', 50) AS t FROM generate_series(1, 10000000) i";
+  const std::u16string app = u"gridpick_stopped_" + u16(std::to_string(getpid()));
   OpenLimits limits = within(2s);
   limits.progressInterval = 20ms;
   pid_t stopped = 0;
   limits.onProgress = [&](const OpenProgress& p) {
     if (stopped || p.bytesHeld == 0) return true;  // once rows arrive
-    // The reading backend: in a transaction, between or in the fetches of its cursor.
-    auto rs = open(pg.connect(), u"SELECT pid FROM pg_stat_activity WHERE query LIKE '%SQL_CUR%' "
-                                 u"AND pid <> pg_backend_pid() AND datname = current_database()");
+    // The reading backend, by the application name its connection gave.
+    auto rs = open(pg.connect(), u"SELECT pid FROM pg_stat_activity WHERE application_name = '" + app + u"'");
     if (rs->recordCount() == 1) {
       stopped = pid_t(std::stol(utf8(rs->valueAt(0, 0).toString(Locale::enUS()))));
       kill(stopped, SIGSTOP);
     }
     return true;
   };
-  Bounded b = openBounded(pg.connect(), source, limits);
+  Bounded b = openBounded(pg.connect("pqopt={application_name=" + utf8(app) + "}"), source, limits);
   if (stopped) kill(stopped, SIGCONT);
   ASSERT_NE(stopped, 0) << "the backend was not found";
   EXPECT_EQ(b.failure.number, err::OpeningStopped) << utf8(b.failure.text);
