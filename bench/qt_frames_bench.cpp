@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "platform/strings.h"
 #endif
 
@@ -95,9 +96,9 @@ struct QtList {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) throw std::runtime_error("the window was not shown");
     window.activateWindow();
-    pick->textBox()->setFocus();
+    gp::qt::textBoxOf(pick)->setFocus();
     settle();
-    pick->listView()->viewport()->installEventFilter(&counter);
+    gp::qt::listViewOf(pick)->viewport()->installEventFilter(&counter);
   }
 
   void settle() {
@@ -124,19 +125,19 @@ void frames(benchmark::State& state, int32_t rows) {
     auto t0 = Clock::now();
     QtList q(file);
     GridPick& g = q.pick->control();
-    QLineEdit* box = q.pick->textBox();
+    QLineEdit* box = gp::qt::textBoxOf(q.pick);
 
     // Dropping down: the button, a few times (the first counts on its own).
     for (int i = 0; i < 5; ++i) {
       if (q.open()) {
-        QTest::mouseClick(q.pick->dropButton(), Qt::LeftButton);
+        QTest::mouseClick(gp::qt::dropButtonOf(q.pick), Qt::LeftButton);
         q.settle();
       }
       const int before = q.counter.paints;
       QElapsedTimer t;
       t.start();
       const double c0 = cpuMs();
-      QTest::mouseClick(q.pick->dropButton(), Qt::LeftButton);
+      QTest::mouseClick(gp::qt::dropButtonOf(q.pick), Qt::LeftButton);
       if (!q.waitPaint(before)) ++row.unpainted;
       drops.push_back(t.nsecsElapsed() / 1e6);
       dropsCpu.push_back(cpuMs() - c0);
@@ -175,7 +176,7 @@ void frames(benchmark::State& state, int32_t rows) {
     QTest::keyClick(box, Qt::Key_Down);
     q.settle();
     QWidget* list = QApplication::focusWidget();
-    if (!list) list = q.pick->listView();
+    if (!list) list = gp::qt::listViewOf(q.pick);
     const auto start = Clock::now();
     for (int i = 0; i < 30; ++i) {
       const auto due = start + std::chrono::microseconds(i * 1'000'000 / 30);
@@ -200,7 +201,7 @@ void frames(benchmark::State& state, int32_t rows) {
     for (int i = 0; i < 100; ++i) {
       QElapsedTimer t;
       t.start();
-      q.pick->listView()->viewport()->repaint();
+      gp::qt::listViewOf(q.pick)->viewport()->repaint();
       paints.push_back(t.nsecsElapsed() / 1e6);
     }
     state.SetIterationTime(seconds(t0, Clock::now()));

@@ -2,7 +2,8 @@
 # Fails when a file includes a header of a layer above its own, a sibling layer's header,
 # or another folder's private header (*_p.h). Layers, bottom up:
 #   platform  data  grid|formfile  control  hosts/headless|hosts/qt  apps
-# Tests and benchmarks may include anything.
+# where apps are apps/ and the Qt demo (hosts/qt/demo), programs over both hosts. Tests
+# and benchmarks may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +23,7 @@ rank() {
 layer_of() {
   local p="${1#src/}"
   case "$p" in
-    apps/*) echo apps ;;
+    apps/* | hosts/qt/demo/*) echo apps ;;
     hosts/headless/*) echo hosts/headless ;;
     hosts/qt/*) echo hosts/qt ;;
     */*) echo "${p%%/*}" ;;

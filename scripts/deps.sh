@@ -21,6 +21,7 @@ packages=(
   odbc-postgresql libsqliteodbc      # the ODBC drivers the tests use (PostgreSQL Unicode, SQLite3)
   postgresql                         # the private PostgreSQL server that the test command and the ODBC benchmark start
   libpq-dev                          # the ODBC benchmark's plain libpq read, the peer it is measured against
+  odbc-mdbtools                       # MDBTools' ODBC driver: the ODBC tests' driver without row arrays
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -35,15 +36,22 @@ fi
 
 # The ODBC drivers the tests name; their packages register them, this only repairs a
 # registration that is missing.
+# A template that is not a file is the section itself.
 register_driver() {
   local name=$1 template=$2
   odbcinst -q -d -n "$name" >/dev/null 2>&1 && return 0
-  [ -r "$template" ] || { echo "No ODBC driver '$name' and no template to register it from" >&2; return 1; }
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   local section
-  section=$(awk -v want="[$name]" '$0 == want {on = 1; print; next} /^\[/ {on = 0} on' "$template")
+  if [[ "$template" == "["* ]]; then
+    section=$template
+  else
+    [ -r "$template" ] || { echo "No ODBC driver '$name' and no template to register it from" >&2; return 1; }
+    section=$(awk -v want="[$name]" '$0 == want {on = 1; print; next} /^\[/ {on = 0} on' "$template")
+  fi
   [ -n "$section" ] || { echo "The template '$template' has no driver '$name'" >&2; return 1; }
   printf '%s\n' "$section" | $SUDO odbcinst -i -d -r >/dev/null
 }
 register_driver "PostgreSQL Unicode" /usr/share/psqlodbc/odbcinst.ini.template
 register_driver "SQLite3" /usr/share/sqliteodbc/unixodbc.ini
+# The MDBTools package registers its driver when it is installed; the same section here.
+register_driver "MDBTools" $'[MDBTools]\nDescription = MDBTools Driver\nDriver = libmdbodbc.so\nSetup = libmdbodbc.so\nFileUsage = 1'

@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-targets=(criteria formfile script values calls boundvalue)
+targets=(criteria formfile script values calls boundvalue jetfile jet_sql)
 brief=0
 seconds=60
 chosen=()

@@ -80,7 +80,7 @@ std::vector<std::string> drawControl(headless::Instance& inst) {
   GridPick& g = inst.control();
   std::vector<std::string> lines;
   lines.push_back(" |" + cell(g.Text2.text(), characters(g.Text2.placement.width), 0) + "|" +
-                  (g.Command1.placement.visible ? "v|" : ""));
+                  (g.Command1.placement.visible ? "v|" : "") + (g.textMatchesNoRow() ? " no row matches" : ""));
   if (!g.getDropDown()) return lines;
 
   ListGrid& grid = g.DBGrid1;

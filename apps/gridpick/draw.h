@@ -1,5 +1,5 @@
 // The control drawn as text, for the `draw` command: the text box with its drop button on
-// one line and, while the list is open, the list's visible rows as a table under its
+// one line (followed by "no row matches" while the typed text matches no row) and, while the list is open, the list's visible rows as a table under its
 // headings, the current row marked with ">". Widths come from the children's and the
 // columns' widths in twips, one character for every 120 twips (about one average
 // character of the default font), so a wider column is a wider column of text. The

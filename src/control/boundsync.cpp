@@ -1,8 +1,9 @@
 // Keeping the bound value (the text of Text1, offered to the host's binding as
 // BoundText) and the shown text (Text2) in step with the list, both ways: the Reposition
 // handler copies a row the list moved to into both texts; the Text1 change handler looks
-// a bound value set from outside up in the bound field and shows its row. Also the
-// BoundText, OnListOnly and FastMode properties.
+// a bound value set from outside up in the bound field and shows its row; after a
+// restore the list is moved onto the bound value's row without touching the texts.
+// Also the BoundText, OnListOnly and FastMode properties.
 //
 // The one-shot flags of State keep the two handlers and the text boxes' own change
 // notifications from feeding back: every write into a text box or move of the list made
@@ -87,6 +88,23 @@ void GridPick::Text1_Change() {
     raise(event::Change);
     site_.propertyChanged(u"BoundText");
   }
+}
+
+void GridPick::standOnBoundRow() {
+  // Only the list moves: the texts are the restored ones, also when no row holds the
+  // value (the list then stays where it is). A list that cannot find (none, empty, a
+  // table-type one) stays too; the lookups that the user's actions start report that.
+  const std::shared_ptr<Recordset> held = Data1.recordset();
+  if (!held || isTrue(st_.mListUnavailable)) return;
+  try {
+    if (held->recordCount() < 1 || held->recordsetType() == 0) return;
+    auto criterion = searchValue(Text1.text(), st_.mBoundFieldType, FindShape::Op::Equal);
+    if (!criterion) return;
+    st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
+    findFirstBy(*held, st_.mBoundFieldName, FindShape::Op::Equal, *criterion);
+  } catch (const Error&) {
+  }
+  st_.mIgnoreReposition = False;
 }
 
 std::u16string GridPick::getBoundText() const { return Text1.text(); }

@@ -75,6 +75,11 @@ class GridPick {
   // Layouts run so far: a host that places the children itself places them again when
   // this changes.
   uint64_t layoutCount() const;
+  // Whether the typed text matches no row of the list: the last search of this text
+  // found no row that holds it (none that begins with it, for a text field), or the
+  // text is no value of the search field's type; and neither the text nor the list has
+  // changed since. An empty text matches. Nothing the control does depends on it.
+  bool textMatchesNoRow() const;
   // The resolved fields and the one-shot flags, for diagnostic dumps.
   struct Diagnostics {
     std::u16string boundFieldName, searchFieldName;
@@ -275,6 +280,8 @@ class GridPick {
   void chooseRow(int16_t keyCode);
   // Caret after the last character of Text2 when it is not empty.
   void caretToEnd();
+  // The search field's text of the current row; none without a current row or field.
+  std::optional<std::u16string> currentSearchText();
   // The text of a field of the current row through UnNull.
   std::u16string currentFieldText(const std::u16string& fieldName);
   // A criterion's value before it is written: the text literal's text, the date
@@ -286,6 +293,11 @@ class GridPick {
   };
   std::optional<SearchValue> searchValue(const std::u16string& text, int16_t fieldType, FindShape::Op op);
   static std::u16string criterionText(const std::u16string& fieldName, FindShape::Op op, const SearchValue& v);
+  // Whether the row a successful find of `typed` stands on holds what was typed.
+  bool foundRowHolds(const std::u16string& typed, FindShape::Op op, const SearchValue& v);
+  // After a restore: the list onto the first row holding the bound value, the texts
+  // untouched; silent (the list stays where it is) when it cannot.
+  void standOnBoundRow();
   // FindFirst of the criterion `fieldName op v`.
   void findFirstBy(Recordset& rs, const std::u16string& fieldName, FindShape::Op op, const SearchValue& v);
 

@@ -2,6 +2,7 @@
 // the access tests and the command-line tool's diagnostics use. Hosts never include this.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "control/gridpick.h"
@@ -43,6 +44,21 @@ struct State {
   // consumed by the Text2 key-up handler; cleared by the end of Reposition, the Text1
   // change handler after its copy, the end of the restore step.
   int16_t mIgnoreKeyUp = 0;
+  // The search has shown once that the list has no recordset (error 91); later key
+  // releases say nothing. Set by the Text2 key-up handler; cleared by each opening of the
+  // list (ImpostaDataControl, ListRefresh, the ListRecordset setter).
+  int16_t mNoListReported = 0;
+  // One-shot, not a flag: 1 when the focus entered with a press on the drop button and
+  // opened the list (set by EnterFocus), 2 once that press has reached the button
+  // (Command1_MouseDown); the click that follows leaves the list open and sets it to 0
+  // (Command1_Click). Any later press of the button, a key down in the text box or the
+  // list, and ExitFocus set it to 0.
+  int16_t mButtonFocusPress = 0;
+  // The last search: whether it found no row (mUnmatched), the text it searched for and
+  // the list it searched. Set by the Text2 key-up handler; read by textMatchesNoRow.
+  int16_t mUnmatched = 0;
+  std::u16string mSearchedText;
+  std::weak_ptr<Recordset> mSearchedList;
   // Not one-shot: the FastMode setter is re-synchronising; the Text1 change handler then
   // raises no Change and sends no BoundText notice. Build 1.96 only.
   int16_t mQuietSync = 0;

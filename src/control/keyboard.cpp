@@ -1,7 +1,9 @@
 // Keys and clicks that reach the children: Enter, Ctrl, Up and Down in the text box act
-// on the list, Enter and Ctrl in the list choose its current row, a release in the list
-// queues an Enter that chooses the clicked row, and every other key and mouse event
-// goes to the host as the control's own, by reference and untranslated.
+// on the list (Up and Down open a closed list before they move the focus into it, so
+// what the next arrow key changes is in view), Enter and Ctrl in the list choose its
+// current row, a release in the list queues an Enter that chooses the clicked row, and
+// every other key and mouse event goes to the host as the control's own, by reference
+// and untranslated.
 // Assumes the grid makes a clicked row current by itself and that the queued keystroke
 // reaches whichever child has the focus once the handler has returned. The key release
 // (the incremental search) is search.cpp's; opening and closing are openclose.cpp's.
@@ -10,6 +12,7 @@
 namespace gp {
 
 void GridPick::Text2_KeyDown(int16_t& keyCode, int16_t& shift) {
+  st_.mButtonFocusPress = 0;
   switch (keyCode) {
     case key::Enter: {
       keyCode = 0;
@@ -27,7 +30,16 @@ void GridPick::Text2_KeyDown(int16_t& keyCode, int16_t& shift) {
     case key::Down:
       keyCode = 0;
       shift = 0;
-      DBGrid1.setFocus();
+      // The list opens first: the focus goes only where the user sees the rows that
+      // the next arrow key moves through. Without a list it stays here.
+      if (!nonZero(props_.DropDown)) ListaApri();
+      if (nonZero(props_.DropDown)) {
+        DBGrid1.setFocus();
+        // The row the keys act on is in view, also when the user scrolled it away (a
+        // wheel): the scroll a find or lookup made first, then as little as needed.
+        DBGrid1.shownTopRow();
+        DBGrid1.scrollToCurrent();
+      }
       return;
     default:
       raiseKey(event::KeyDown, keyCode, shift);
@@ -44,6 +56,7 @@ void GridPick::Text2_Click() {
 void GridPick::Text2_DblClick() { raise(event::DblClick); }
 
 void GridPick::DBGrid1_KeyDown(int16_t& keyCode, int16_t& shift) {
+  st_.mButtonFocusPress = 0;
   // Other keys are the grid's own (navigation); they reach the host as nothing.
   if (keyCode != key::Enter && keyCode != key::Ctrl) return;
   chooseRow(keyCode);
@@ -76,7 +89,12 @@ void GridPick::chooseRow(int16_t keyCode) {
 void GridPick::Text2_MouseDown(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseDown, b, s, x, y); }
 void GridPick::Text2_MouseMove(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseMove, b, s, x, y); }
 void GridPick::Text2_MouseUp(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseUp, b, s, x, y); }
-void GridPick::Command1_MouseDown(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseDown, b, s, x, y); }
+void GridPick::Command1_MouseDown(int16_t& b, int16_t& s, float& x, float& y) {
+  // The press that brought the focus in is the first one after it; any later one is a
+  // click of its own.
+  st_.mButtonFocusPress = st_.mButtonFocusPress == 1 ? 2 : 0;
+  raiseMouse(event::MouseDown, b, s, x, y);
+}
 void GridPick::Command1_MouseMove(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseMove, b, s, x, y); }
 void GridPick::Command1_MouseUp(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseUp, b, s, x, y); }
 void GridPick::DBGrid1_MouseDown(int16_t& b, int16_t& s, float& x, float& y) { raiseMouse(event::MouseDown, b, s, x, y); }

@@ -77,8 +77,14 @@ void GridPick::ListaChiudi() {
 }
 
 void GridPick::Command1_Click() {
-  if (nonZero(props_.DropDown)) ListaChiudi();
-  else ListaApri();
+  // The click whose press brought the focus in has seen the list open with the focus:
+  // toggling would close it again at once.
+  const bool focusingClick = nonZero(st_.mButtonFocusPress);
+  st_.mButtonFocusPress = 0;
+  if (!focusingClick) {
+    if (nonZero(props_.DropDown)) ListaChiudi();
+    else ListaApri();
+  }
   Text2.setFocus();
   caretToEnd();
 }
@@ -125,12 +131,16 @@ void GridPick::EnterFocus() {
     Text2_KeyUp(k, s);
   }
   if (isTrue(props_.DropDownAuto) && !nonZero(props_.DropDown)) {
+    // Only a press on the drop button puts the focus there from outside.
+    const bool byButton = site_.focus() == ChildId::Command1;
     ListaApri();
+    if (byButton && nonZero(props_.DropDown)) st_.mButtonFocusPress = 1;
     Text2.setFocus();
   }
 }
 
 void GridPick::ExitFocus() {
+  st_.mButtonFocusPress = 0;
   const bool takeRow = build_ == Build::V180 ? isTrue(props_.OnListOnly) : !nonZero(st_.mTextIsBound);
   if (takeRow) Data1_Reposition();
   if (isTrue(props_.DropDownAuto)) ListaChiudi();

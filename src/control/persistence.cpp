@@ -176,6 +176,9 @@ void GridPick::ReadProperties(PropertyStore& store) {
     props_.SearchDisable = flag(rd(u"SearchDisable", kFalse));
     reading = nullptr;
     ImpostaDataControl();
+    // The refresh left the list on its first row; the bound value's row is the one the
+    // user sees chosen, and the one leaving the control keeps.
+    standOnBoundRow();
   } catch (const Error& e) {
     if (e.number() == err::FileNotFound || e.number() == err::ObjectRequired) st_.mListUnavailable = True;
     report(ReportSite::ReadProperties, reading ? namingSetting(e, reading, store.origin()) : e);

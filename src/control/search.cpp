@@ -1,17 +1,21 @@
 // The incremental search: the criterion rule shared with the bound-value lookup, the
 // choice of operator for a typed text, the key-release handler of Text2 that moves the
-// list to the first row matching the typed text, the change handler of Text2, and the
-// SearchDisable property.
+// list to the first row matching the typed text, the change handler of Text2, the
+// SearchDisable property, and the query whether the typed text matches no row.
 //
 // A search only positions the list: the Reposition it causes is marked with
 // mIgnoreReposition so that no row value reaches the text boxes. Each key release makes
 // one find (plus one move to the last row when nothing matches); the recordset's own
 // indexes make the find fast, so nothing is cached here. The criterion goes to the
 // recordset as its shape (field, operator, value), which it answers as it would the
-// criterion's text, or else as text to its own criterion parser; never to SQL.
+// criterion's text, or else as text to its own criterion parser; never to SQL. A find
+// that lands on another row with the very text of the current one moves the list back:
+// the user would see no move, but leaving the control would choose that other row.
+#include <cmath>
 #include <string>
 
 #include "control/gridpick_p.h"
+#include "data/criteria.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -125,24 +129,80 @@ void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
       // Held for the whole search: host handlers run inside the find (ListValidate).
       const std::shared_ptr<Recordset> held = Data1.recordset();
       Recordset& rs = held ? *held : Data1.requireRecordset();
+      st_.mUnmatched = False;
+      bool unmatched = !typed.empty();  // until a row matches
       if (rs.recordCount() >= 1) {
         st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
         auto value = searchValue(typed, st_.mSearchFieldType, op);
         if (value) {
+          const int32_t from = rs.absolutePosition();
+          const std::optional<std::u16string> fromText = currentSearchText();
           st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
           findFirstBy(rs, st_.mSearchFieldName, op, *value);
           if (isTrue(rs.noMatch())) {
             st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
             rs.moveLast(0);
+          } else {
+            unmatched = !foundRowHolds(typed, op, *value);
+          }
+          // Another row with the very text of the row the list stood on looks the same
+          // to the user, but leaving the control would choose it: the list stays.
+          if (fromText && rs.absolutePosition() != from && currentSearchText() == fromText) {
+            st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
+            rs.moveTo(from, action::Bookmark);
           }
         }
       }
+      st_.mUnmatched = flag(unmatched);
+      st_.mSearchedText = typed;
+      st_.mSearchedList = held;
     } catch (const Error& e) {
-      report(ReportSite::Text2KeyUp, e);
+      // Without a recordset every key would say so again: once for each opening.
+      const bool noList = e.number() == err::ObjectRequired && !Data1.recordset();
+      if (!noList || !isTrue(st_.mNoListReported)) report(ReportSite::Text2KeyUp, e);
+      if (noList) st_.mNoListReported = True;
     }
   }
   st_.mIgnoreReposition = False;
   raiseKey(event::KeyUp, keyCode, shift);
+}
+
+std::optional<std::u16string> GridPick::currentSearchText() {
+  const std::shared_ptr<Recordset> rs = Data1.recordset();
+  if (!rs || rs->absolutePosition() < 0) return std::nullopt;
+  try {
+    return currentFieldText(st_.mSearchFieldName);
+  } catch (const Error&) {
+    return std::nullopt;  // no such field: nothing to compare
+  }
+}
+
+bool GridPick::foundRowHolds(const std::u16string& typed, FindShape::Op op, const SearchValue& v) {
+  // A Like pattern is a match by itself; " >= " finds the first row from the value on,
+  // which holds the typed text only when it begins with it (as the find compares) or,
+  // for a number or a date, is that very number or day.
+  if (op == FindShape::Op::Like) return true;
+  try {
+    Variant found = Data1.requireRecordset().fields().item(st_.mSearchFieldName)->value();
+    if (found.isNull()) return v.kind == FindShape::Kind::Text && v.text.empty();
+    switch (v.kind) {
+      case FindShape::Kind::Text: return startsWithFolded(UnNull(found).toString(locale()), foldText(v.text));
+      case FindShape::Kind::Number: return found.toR8(locale()) == v.number;
+      case FindShape::Kind::Date: {
+        // The day is the whole part, before 1900 too (its fraction is the time of day).
+        const Variant t(typed);
+        return std::trunc(found.toDate(locale())) == std::trunc(t.toDate(locale()));
+      }
+    }
+  } catch (const Error&) {
+  }
+  return false;
+}
+
+bool GridPick::textMatchesNoRow() const {
+  if (!isTrue(st_.mUnmatched)) return false;
+  const std::shared_ptr<Recordset> list = Data1.recordset();
+  return list && list == st_.mSearchedList.lock() && Text2.text() == st_.mSearchedText;
 }
 
 void GridPick::Text2_Change() {

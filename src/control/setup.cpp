@@ -44,6 +44,7 @@ void prepareFindIndexes(Recordset& rs, int search, int bound, bool searching) no
 }  // namespace
 
 void GridPick::ImpostaDataControl() {
+  st_.mNoListReported = False;  // a new opening: its missing list is told again
   try {
     Data1.refresh();  // the first row's Reposition still uses the previous names
 
@@ -136,12 +137,14 @@ void GridPick::setListRecordset(const Variant& v) {
     if (!rs) throw Error(err::TypeMismatch);
   }
   Data1.setRecordset(std::move(rs));
+  st_.mNoListReported = False;
   site_.propertyChanged(u"ListRecordset");
 }
 
 void GridPick::ListRefresh() {
   Variant current(Text1.text());
   const std::u16string saved = UnNull(current).toString(locale());
+  st_.mNoListReported = False;
   Data1.refresh();  // its Reposition may write the first row into both texts
   // The fields are not resolved again: the indexes follow the names already resolved.
   if (auto list = Data1.recordset())

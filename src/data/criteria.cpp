@@ -1,10 +1,9 @@
-// Find criteria: tokenizer, parser, binding of literals to field types, the evaluator,
-// Like patterns and the folded text comparisons. See criteria.h for the language.
+// Find criteria: tokenizer, parser, binding of literals to field types and the
+// evaluator. See criteria.h for the language; the folded comparisons are folding.cpp's,
+// the Like matcher like.cpp's.
 // A criterion is parsed and bound once per find; evaluating it per row allocates
 // nothing.
 #include "data/criteria.h"
-
-#include <unicode/uchar.h>
 
 #include <charconv>
 #include <cmath>
@@ -14,202 +13,6 @@
 #include "platform/strings.h"
 
 namespace gp {
-
-// ===== Folding and comparisons =====
-
-namespace {
-
-// Next code point of [p, e); a lone surrogate stands for itself.
-inline char32_t nextCodePoint(const char16_t*& p, const char16_t* e) {
-  char32_t c = *p++;
-  if (c >= 0xD800 && c <= 0xDBFF && p < e && *p >= 0xDC00 && *p <= 0xDFFF) {
-    c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
-  }
-  return c;
-}
-
-}  // namespace
-
-char32_t foldCodePoint(char32_t c) {
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? c + 32 : c;
-  return char32_t(u_foldCase(UChar32(c), U_FOLD_CASE_DEFAULT));
-}
-
-std::u32string foldText(std::u16string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  const char16_t* p = text.data();
-  const char16_t* e = p + text.size();
-  while (p < e) out.push_back(foldCodePoint(nextCodePoint(p, e)));
-  return out;
-}
-
-int compareFolded(std::u16string_view value, std::u32string_view folded) {
-  const char16_t* p = value.data();
-  const char16_t* e = p + value.size();
-  size_t i = 0;
-  while (p < e && i < folded.size()) {
-    char32_t a = foldCodePoint(nextCodePoint(p, e));
-    char32_t b = folded[i++];
-    if (a != b) return a < b ? -1 : 1;
-  }
-  if (p < e) return 1;
-  return i < folded.size() ? -1 : 0;
-}
-
-int compareFoldedTexts(std::u16string_view a, std::u16string_view b) {
-  const char16_t* p = a.data();
-  const char16_t* pe = p + a.size();
-  const char16_t* q = b.data();
-  const char16_t* qe = q + b.size();
-  while (p < pe && q < qe) {
-    char32_t x = foldCodePoint(nextCodePoint(p, pe));
-    char32_t y = foldCodePoint(nextCodePoint(q, qe));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (p < pe) return 1;
-  return q < qe ? -1 : 0;
-}
-
-bool startsWithFolded(std::u16string_view value, std::u32string_view prefix) {
-  const char16_t* p = value.data();
-  const char16_t* e = p + value.size();
-  for (char32_t want : prefix) {
-    if (p >= e) return false;
-    if (foldCodePoint(nextCodePoint(p, e)) != want) return false;
-  }
-  return true;
-}
-
-// ===== Like patterns =====
-
-namespace {
-
-[[noreturn]] void syntaxError(std::u16string_view detail, std::u16string_view criterion) {
-  std::u16string text = u"Syntax error in criteria expression";
-  if (!criterion.empty()) text += u" '" + std::u16string(criterion) + u"'";
-  text += u": " + std::u16string(detail) + u".";
-  throw Error(err::CriteriaSyntax, text);
-}
-
-}  // namespace
-
-LikePattern::LikePattern(std::u16string_view pattern, std::u16string_view criterion) {
-  const char16_t* p = pattern.data();
-  const char16_t* e = p + pattern.size();
-  auto bad = [&](std::u16string_view what) {
-    syntaxError(std::u16string(what) + u" in the Like pattern \"" + std::u16string(pattern) + u"\"", criterion);
-  };
-  while (p < e) {
-    char32_t c = nextCodePoint(p, e);
-    Token t;
-    t.kind = Token::Char;
-    if (c == U'*') {
-      if (!tokens_.empty() && tokens_.back().kind == Token::Run) continue;
-      t.kind = Token::Run;
-    } else if (c == U'?') {
-      t.kind = Token::AnyOne;
-    } else if (c == U'#') {
-      t.kind = Token::Digit;
-    } else if (c == U'[') {
-      t.kind = Token::Set;
-      std::vector<char32_t> items;
-      bool closed = false;
-      while (p < e) {
-        char32_t d = nextCodePoint(p, e);
-        if (d == U']') { closed = true; break; }
-        items.push_back(d);
-      }
-      if (!closed) bad(u"a \"[\" has no closing \"]\"");
-      size_t i = 0;
-      if (!items.empty() && items[0] == U'!') { t.negated = true; i = 1; }
-      if (i == items.size()) bad(u"an empty character list \"[]\"");
-      for (; i < items.size(); ++i) {
-        char32_t lo = items[i], hi = items[i];
-        // A "-" between two characters makes a range; at either end it is itself.
-        if (i + 2 < items.size() && items[i + 1] == U'-') {
-          hi = items[i + 2];
-          i += 2;
-          if (hi < lo) bad(u"a descending range");
-        }
-        char32_t flo = foldCodePoint(lo), fhi = foldCodePoint(hi);
-        if (fhi < flo) std::swap(flo, fhi);
-        t.ranges.emplace_back(flo, fhi);
-      }
-      if (!t.negated && t.ranges.size() == 1 && t.ranges[0].first == t.ranges[0].second) {
-        t.kind = Token::Char;  // "[*]" is a literal "*"
-        t.c = t.ranges[0].first;
-        t.ranges.clear();
-      }
-    } else {
-      t.c = foldCodePoint(c);
-    }
-    tokens_.push_back(std::move(t));
-  }
-  Literal lit{{}, false};
-  for (size_t i = 0; i < tokens_.size(); ++i) {
-    const Token& t = tokens_[i];
-    if (t.kind == Token::Char) {
-      lit.text.push_back(t.c);
-    } else if (t.kind == Token::Run && i + 1 == tokens_.size()) {
-      lit.isPrefix = true;
-    } else {
-      return;
-    }
-  }
-  literal_ = std::move(lit);
-}
-
-bool LikePattern::matchOne(const Token& t, char32_t c) const {
-  switch (t.kind) {
-    case Token::Char: return foldCodePoint(c) == t.c;
-    case Token::AnyOne: return true;
-    case Token::Digit: return c >= U'0' && c <= U'9';
-    case Token::Set: {
-      char32_t f = foldCodePoint(c);
-      bool in = false;
-      for (const auto& [lo, hi] : t.ranges)
-        if (f >= lo && f <= hi) { in = true; break; }
-      return in != t.negated;
-    }
-    case Token::Run: return false;
-  }
-  return false;
-}
-
-bool LikePattern::matches(std::u16string_view value) const {
-  // Every token but "*" takes exactly one character, so backtracking to the last "*"
-  // is enough (no exponential cases).
-  const char16_t* const begin = value.data();
-  const char16_t* const end = begin + value.size();
-  const char16_t* v = begin;
-  size_t t = 0;
-  const size_t n = tokens_.size();
-  size_t starT = SIZE_MAX;
-  const char16_t* starV = nullptr;
-  while (v < end) {
-    if (t < n && tokens_[t].kind == Token::Run) {
-      starT = t++;
-      starV = v;
-      continue;
-    }
-    if (t < n) {
-      const char16_t* next = v;
-      char32_t c = nextCodePoint(next, end);
-      if (matchOne(tokens_[t], c)) {
-        v = next;
-        ++t;
-        continue;
-      }
-    }
-    if (starT == SIZE_MAX) return false;
-    nextCodePoint(starV, end);  // the "*" takes one more character
-    v = starV;
-    t = starT + 1;
-  }
-  while (t < n && tokens_[t].kind == Token::Run) ++t;
-  return t == n;
-}
 
 // ===== Parser =====
 
@@ -409,7 +212,7 @@ class Lexer {
     fail(u"unexpected character \"" + std::u16string(1, c) + u"\"");
   }
 
-  [[noreturn]] void fail(const std::u16string& detail) const { syntaxError(detail, s_); }
+  [[noreturn]] void fail(const std::u16string& detail) const { criteriaSyntaxError(detail, s_); }
 
  private:
   std::u16string_view s_;

@@ -1,6 +1,6 @@
-// Find criteria: our own parser and evaluator for the conditions the Find methods take,
-// and the text comparison rules that the per-field indexes (findindex.h) share with it.
-// Nothing here is ever handed to SQL.
+// Find criteria: our own parser and evaluator for the conditions the Find methods take.
+// The text rules it shares with the per-field indexes (findindex.h) and the Jet engine
+// are folding.h's and like.h's. Nothing here is ever handed to SQL.
 //
 // Grammar (keywords without regard to case):
 //   criterion  := or
@@ -45,47 +45,11 @@
 #include <string_view>
 #include <vector>
 
+#include "data/folding.h"
+#include "data/like.h"
 #include "data/recordset.h"
 
 namespace gp {
-
-// ---- Text rules shared with the indexes.
-
-// Simple default case folding of one code point (ASCII without a table lookup).
-char32_t foldCodePoint(char32_t c);
-// The folded code points of a UTF-16 text; a lone surrogate counts as a code point.
-std::u32string foldText(std::u16string_view text);
-// Folded `value` against folded code points: negative, 0 or positive.
-int compareFolded(std::u16string_view value, std::u32string_view folded);
-// Two texts compared by their folded code points.
-int compareFoldedTexts(std::u16string_view a, std::u16string_view b);
-// Whether the folded `value` starts with the folded code points `prefix`.
-bool startsWithFolded(std::u16string_view value, std::u32string_view prefix);
-
-// ---- Like patterns.
-
-class LikePattern {
- public:
-  // Error 3075 for an unterminated or empty [list] or a descending range; the message
-  // quotes `criterion` when given.
-  explicit LikePattern(std::u16string_view pattern, std::u16string_view criterion = {});
-  bool matches(std::u16string_view value) const;
-  // The pattern as a literal text followed by one "*" (isPrefix) or as a literal text
-  // alone; nullopt when it holds any other wildcard.
-  struct Literal { std::u32string text; bool isPrefix; };
-  const std::optional<Literal>& literal() const { return literal_; }
-
- private:
-  struct Token {
-    enum Kind : uint8_t { Char, AnyOne, Digit, Run, Set } kind = Char;
-    bool negated = false;
-    char32_t c = 0;                                   // Char (folded)
-    std::vector<std::pair<char32_t, char32_t>> ranges;  // Set (folded, inclusive)
-  };
-  bool matchOne(const Token& t, char32_t c) const;
-  std::vector<Token> tokens_;
-  std::optional<Literal> literal_;
-};
 
 // ---- Criteria.
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "data/engines/engine.h"
+#include "data/row_source.h"
 #include "platform/flags.h"
 #include "platform/strings.h"
 
@@ -55,10 +56,14 @@ DataControl::~DataControl() {
 }
 
 void DataControl::refresh() {
-  checkConnect(connect);
+  if (!rowSource) checkConnect(connect);
   if (opening_) throw Error(err::InvalidCall, u"The list cannot be refreshed while it is being opened.");
   std::shared_ptr<Recordset> fresh;
-  if (!trimBlanks(recordSource).empty()) {
+  if (rowSource) {
+    FlagScope opening(opening_);
+    LimitedBudget budget(limits);
+    fresh = openRowSource(*rowSource, recordsetType, &budget);
+  } else if (!trimBlanks(recordSource).empty()) {
     FlagScope opening(opening_);
     LimitedBudget budget(limits);
     fresh = openRecordset(connect, databaseName, recordSource, recordsetType, &budget);

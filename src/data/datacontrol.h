@@ -2,7 +2,8 @@
 // database engines (engines/engine.h) and notifies its owner. Connect "Access" (the
 // design value) or empty selects a database file by its content; DatabaseName is the
 // path of an existing file, opened read-only. Connect "ODBC;<connection string>" reads
-// from a server through its ODBC driver; DatabaseName is not used for it.
+// from a server through its ODBC driver; DatabaseName is not used for it. A row source
+// the host holds (row_source.h), when given, replaces all three.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,8 @@
 #include "data/recordset.h"
 
 namespace gp {
+
+class RowSource;
 
 class DataControl {
  public:
@@ -34,6 +37,9 @@ class DataControl {
   std::u16string caption = u"Data1";
   // What an opening may spend (open_limits.h): the host's to set.
   OpenLimits limits;
+  // Rows the host holds: while set, refresh reads them instead of the record source
+  // (Connect, DatabaseName and RecordSource are then not used). The host's to set.
+  std::shared_ptr<RowSource> rowSource;
 
   // Owner notifications, synchronous; arguments by reference.
   std::function<void()> onReposition;

@@ -39,6 +39,12 @@ LimitedBudget::~LimitedBudget() {
   }
 }
 
+std::optional<std::chrono::milliseconds> LimitedBudget::timeLeft() const {
+  if (limits_.timeLimit.count() <= 0) return std::nullopt;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
+  return std::max(limits_.timeLimit - elapsed, std::chrono::milliseconds(0));
+}
+
 void LimitedBudget::checkpoint(size_t bytesHeld) {
   if (limits_.memoryCeiling && bytesHeld > limits_.memoryCeiling)
     throw Error(err::OutOfMemory, u"Out of memory: the list's rows would hold more than " +

@@ -65,12 +65,13 @@ class PodBuffer {
   void push_back(T v) { if (n_ == cap_) grow(n_ + 1); p_[n_++] = v; }
   void append(const T* v, size_t count) {
     if (!count) return;
-    if (n_ + count > cap_) grow(n_ + count);
+    if (count > cap_ - n_) grow(sizeFor(count));
     std::memcpy(p_ + n_, v, count * sizeof(T));
     n_ += count;
   }
-  // Room for `count` more values; the caller writes them and then calls commit.
-  T* extend(size_t count) { if (n_ + count > cap_) grow(n_ + count); return p_ + n_; }
+  // Room for `count` more values; the caller writes them and then calls commit. A count
+  // no buffer can hold (one whose size wraps) throws std::bad_alloc, never a short buffer.
+  T* extend(size_t count) { if (count > cap_ - n_) grow(sizeFor(count)); return p_ + n_; }
   void commit(size_t count) { n_ += count; }
   void clear() { n_ = 0; }
   void shrinkToFit() {
@@ -80,8 +81,15 @@ class PodBuffer {
   }
 
  private:
+  static constexpr size_t kMax = SIZE_MAX / sizeof(T) / 2;  // no byte count past PTRDIFF_MAX
+  size_t sizeFor(size_t more) const {
+    if (more > kMax - n_) throw std::bad_alloc();
+    return n_ + more;
+  }
   void grow(size_t need) {
+    if (need > kMax) throw std::bad_alloc();
     size_t cap = cap_ ? cap_ + cap_ / 2 : 64;
+    if (cap > kMax) cap = kMax;
     if (cap < need) cap = need;
     T* q = static_cast<T*>(std::realloc(p_, cap * sizeof(T)));
     if (!q) throw std::bad_alloc();

@@ -458,7 +458,256 @@ int expandYear(const Token& t) {
 
 bool fits(int y, int m, int d) { return validDate(y, m, d); }
 
+// ---- The three steps of parseDate.
+
+// A time of day: hour < 0 when the text holds none; tokens [begin, end) hold it.
+struct TimeOfDay {
+  int hour = -1, minute = 0;
+  double second = 0;
+  size_t begin = 0, end = 0;
+};
+
+// The first time of day among the tokens, in one of these forms:
+//   hh:mm   hh:mm:ss   hh:mm:ss.fff   (":" or the locale's time separator, each part at
+//                                      most two digits), optionally then AM or PM;
+//   hh AM   hh PM                     (an hour alone needs its AM or PM).
+// AM and PM are also A and P and the locale's own words, a blank before them optional,
+// and they need an hour of 1 to 12. The time is at most 23:59:59.999. False when a time
+// is there but malformed.
+bool parseTimeOfDay(const Locale& loc, const std::vector<Token>& toks, TimeOfDay& time) {
+  int& hour = time.hour;
+  time.begin = time.end = toks.size();
+  auto isTimeSep = [&](const Token& t) {
+    return t.kind == Token::Sep && (t.text[0] == u':' || t.text[0] == loc.timeSeparator);
+  };
+  for (size_t i = 0; i + 2 < toks.size(); ++i) {
+    if (toks[i].kind == Token::Number && isTimeSep(toks[i + 1]) && toks[i + 2].kind == Token::Number) {
+      if (toks[i].text.size() > 2 || toks[i + 2].text.size() > 2) return false;
+      hour = toks[i].value;
+      time.minute = toks[i + 2].value;
+      size_t j = i + 3;
+      if (j + 1 < toks.size() && isTimeSep(toks[j]) && toks[j + 1].kind == Token::Number) {
+        if (toks[j + 1].text.size() > 2) return false;
+        time.second = toks[j + 1].value;
+        j += 2;
+        if (j + 1 < toks.size() && toks[j].kind == Token::Sep && toks[j].text[0] == u'.' &&
+            toks[j + 1].kind == Token::Number) {
+          time.second += toks[j + 1].value / std::pow(10.0, double(toks[j + 1].text.size()));
+          j += 2;
+        }
+      }
+      time.begin = i;
+      time.end = j;
+      break;
+    }
+  }
+  auto takeMeridiem = [&](size_t j) -> size_t {
+    size_t k = j;
+    if (k < toks.size() && toks[k].kind == Token::Blank) ++k;
+    if (k < toks.size() && toks[k].kind == Token::Word) {
+      if (int mer = meridiemOf(loc, toks[k].text)) {
+        if (hour < 1 || hour > 12) return std::string::npos;
+        if (mer == 1 && hour == 12) hour = 0;
+        if (mer == 2 && hour < 12) hour += 12;
+        return k + 1;
+      }
+    }
+    return j;
+  };
+  if (hour >= 0) {
+    size_t j = takeMeridiem(time.end);
+    if (j == std::string::npos) return false;
+    time.end = j;
+  } else {
+    // "10 AM": a number followed by a meridiem word.
+    for (size_t i = 0; i < toks.size(); ++i) {
+      if (toks[i].kind != Token::Number || toks[i].text.size() > 2) continue;
+      size_t k = i + 1;
+      if (k < toks.size() && toks[k].kind == Token::Blank) ++k;
+      if (k < toks.size() && toks[k].kind == Token::Word && meridiemOf(loc, toks[k].text)) {
+        hour = toks[i].value;
+        size_t j = takeMeridiem(i + 1);
+        if (j == std::string::npos) return false;
+        time.begin = i;
+        time.end = j;
+        break;
+      }
+    }
+  }
+  return !(hour >= 0 && (hour > 23 || time.minute > 59 || time.second >= 60));
+}
+
+// What the date part holds: its numbers in order, the month a month name gives (0 for
+// none), and whether any word (a month or day name) stands there.
+struct DateTokens {
+  std::vector<Token> numbers;
+  int monthWord = 0;
+  bool wordsSeen = false;
+};
+
+// The date's tokens: everything but the time (a "T" just before the time, joining an
+// ISO date to it, is dropped too). Accepted among them:
+//   numbers; at most one month name (full or abbreviated, the locale's or English);
+//   day names, which are skipped; blanks;
+//   one kind of date separator ("/", "-", "." or the locale's) between the numbers, or
+//   mixed ones once a word has been seen ("3. March-2000");
+//   commas, only in a text with words ("March 3, 2000").
+// A time separator outside the time, an unknown word, or a time that follows a
+// separator directly ("1/2/10:30") makes the text no date: false.
+bool readDateTokens(const Locale& loc, const std::vector<Token>& toks, const TimeOfDay& time, DateTokens& out) {
+  std::vector<Token> date;
+  for (size_t i = 0; i < toks.size(); ++i) {
+    if (i >= time.begin && i < time.end) continue;
+    if (i + 1 == time.begin && toks[i].kind == Token::Word && equalsIgnoreLatin1Case(toks[i].text, u"t"))
+      continue;
+    date.push_back(toks[i]);
+  }
+  // The time must stand apart from the date: something other than a number next to it.
+  if (time.hour >= 0 && time.begin > 0 && time.begin < toks.size()) {
+    const Token& before = toks[time.begin - 1];
+    if (before.kind == Token::Sep) return false;
+  }
+  bool commaSeen = false;
+  char16_t numSep = 0;
+  for (const Token& t : date) {
+    switch (t.kind) {
+      case Token::Number:
+        out.numbers.push_back(t);
+        break;
+      case Token::Word: {
+        if (int m = monthOf(loc, t.text)) {
+          if (out.monthWord) return false;
+          out.monthWord = m;
+        } else if (!isDayName(loc, t.text)) {
+          return false;
+        }
+        out.wordsSeen = true;
+        break;
+      }
+      case Token::Sep:
+        if (t.text[0] == u',') commaSeen = true;
+        else if (t.text[0] == u':' || (t.text[0] == loc.timeSeparator && !isDateSep(loc, t.text[0])))
+          return false;
+        else if (numSep && numSep != t.text[0] && !out.wordsSeen) return false;
+        else numSep = t.text[0];
+        break;
+      case Token::Blank:
+        break;
+    }
+  }
+  return !(commaSeen && !out.wordsSeen);
+}
+
+// A calendar day; `have` is false for a text that holds only a time (day 0).
+struct CalendarDay {
+  int y = 0, m = 0, d = 0;
+  bool have = true;
+};
+
+// The day the date's tokens give, by how many numbers they hold. A "year" is a number
+// of three or more digits or one above 31; two-digit years fall in 1930-2029.
+//   With a month name:
+//     1 number   a year (the 1st of the month in that year), else the day in this year;
+//     2 numbers  day and year, either way round (the year as above, else day first).
+//   Without one:
+//     none       only a time, which must be there: day 0;
+//     1 number   no date;
+//     2 numbers  year and month either way round when one is a year (the 1st of that
+//                month), else month and day in the locale's order (day first for DMY),
+//                swapped when only the other order is a day of this year;
+//     3 numbers  a first of three or more digits: y m d; else the locale's order, then
+//                the other two orders, the first that is a day (a last of exactly three
+//                digits only as y m d).
+//   More numbers, or a day that does not exist: no date (false).
+bool resolveDate(const Locale& loc, const DateTokens& t, bool haveTime, CalendarDay& day) {
+  int& y = day.y;
+  int& m = day.m;
+  int& d = day.d;
+  const std::vector<Token>& nums = t.numbers;
+  if (t.monthWord) {
+    m = t.monthWord;
+    if (nums.size() == 0) {
+      return false;
+    } else if (nums.size() == 1) {
+      const Token& n = nums[0];
+      if (n.text.size() >= 3 || n.value > 31) {
+        y = expandYear(n);
+        d = 1;
+      } else {
+        d = n.value;
+        y = currentYear();
+      }
+    } else if (nums.size() == 2) {
+      const Token& a = nums[0];
+      const Token& b = nums[1];
+      bool aYear = a.text.size() >= 3 || a.value > 31;
+      if (aYear) {
+        y = expandYear(a);
+        d = b.value;
+      } else {
+        d = a.value;
+        y = expandYear(b);
+      }
+    } else {
+      return false;
+    }
+    return fits(y, m, d);
+  }
+  if (nums.empty()) {
+    if (t.wordsSeen || !haveTime) return false;
+    day.have = false;
+    return true;
+  }
+  if (nums.size() == 1) return false;
+  if (nums.size() == 2) {
+    const Token& a = nums[0];
+    const Token& b = nums[1];
+    if (a.text.size() >= 3 || a.value > 31) {
+      y = expandYear(a), m = b.value, d = 1;
+    } else if (b.text.size() >= 3 || b.value > 31) {
+      m = a.value, y = expandYear(b), d = 1;
+    } else {
+      y = currentYear();
+      bool mdFirst = loc.dateOrder == DateOrder::MDY || loc.dateOrder == DateOrder::YMD;
+      int first = a.value, second2 = b.value;
+      if (mdFirst) m = first, d = second2;
+      else d = first, m = second2;
+      if (!fits(y, m, d)) std::swap(m, d);
+    }
+    return fits(y, m, d);
+  }
+  if (nums.size() == 3) {
+    const Token* c[3] = {&nums[0], &nums[1], &nums[2]};
+    std::vector<DateOrder> orders;
+    if (c[0]->text.size() >= 3) {
+      orders = {DateOrder::YMD};
+    } else if (loc.dateOrder == DateOrder::MDY) {
+      orders = {DateOrder::MDY, DateOrder::DMY, DateOrder::YMD};
+    } else if (loc.dateOrder == DateOrder::DMY) {
+      orders = {DateOrder::DMY, DateOrder::MDY, DateOrder::YMD};
+    } else {
+      orders = {DateOrder::YMD, DateOrder::MDY, DateOrder::DMY};
+    }
+    for (DateOrder o : orders) {
+      int yy, mm, dd;
+      switch (o) {
+        case DateOrder::MDY: mm = c[0]->value, dd = c[1]->value, yy = expandYear(*c[2]); break;
+        case DateOrder::DMY: dd = c[0]->value, mm = c[1]->value, yy = expandYear(*c[2]); break;
+        default: yy = expandYear(*c[0]), mm = c[1]->value, dd = c[2]->value; break;
+      }
+      if (o != DateOrder::YMD && c[2]->text.size() == 3) continue;
+      if (fits(yy, mm, dd)) {
+        y = yy, m = mm, d = dd;
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
 }  // namespace
+
 
 const Locale& Locale::enUS() {
   static const Locale l = makeEnUS();
@@ -574,204 +823,17 @@ bool Locale::numberOutOfRange(std::u16string_view text) const {
 std::optional<double> Locale::parseDate(std::u16string_view text) const {
   std::vector<Token> toks;
   if (!tokenize(*this, text, toks)) return std::nullopt;
-
-  // Time of day: hh:mm[:ss[.fff]] [AM|PM], or hh AM|PM.
-  int hour = -1, minute = 0;
-  double second = 0;
-  size_t timeBegin = toks.size(), timeEnd = toks.size();
-  auto isTimeSep = [&](const Token& t) {
-    return t.kind == Token::Sep && (t.text[0] == u':' || t.text[0] == timeSeparator);
-  };
-  for (size_t i = 0; i + 2 < toks.size(); ++i) {
-    if (toks[i].kind == Token::Number && isTimeSep(toks[i + 1]) && toks[i + 2].kind == Token::Number) {
-      if (toks[i].text.size() > 2 || toks[i + 2].text.size() > 2) return std::nullopt;
-      hour = toks[i].value;
-      minute = toks[i + 2].value;
-      size_t j = i + 3;
-      if (j + 1 < toks.size() && isTimeSep(toks[j]) && toks[j + 1].kind == Token::Number) {
-        if (toks[j + 1].text.size() > 2) return std::nullopt;
-        second = toks[j + 1].value;
-        j += 2;
-        if (j + 1 < toks.size() && toks[j].kind == Token::Sep && toks[j].text[0] == u'.' &&
-            toks[j + 1].kind == Token::Number) {
-          second += toks[j + 1].value / std::pow(10.0, double(toks[j + 1].text.size()));
-          j += 2;
-        }
-      }
-      timeBegin = i;
-      timeEnd = j;
-      break;
-    }
-  }
-  auto takeMeridiem = [&](size_t j) -> size_t {
-    size_t k = j;
-    if (k < toks.size() && toks[k].kind == Token::Blank) ++k;
-    if (k < toks.size() && toks[k].kind == Token::Word) {
-      if (int mer = meridiemOf(*this, toks[k].text)) {
-        if (hour < 1 || hour > 12) return std::string::npos;
-        if (mer == 1 && hour == 12) hour = 0;
-        if (mer == 2 && hour < 12) hour += 12;
-        return k + 1;
-      }
-    }
-    return j;
-  };
-  if (hour >= 0) {
-    size_t j = takeMeridiem(timeEnd);
-    if (j == std::string::npos) return std::nullopt;
-    timeEnd = j;
-  } else {
-    // "10 AM": a number followed by a meridiem word.
-    for (size_t i = 0; i < toks.size(); ++i) {
-      if (toks[i].kind != Token::Number || toks[i].text.size() > 2) continue;
-      size_t k = i + 1;
-      if (k < toks.size() && toks[k].kind == Token::Blank) ++k;
-      if (k < toks.size() && toks[k].kind == Token::Word && meridiemOf(*this, toks[k].text)) {
-        hour = toks[i].value;
-        size_t j = takeMeridiem(i + 1);
-        if (j == std::string::npos) return std::nullopt;
-        timeBegin = i;
-        timeEnd = j;
-        break;
-      }
-    }
-  }
-  if (hour >= 0 && (hour > 23 || minute > 59 || second >= 60)) return std::nullopt;
-
-  // The date part: what stands before and after the time. A "T" just before the time
-  // joins an ISO date to its time.
-  std::vector<Token> date;
-  for (size_t i = 0; i < toks.size(); ++i) {
-    if (i >= timeBegin && i < timeEnd) continue;
-    if (i + 1 == timeBegin && toks[i].kind == Token::Word && equalsIgnoreLatin1Case(toks[i].text, u"t"))
-      continue;
-    date.push_back(toks[i]);
-  }
-  // The time must stand apart from the date: something other than a number next to it.
-  if (hour >= 0 && timeBegin > 0 && timeBegin < toks.size()) {
-    const Token& before = toks[timeBegin - 1];
-    if (before.kind == Token::Sep) return std::nullopt;
-  }
-
-  std::vector<const Token*> nums;
-  int monthWord = 0;
-  bool wordsSeen = false, commaSeen = false;
-  char16_t numSep = 0;
-  for (const Token& t : date) {
-    switch (t.kind) {
-      case Token::Number:
-        nums.push_back(&t);
-        break;
-      case Token::Word: {
-        if (int m = monthOf(*this, t.text)) {
-          if (monthWord) return std::nullopt;
-          monthWord = m;
-        } else if (!isDayName(*this, t.text)) {
-          return std::nullopt;
-        }
-        wordsSeen = true;
-        break;
-      }
-      case Token::Sep:
-        if (t.text[0] == u',') commaSeen = true;
-        else if (t.text[0] == u':' || (t.text[0] == timeSeparator && !isDateSep(*this, t.text[0])))
-          return std::nullopt;
-        else if (numSep && numSep != t.text[0] && !wordsSeen) return std::nullopt;
-        else numSep = t.text[0];
-        break;
-      case Token::Blank:
-        break;
-    }
-  }
-  if (commaSeen && !wordsSeen) return std::nullopt;
-
-  int y = 0, m = 0, d = 0;
-  bool haveDate = true;
-  if (monthWord) {
-    m = monthWord;
-    if (nums.size() == 0) {
-      return std::nullopt;
-    } else if (nums.size() == 1) {
-      const Token& n = *nums[0];
-      if (n.text.size() >= 3 || n.value > 31) {
-        y = expandYear(n);
-        d = 1;
-      } else {
-        d = n.value;
-        y = currentYear();
-      }
-    } else if (nums.size() == 2) {
-      const Token& a = *nums[0];
-      const Token& b = *nums[1];
-      bool aYear = a.text.size() >= 3 || a.value > 31;
-      if (aYear) {
-        y = expandYear(a);
-        d = b.value;
-      } else {
-        d = a.value;
-        y = expandYear(b);
-      }
-    } else {
-      return std::nullopt;
-    }
-    if (!fits(y, m, d)) return std::nullopt;
-  } else if (nums.empty()) {
-    if (wordsSeen || hour < 0) return std::nullopt;
-    haveDate = false;
-  } else if (nums.size() == 1) {
-    return std::nullopt;
-  } else if (nums.size() == 2) {
-    const Token& a = *nums[0];
-    const Token& b = *nums[1];
-    if (a.text.size() >= 3 || a.value > 31) {
-      y = expandYear(a), m = b.value, d = 1;
-    } else if (b.text.size() >= 3 || b.value > 31) {
-      m = a.value, y = expandYear(b), d = 1;
-    } else {
-      y = currentYear();
-      bool mdFirst = dateOrder == DateOrder::MDY || dateOrder == DateOrder::YMD;
-      int first = a.value, second2 = b.value;
-      if (mdFirst) m = first, d = second2;
-      else d = first, m = second2;
-      if (!fits(y, m, d)) std::swap(m, d);
-    }
-    if (!fits(y, m, d)) return std::nullopt;
-  } else if (nums.size() == 3) {
-    const Token* c[3] = {nums[0], nums[1], nums[2]};
-    std::vector<DateOrder> orders;
-    if (c[0]->text.size() >= 3) {
-      orders = {DateOrder::YMD};
-    } else if (dateOrder == DateOrder::MDY) {
-      orders = {DateOrder::MDY, DateOrder::DMY, DateOrder::YMD};
-    } else if (dateOrder == DateOrder::DMY) {
-      orders = {DateOrder::DMY, DateOrder::MDY, DateOrder::YMD};
-    } else {
-      orders = {DateOrder::YMD, DateOrder::MDY, DateOrder::DMY};
-    }
-    bool found = false;
-    for (DateOrder o : orders) {
-      int yy, mm, dd;
-      switch (o) {
-        case DateOrder::MDY: mm = c[0]->value, dd = c[1]->value, yy = expandYear(*c[2]); break;
-        case DateOrder::DMY: dd = c[0]->value, mm = c[1]->value, yy = expandYear(*c[2]); break;
-        default: yy = expandYear(*c[0]), mm = c[1]->value, dd = c[2]->value; break;
-      }
-      if (o != DateOrder::YMD && c[2]->text.size() == 3) continue;
-      if (fits(yy, mm, dd)) {
-        y = yy, m = mm, d = dd;
-        found = true;
-        break;
-      }
-    }
-    if (!found) return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
+  TimeOfDay time;
+  if (!parseTimeOfDay(*this, toks, time)) return std::nullopt;
+  DateTokens date;
+  if (!readDateTokens(*this, toks, time, date)) return std::nullopt;
+  CalendarDay day;
+  if (!resolveDate(*this, date, time.hour >= 0, day)) return std::nullopt;
 
   double result = 0;
-  if (haveDate) result = makeDate(y, m, d);
-  if (hour >= 0) {
-    double frac = (hour * 3600 + minute * 60 + second) / 86400.0;
+  if (day.have) result = makeDate(day.y, day.m, day.d);
+  if (time.hour >= 0) {
+    double frac = (time.hour * 3600 + time.minute * 60 + time.second) / 86400.0;
     result = result >= 0 ? result + frac : result - frac;
   }
   return result;

@@ -79,7 +79,7 @@ TEST(Keys, TextBoxAndListKeyTable) {
       {key::Ctrl, InText, False, true, false, false, T, false},
       {key::Ctrl, InText, True, false, false, true, T, false},
       {key::Up, InText, True, true, false, true, L, false},
-      {key::Down, InText, False, false, false, false, L, false},
+      {key::Down, InText, False, false, false, true, L, false},  // opens first
       {'A', InText, True, false, false, false, T, true},
       {key::Escape, InText, True, true, false, true, T, true},
   };
@@ -118,6 +118,41 @@ TEST(Keys, TextBoxAndListKeyTable) {
     }
     EXPECT_FALSE(has(form.traceLines(), "msgbox"));
   }
+}
+
+TEST(Keys, UpAndDownShowTheListAndTheRowTheyActOn) {
+  // Regressions: with the list closed Down put the focus into a list nobody saw; with it
+  // open and scrolled away (a wheel), the row the arrow keys act on stayed out of view.
+  test::TempDatabase db(
+      "CREATE TABLE t(id INTEGER, name TEXT);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+      "INSERT INTO t SELECT i, printf('row %02d', i) FROM n;");
+  headless::Form form;
+  auto& inst = listOn(form, db, False);
+  GridPick& g = inst.control();
+  form.focusIn(inst);
+  ASSERT_FALSE(isOpen(inst));
+  form.pressKey(key::Down);
+  EXPECT_TRUE(isOpen(inst));
+  EXPECT_EQ(inst.focus(), ChildId::DBGrid1);
+  EXPECT_EQ(g.DBGrid1.currentRow(), 0);  // the row does not move
+
+  g.Text2.setFocus();
+  g.DBGrid1.topRow = 25;  // the user scrolled the list: row 0 is out of view
+  form.pressKey(key::Up);
+  EXPECT_EQ(inst.focus(), ChildId::DBGrid1);
+  EXPECT_EQ(g.DBGrid1.topRow, 0);
+  form.pressKey(key::Down);  // the list's own
+  EXPECT_EQ(g.DBGrid1.currentRow(), 1);
+
+  // No list to open: the focus stays in the text box.
+  g.ListaChiudi();
+  g.Text2.setFocus();
+  GridPickTestAccess::state(g).mListUnavailable = True;
+  form.clearTrace();
+  form.pressKey(key::Down);
+  EXPECT_EQ(inst.focus(), ChildId::Text2);
+  EXPECT_FALSE(has(form.traceLines(), "event Drop"));
 }
 
 TEST(Keys, AUserTabsInSearchesChoosesClicksAndTabsOut) {

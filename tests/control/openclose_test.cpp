@@ -247,6 +247,39 @@ TEST(OpenClose, DropButtonToggles) {
   EXPECT_FALSE(shownOpen(inst));
 }
 
+TEST(OpenClose, TheClickWhosePressBroughtTheFocusLeavesTheListOpen) {
+  // Regression: the press's focus opened the list (DropDownAuto) and the same click
+  // closed it again, so the first click on another control's button did nothing.
+  headless::Form form;
+  auto& a = form.add(Build::V196, 120, 120);
+  auto& b = form.add(Build::V196, 120, 900);
+  form.focusIn(a);
+  form.click(b, ChildId::Command1);
+  EXPECT_TRUE(shownOpen(b));
+  EXPECT_FALSE(shownOpen(a));
+  EXPECT_EQ(b.focus(), ChildId::Text2);
+  form.click(b, ChildId::Command1);  // with the focus inside, the button toggles
+  EXPECT_FALSE(shownOpen(b));
+  form.click(b, ChildId::Command1);
+  EXPECT_TRUE(shownOpen(b));
+
+  // A press that brought the focus but ended in no click leaves the next click a plain one.
+  form.focusIn(a);
+  b.setFocus(ChildId::Command1);
+  int16_t button = 1, shift = 0;
+  float x = 0, y = 0;
+  b.control().Command1.mouse.mouseDown(button, shift, x, y);
+  ASSERT_TRUE(shownOpen(b));
+  form.click(b, ChildId::Command1);
+  EXPECT_FALSE(shownOpen(b));
+
+  // Ctrl in the text box toggles whatever came before.
+  form.focusIn(a);
+  b.setFocus(ChildId::Command1);
+  form.pressKey(key::Ctrl);
+  EXPECT_FALSE(shownOpen(b));
+}
+
 TEST(OpenClose, TabbingInAndOutOpensAndCloses) {
   for (int16_t autoDrop : {True, False}) {
     SCOPED_TRACE(autoDrop);

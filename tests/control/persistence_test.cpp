@@ -302,6 +302,13 @@ TEST(WriteProperties, AConnectionStringIsStoredWithoutItsPassword) {
   ASSERT_NE(w, store.writes.end());
   EXPECT_EQ(w->value.toString(Locale::enUS()), u"ODBC;DSN=shop;UID=clerk;APP=x");
   EXPECT_EQ(g.getConnect(), u"ODBC;DSN=shop;UID=clerk;PWD=s3cret;APP=x");  // the control keeps what it was given
+  // Every pair that carries a password, however written.
+  g.letConnect(u"ODBC;DSN=shop;\tpwd=a;SSLPassword=b;pqopt={password=c};APP=x");
+  RecordingStore again;
+  g.WriteProperties(again);
+  w = std::find_if(again.writes.begin(), again.writes.end(), [](const auto& c) { return c.key == u"Connect"; });
+  ASSERT_NE(w, again.writes.end());
+  EXPECT_EQ(w->value.toString(Locale::enUS()), u"ODBC;DSN=shop;APP=x");
 }
 
 TEST(WriteProperties, KeysInWritingOrderWithTheirTypes) {
@@ -468,6 +475,46 @@ TEST(SaveAndLoad, AFullyConfiguredInstanceComesBackThroughTheFormFile) {
     g2.WriteProperties(s);
     headless::Form form3;
     EXPECT_EQ(form3.load(Build::V196, s).control().getBoundText(), bound);
+  }
+}
+
+TEST(SaveAndLoad, TheLoadedListStandsOnTheBoundValuesRowAndKeepsTheTexts) {
+  // Regression: the loaded list stood on its first row, so tabbing in (the list opens)
+  // and out again chose that row instead of the loaded value.
+  test::TempDatabase db(kSql);
+  struct Case {
+    const char16_t* bound;  // the saved bound value
+    const char16_t* text;   // the saved shown text
+    int32_t row;            // where the loaded list stands
+  };
+  const Case cases[] = {
+      {u"3", u"Carla", 2},
+      {u"9", u"Somebody", 0},  // no row holds it: the list stays on its first row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(c.bound));
+    headless::Form form;
+    GridPick& saved = form.add(Build::V196).control();
+    saved.letBoundField(Variant(u"id"));
+    saved.letListSearchField(Variant(u"name"));
+    saved.letListRecordSource(kSource);
+    saved.letListDataBaseName(db.path16());
+    saved.Text1.setText(c.bound);
+    saved.Text2.setText(c.text);
+    MemoryStore store;
+    saved.WriteProperties(store);
+
+    auto& loaded = form.load(Build::V196, store);
+    GridPick& g = loaded.control();
+    EXPECT_EQ(g.DBGrid1.currentRow(), c.row);
+    EXPECT_EQ(g.getBoundText(), c.bound);
+    EXPECT_EQ(g.getText(), c.text);
+    for (const auto& line : noticesAndBoxes(form)) EXPECT_NE(line.rfind("msgbox", 0), 0u) << line;
+    if (c.row > 0) {
+      form.focusIn(loaded);
+      form.focusOut();
+      EXPECT_EQ(g.getBoundText(), c.bound);
+    }
   }
 }
 

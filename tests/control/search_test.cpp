@@ -164,11 +164,11 @@ TEST(IncrementalSearch, SkipsButAlwaysRaisesKeyUpByReference) {
 }
 
 TEST(IncrementalSearch, DateFieldByLocaleWithoutTheTime) {
-  struct Case { const char* locale; const char16_t* text; int32_t row; };
+  struct Case { const char* locale; const char16_t* text; int32_t row; bool matchesNoRow; };
   const Case cases[] = {
-      {"en-US", u"2/5/1990", 1},        // 5 February: Anna, 1 May 1990
-      {"it-IT", u"2/5/1990", 4},        // 2 May: the second Carla, 1999
-      {"en-US", u"9/9/1999 18:00", 4},  // from midnight: the second Carla, not Cesare
+      {"en-US", u"2/5/1990", 1, true},         // 5 February: Anna, 1 May 1990
+      {"it-IT", u"2/5/1990", 4, true},         // 2 May: the second Carla, 1999
+      {"en-US", u"9/9/1999 18:00", 4, false},  // from midnight: the second Carla, not Cesare
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + utf8(c.text));
@@ -177,6 +177,7 @@ TEST(IncrementalSearch, DateFieldByLocaleWithoutTheTime) {
     int16_t k = 0, s = 0;
     GridPickTestAccess::text2KeyUp(*list.g, k, s);
     EXPECT_EQ(list.row(), c.row);
+    EXPECT_EQ(list.g->textMatchesNoRow(), c.matchesNoRow);  // a match is that very day
     EXPECT_EQ(messageBoxes(list.form), 0);
   }
 }
@@ -248,9 +249,11 @@ TEST(IncrementalSearch, TheReleaseOfTheKeyThatChoseARowMakesNoSearch) {
   EXPECT_EQ(GridPickTestAccess::state(g).mIgnoreKeyUp, False);
   EXPECT_TRUE(traceOf(list.form, {"event ListValidate"}).empty());
 
-  // The next release searches again.
+  // The next release searches again; the first Carla it finds has the chosen row's
+  // very text, so the list stays on the row chosen.
   list.form.pressKey(key::Right);
-  EXPECT_EQ(list.row(), 3);
+  EXPECT_FALSE(traceOf(list.form, {"event ListValidate"}).empty());
+  EXPECT_EQ(list.row(), 4);
   EXPECT_EQ(messageBoxes(list.form), 0);
 }
 
@@ -278,6 +281,86 @@ TEST(IncrementalSearch, ErrorsAreReportedOnceWithTheSiteCode) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("msgbox \"91    /M_003 \\n\\n", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], "event KeyUp KeyCode=65 Shift=0");
+
+  // Regression: each later key said so again, the Enter that dismissed the box
+  // included. Once for each opening of the list.
+  gone.form.clearTrace();
+  GridPickTestAccess::text2KeyUp(*gone.g, k, s);
+  EXPECT_EQ(traceOf(gone.form, {"msgbox", "event KeyUp"}), (std::vector<std::string>{"event KeyUp KeyCode=65 Shift=0"}));
+  gone.g->Data1.recordSource = u"SELECT id FROM nowhere";
+  gone.g->ImpostaDataControl();  // fails and is reported on its own
+  gone.form.clearTrace();
+  GridPickTestAccess::text2KeyUp(*gone.g, k, s);
+  GridPickTestAccess::text2KeyUp(*gone.g, k, s);
+  EXPECT_EQ(messageBoxes(gone.form), 1);
+  EXPECT_EQ(traceOf(gone.form, {"msgbox"}).at(0).rfind("msgbox \"91    /M_003 ", 0), 0u);
+}
+
+TEST(IncrementalSearch, AFindOntoAnotherRowWithTheSameTextKeepsTheRow) {
+  // Regression: the second Carla was chosen; a key that changes nothing (End) found the
+  // first Carla, which looks the same, and leaving the control then chose it.
+  PeopleList list;
+  GridPick& g = *list.g;
+  g.letDropDownAuto(False);
+  list.form.focusIn(*list.inst);
+  list.form.gridRow(*list.inst, 4);  // the second Carla (id 6)
+  ASSERT_EQ(g.getBoundText(), u"6");
+  list.form.pressKey(key::End);
+  EXPECT_EQ(list.row(), 4);
+  list.form.focusOut();
+  EXPECT_EQ(g.getBoundText(), u"6");
+
+  // A find onto a row of another text still moves; so does one from no row at all.
+  list.form.focusIn(*list.inst);
+  list.form.type(u"e");  // "Carlae"
+  EXPECT_EQ(list.row(), 5);  // Cesare
+  g.Text2.setText(u"Carla");
+  list.form.pressKey(key::End);
+  EXPECT_EQ(list.row(), 3);
+  EXPECT_EQ(messageBoxes(list.form), 0);
+}
+
+TEST(IncrementalSearch, TheTextMatchesNoRowUntilTheTextOrTheListChanges) {
+  PeopleList list;
+  GridPick& g = *list.g;
+  g.letDropDownAuto(False);
+  list.form.focusIn(*list.inst);
+  g.Text2.setText(u"");
+  EXPECT_FALSE(g.textMatchesNoRow());
+  list.form.type(u"Cx");
+  EXPECT_TRUE(g.textMatchesNoRow());
+  list.form.pressKey(key::Back);  // the release searches "C" again: Carla matches
+  EXPECT_EQ(g.Text2.text(), u"C");
+  EXPECT_FALSE(g.textMatchesNoRow());
+  list.form.type(u"x");
+  EXPECT_TRUE(g.textMatchesNoRow());
+  g.ListRefresh();  // another list: not searched yet
+  g.Text2.setText(u"Cx");
+  EXPECT_FALSE(g.textMatchesNoRow());
+  list.form.pressKey(key::End);
+  EXPECT_TRUE(g.textMatchesNoRow());
+  list.form.pressKey(key::Enter);  // chooses the last row: its text replaces the typed one
+  EXPECT_EQ(g.Text2.text(), u"Da\"rio");
+  EXPECT_FALSE(g.textMatchesNoRow());
+
+  // A text that is no value of the search field's type matches no row either; an empty
+  // one is not marked.
+  PeopleList scores(Build::V196, Locale::enUS(), u"id", u"score");
+  scores.form.focusIn(*scores.inst);
+  scores.g->Text2.setText(u"");
+  scores.form.type(u"ab");
+  EXPECT_TRUE(scores.g->textMatchesNoRow());
+  scores.form.pressKey(key::Back);
+  scores.form.pressKey(key::Back);
+  EXPECT_EQ(scores.g->Text2.text(), u"");
+  EXPECT_FALSE(scores.g->textMatchesNoRow());
+  // A number matches the row that holds it, not the next greater one.
+  scores.form.type(u"3");
+  EXPECT_FALSE(scores.g->textMatchesNoRow());
+  scores.form.pressKey(key::Back);
+  scores.form.type(u"4");
+  EXPECT_EQ(scores.g->DBGrid1.currentRow(), 4);  // the first score from 4 on: 1000
+  EXPECT_TRUE(scores.g->textMatchesNoRow());
 }
 
 TEST(IncrementalSearch, HostDroppingTheRecordsetInsideTheFindIsSafe) {

@@ -56,5 +56,32 @@ TEST(ConnectText, ValuesAndSecrets) {
             u"user **** said **** twice: ****");
 }
 
+// Every pair that carries a password, however its key is written, and a password inside
+// a driver's own list of options.
+TEST(ConnectText, EveryPairThatCarriesAPasswordIsMaskedStoredWithoutAndScrubbed) {
+  struct Case {
+    const char16_t* connect;
+    const char16_t* masked;
+    const char16_t* stored;
+    std::vector<std::u16string> secrets;
+  };
+  const Case cases[] = {
+      {u"ODBC;DSN=x;\tPWD=s3cret", u"ODBC;DSN=x;\tPWD=****", u"ODBC;DSN=x", {u"s3cret"}},
+      {u"ODBC;DSN=x; pwd \t=s3cret;UID=u", u"ODBC;DSN=x; pwd \t=****;UID=u", u"ODBC;DSN=x;UID=u", {u"s3cret"}},
+      {u"ODBC;PassWord=s3cret;DSN=x", u"ODBC;PassWord=****;DSN=x", u"ODBC;DSN=x", {u"s3cret"}},
+      {u"ODBC;DSN=x;sslpassword=k3y", u"ODBC;DSN=x;sslpassword=****", u"ODBC;DSN=x", {u"k3y"}},
+      {u"ODBC;DSN=x;pqopt={sslmode=require password=s3cret};UID=u", u"ODBC;DSN=x;pqopt=****;UID=u",
+       u"ODBC;DSN=x;UID=u", {u"sslmode=require password=s3cret", u"s3cret"}},
+      {u"ODBC;D5={password = 'a b\\'c'}", u"ODBC;D5=****", u"ODBC", {u"password = 'a b\\'c'", u"a b'c"}},
+      {u"ODBC;DSN=x;UID=password", u"ODBC;DSN=x;UID=password", u"ODBC;DSN=x;UID=password", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.connect));
+    EXPECT_EQ(utf8(maskPasswords(c.connect)), utf8(c.masked));
+    EXPECT_EQ(utf8(withoutPasswords(c.connect)), utf8(c.stored));
+    EXPECT_EQ(connectSecrets(c.connect), c.secrets);
+  }
+}
+
 }  // namespace
 }  // namespace gp

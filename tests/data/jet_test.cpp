@@ -3,13 +3,16 @@
 // queries against the same rows read directly, refusals, the text order agreeing with
 // the find, and the files left as they were.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "data/criteria.h"
 #include "data/datacontrol.h"
-#include "data/engines/jet_sql.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
 #include "support/jet_files.h"
@@ -102,63 +105,6 @@ TEST(JetEngineChoice, OnlyRegularFilesOpenAndNothingWaits) {
     EXPECT_NE(text.find(c.says), std::u16string::npos) << utf8(text);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.mdb"));
-}
-
-TEST(JetTranslator, JetDialectBecomesSqlite) {
-  auto resolve = [](const std::u16string& n) -> std::u16string {
-    if (compareFoldedTexts(n, u"Customers") == 0) return u"Customers";
-    if (compareFoldedTexts(n, u"Order Details") == 0) return u"Order Details";
-    throw Error(err::TableNotFound, u"no table " + n);
-  };
-  struct Case { const char16_t* jet; const char* sql; };
-  const Case cases[] = {
-      {u"SELECT [Company Name], x FROM customers", R"(SELECT "Company Name", "x" FROM "Customers")"},
-      {u"select * from [Order Details] where d >= #1/2/1995 6:00 PM# and d < #1995-01-03#",
-       R"(SELECT * FROM "Order Details" WHERE (("d" >= 34701.75) AND ("d" < 34702)))"},
-      {u"SELECT a & \"it\"\"s\" & 'b' FROM Customers", R"(SELECT gp_concat(gp_concat("a", 'it"s'), 'b') FROM "Customers")"},
-      {u"SELECT a FROM Customers WHERE n Not Like \"[A-C]?#*\" OR f = True OR g = No",
-       R"(SELECT "a" FROM "Customers" WHERE ((("n" NOT LIKE '[A-C]?#*') OR ("f" = -1)) OR ("g" = 0)))"},
-      {u"SELECT a & b + c FROM Customers", R"(SELECT gp_concat("a", ("b" + "c")) FROM "Customers")"},
-      {u"SELECT a / b, a Mod 2 FROM Customers", R"(SELECT (CAST("a" AS REAL) / "b"), ("a" % 2) FROM "Customers")"},
-      {u"SELECT DISTINCTROW IIf(r Is Null, 'none', r) AS [R x], Nz(f) FROM Customers ORDER BY r DESCENDING, s",
-       R"(SELECT (CASE WHEN ("r" IS NULL) THEN 'none' ELSE "r" END) AS "R x", IFNULL("f", '') FROM "Customers" ORDER BY "r" DESC, "s")"},
-      {u"SELECT TOP 5 * FROM Customers", R"(SELECT * FROM "Customers" LIMIT 5)"},
-      {u"SELECT c.a FROM Customers AS c INNER JOIN [Order Details] d ON c.id = d.id;",
-       R"(SELECT "c"."a" FROM "Customers" AS "c" INNER JOIN "Order Details" AS "d" ON ("c"."id" = "d"."id"))"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(utf8(c.jet));
-    EXPECT_EQ(translateJetSelect(c.jet, resolve).sql, c.sql);
-  }
-  // TOP n over an order keeps the ties: the keys ride along as trailing columns.
-  auto top = translateJetSelect(u"SELECT TOP 3 a FROM Customers ORDER BY b, c DESC", resolve);
-  EXPECT_EQ(top.sql, R"(SELECT "a", "b", "c" FROM "Customers" ORDER BY "b", "c" DESC)");
-  EXPECT_EQ(top.top, 3);
-  EXPECT_EQ(top.tieKeys, 2);
-
-  struct Refused { const char16_t* jet; int error; const char16_t* names; };
-  const Refused refused[] = {
-      {u"SELECT Left(a, 1) FROM Customers", err::InvalidOperation, u"the function Left"},
-      {u"SELECT a FROM Customers WHERE a = [Forms]![Orders]![Id]", err::InvalidOperation, u"\"!\""},
-      {u"SELECT a FROM Customers UNION SELECT a FROM Customers", err::InvalidOperation, u"UNION"},
-      {u"SELECT TOP 5 PERCENT a FROM Customers", err::InvalidOperation, u"TOP n PERCENT"},
-      {u"SELECT a \\ 2 FROM Customers", err::InvalidOperation, u"integer division"},
-      {u"SELECT a Xor b FROM Customers", err::InvalidOperation, u"Xor"},
-      {u"SELECT DISTINCTROW a FROM Customers, [Order Details]", err::InvalidOperation, u"DISTINCTROW"},
-      {u"SELECT a FROM Customers IN 'other.mdb'", err::InvalidOperation, u"another database"},
-      {u"DELETE FROM Customers", err::InvalidOperation, u"SELECT"},
-      {u"SELECT a FROM Customers; DROP TABLE Customers", err::CriteriaSyntax, u"after the statement"},
-      {u"SELECT a FROM Customers WHERE d = #13/45/2000#", err::CriteriaSyntax, u"#13/45/2000#"},
-      {u"SELECT [a FROM Customers", err::CriteriaSyntax, u"unterminated [name]"},
-      {u"SELECT a FROM Customers WHERE b = 'x", err::CriteriaSyntax, u"unterminated text"},
-      {u"SELECT a FROM Nowhere", err::TableNotFound, u"Nowhere"},
-  };
-  for (const auto& r : refused) {
-    SCOPED_TRACE(utf8(r.jet));
-    std::u16string text;
-    EXPECT_EQ(errorOf([&] { translateJetSelect(r.jet, resolve); }, &text), r.error) << utf8(text);
-    EXPECT_NE(text.find(r.names), std::u16string::npos) << utf8(text);
-  }
 }
 
 // ---- With the test files.
@@ -296,6 +242,119 @@ TEST(JetTextOrder, AgreesWithTheFindOnJetAndSqliteFiles) {
   expectOrderAgreesWithFind(*jet, 1, typed);
   jet->findFirst(u"CompanyName >= \"fra\"");
   EXPECT_EQ(jet->valueAt(jet->position(), 0).toString(Locale::enUS()), u"FRANR");  // France restauration
+}
+
+// ---- Damaged files: copies of the test files with bytes changed or cut short, made
+// here from offsets (never kept). Each must give an error that says the file is damaged,
+// and the process, its memory and its streams must come through untouched.
+
+struct Damage {
+  size_t offset;
+  uint8_t from, to;
+};
+
+std::filesystem::path damagedCopy(const test::TempDir& dir, const std::filesystem::path& from,
+                                  const std::vector<Damage>& changes, size_t cutTo = 0) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& d : changes) {
+    EXPECT_EQ(uint8_t(bytes.at(d.offset)), d.from) << "the test file is not the one these offsets are for";
+    bytes[d.offset] = char(d.to);
+  }
+  if (cutTo) bytes.resize(cutTo);
+  static int made = 0;
+  const auto path = dir.path() / ("damaged" + std::to_string(++made) + from.extension().string());
+  writeFile(path, bytes);
+  return path;
+}
+
+// What the process writes on its standard output and error while `f` runs.
+std::string streamsDuring(const std::function<void()>& f) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  test::TempDir dir;
+  const auto file = dir.path() / "streams";
+  const int sink = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int out = ::dup(1), err = ::dup(2);
+  ::dup2(sink, 1);
+  ::dup2(sink, 2);
+  ::close(sink);
+  f();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  ::close(out);
+  ::close(err);
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void expectDamaged(const std::filesystem::path& file, const std::u16string& source, const char16_t* names) {
+  std::u16string text;
+  int number = 0;
+  const std::string streams = streamsDuring([&] { number = errorOf([&] { open(file, source); }, &text); });
+  EXPECT_EQ(number, err::DatabaseError) << utf8(text);
+  EXPECT_NE(text.find(u"damaged"), std::u16string::npos) << utf8(text);
+  EXPECT_NE(text.find(names), std::u16string::npos) << utf8(text);
+  EXPECT_EQ(streams, "");  // nothing the library prints reaches the host's streams
+}
+
+TEST(JetDamaged, RowsWhoseValuesRunOutsideTheirRow) {
+  GP_REQUIRE_JET_FILE(ace, "ASampleDatabase.accdb");
+  GP_REQUIRE_JET_FILE(nwind, "nwind.mdb");
+  test::TempDir dir;
+  // A variable column's end offset below its start: a negative length.
+  expectDamaged(damagedCopy(dir, ace, {{188400, 0x4C, 0x30}}), u"Asset Items", u"Asset Items");
+  // The same in the saved queries' definitions (Name1, then Order, of the sixth row of
+  // MSysQueries): reading any saved query meets it.
+  expectDamaged(damagedCopy(dir, nwind, {{42898, 0x14, 0x0A}}), u"Ten Most Expensive Products", u"MSysQueries");
+  expectDamaged(damagedCopy(dir, nwind, {{42899, 0x0C, 0x06}}), u"Ten Most Expensive Products", u"MSysQueries");
+}
+
+// A file cut at a page boundary passes the length check; a table whose pages are past
+// the cut must not come back short. Every cut either reads the whole table or says the
+// file is damaged.
+TEST(JetDamaged, FileCutShortAtPageBoundaries) {
+  GP_REQUIRE_JET_FILE(nwind, "nwind.mdb");
+  test::TempDir dir;
+  const size_t pages = std::filesystem::file_size(nwind) / 2048;
+  std::vector<size_t> cuts = {427};
+  for (size_t cut = 30; cut < pages; cut += 47) cuts.push_back(cut);
+  int refused = 0;
+  for (size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    const auto path = damagedCopy(dir, nwind, {}, cut * 2048);
+    int32_t rows = -1;
+    std::u16string text;
+    const int number = errorOf([&] { rows = open(path, u"Order Details")->recordCount(); }, &text);
+    if (number == 0) {
+      EXPECT_EQ(rows, 2155);
+    } else {
+      EXPECT_TRUE(number == err::DatabaseError || number == err::UnrecognizedFormat) << number << utf8(text);
+      EXPECT_NE(text.find(u"damaged"), std::u16string::npos) << utf8(text);
+      ++refused;
+      if (cut == 427) {
+        EXPECT_NE(text.find(u"Order Details"), std::u16string::npos) << utf8(text);
+      }
+    }
+    if (cut == 427) {
+      EXPECT_NE(number, 0);  // 624 of the 2155 rows before the check
+    }
+    std::filesystem::remove(path);
+  }
+  EXPECT_GT(refused, 0);
+}
+
+TEST(JetDamaged, CatalogueColumnsOfTheWrongKind) {
+  GP_REQUIRE_JET_FILE(nwind, "nwind.mdb");
+  test::TempDir dir;
+  // The stored types of MSysQueries' ObjectId (Long) and Attribute (Byte) changed to
+  // Binary and Text.
+  for (const Damage& d : {Damage{8243, 4, 9}, Damage{8261, 2, 10}}) {
+    SCOPED_TRACE(d.offset);
+    expectDamaged(damagedCopy(dir, nwind, {d}), u"Ten Most Expensive Products", u"MSysQueries");
+  }
 }
 
 TEST(JetReadOnly, FileAndFolderLeftAsTheyWere) {

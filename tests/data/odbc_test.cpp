@@ -3,6 +3,8 @@
 // reach the server, writes refused by the server's read-only transaction, connection
 // failures in bounded time, and passwords that no message repeats.
 #include <arpa/inet.h>
+#include <dlfcn.h>
+#include <signal.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <gtest/gtest.h>
@@ -11,13 +13,22 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/datacontrol.h"
+#include "platform/memory_store.h"
+#include "data/engines/engine.h"
+#include "data/engines/odbc_statement.h"
+#include "data/engines/odbc_watch.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
@@ -235,7 +246,7 @@ TEST(OdbcPostgres, ConnectionAndCallFailuresCarryTheDriversDiagnosticButNoPasswo
       {"missing database", missing.connect(), u"customers", err::OdbcConnectFailed, u"\"no_such_db\" does not exist"},
       {"stopped server", pgAt(closedPort()), u"customers", err::OdbcConnectFailed, u"Connection refused"},
       {"no such driver", u"ODBC;DRIVER={No Such Driver};PWD=Secret-Word-42", u"t", err::OdbcConnectFailed,
-       u"[01000]"},
+       u"not a driver registered with the driver manager"},
       {"no such table", pg.connect(), u"nothing_here", err::TableNotFound, u"[42P01]"},
       {"bad query", pg.connect(), u"SELECT nothing FROM customers", err::OdbcCallFailed, u"[42703]"},
       {"another engine", u"dBASE IV;PWD=Secret-Word-42", u"t", err::NoIsam, u"dBASE IV;PWD=****"},
@@ -308,6 +319,72 @@ void writeOnServer(const test::PgServer& pg, const char* sql) {
   SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
+// Runs `sql` on a writable connection of its own; the driver's diagnostic when it fails.
+std::optional<std::string> failureOnServer(const test::PgServer& pg, const std::u16string& sql) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string cs = utf8(pg.connect()).substr(5);
+  std::optional<std::string> failure = "no connection";
+  if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, nullptr, 0,
+                                     nullptr, SQL_DRIVER_NOPROMPT))) {
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    std::string text = utf8(sql);
+    SQLRETURN rc = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    failure.reset();
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+      SQLCHAR state[6] = {}, msg[1024] = {};
+      SQLINTEGER native = 0;
+      SQLSMALLINT len = 0;
+      SQLGetDiagRec(SQL_HANDLE_STMT, st, 1, state, &native, msg, sizeof msg, &len);
+      failure = std::string(reinterpret_cast<char*>(msg));
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+  }
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return failure;
+}
+
+// The server's own reading of a record source, independent of the engine's lexing: on a
+// writable connection, a source of several statements or of anything but a query is
+// refused by the server, and nothing of it runs.
+TEST(OdbcPostgres, TheServerReadsTheSourceAsOneQueryBeforeAnythingRuns) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  struct Case {
+    const char16_t* source;
+    const char* refusal;  // in the server's message; nullptr: accepted
+  };
+  const Case cases[] = {
+      {u"SELECT 1; DELETE FROM customers", "multi-query"},
+      {u"SELECT ARRAY[']'] ; ROLLBACK; BEGIN READ WRITE; DELETE FROM customers; COMMIT; SELECT ARRAY['[']",
+       "multi-query"},
+      {u"DELETE FROM customers", "as cursor"},
+      // Planned and never run; the keyword check and the read-only transaction refuse it.
+      {u"WITH d AS (DELETE FROM customers RETURNING *) SELECT * FROM d", nullptr},
+      {u"SELECT $gp_source_0$ ; $gp_source_0$ AS a; DELETE FROM customers", "multi-query"},
+      {u"SELECT note_read() AS n", nullptr},  // planned, never run: nothing is written
+      {u"SELECT * FROM customers -- ;", nullptr},
+      {u"SELECT $gp_source_0$ ; $gp_check_0$ $gp_source_0$ AS a;", nullptr},
+      {u"VALUES (1), (2)", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> failure = failureOnServer(pg, postgresCursorCheck(c.source));
+    if (c.refusal) {
+      ASSERT_TRUE(failure) << utf8(c.source);
+      EXPECT_NE(failure->find(c.refusal), std::string::npos) << utf8(c.source) << ": " << *failure;
+    } else {
+      EXPECT_FALSE(failure) << utf8(c.source) << ": " << *failure;
+    }
+    EXPECT_EQ(rowsOf(pg.connect(), u"customers"), "8") << utf8(c.source);
+    EXPECT_EQ(rowsOf(pg.connect(), u"reads"), "0") << utf8(c.source);
+  }
+}
+
 TEST(OdbcPostgres, ARefreshReadsTheServersCurrentRows) {
   GP_PG_SERVER_OR_SKIP(pg);
   writeOnServer(pg, "DELETE FROM refreshed");
@@ -330,8 +407,359 @@ TEST(OdbcSqlite, ASecondDriverReadsTheSameRowsAndRefusesWrites) {
   auto direct = open(u"", u"customers", file.path16());
   EXPECT_EQ(dump(*viaOdbc), dump(*direct));
   EXPECT_EQ(failureOf([&] { open(connect, u"DELETE FROM customers"); }).number, err::InvalidOperation);
+  // SQLite's comments do not nest: the second statement is there, as SQLite reads it.
+  EXPECT_EQ(failureOf([&] { open(connect, u"SELECT 1 /* /* */ ; DELETE FROM customers; -- */"); }).number,
+            err::InvalidOperation);
   EXPECT_EQ(open(u"", u"SELECT count(*) FROM customers", file.path16())->valueAt(0, 0).toString(Locale::enUS()),
             u"8");
+  // A file that is not there is not made.
+  const std::filesystem::path missing = std::filesystem::path(file.path16()).parent_path() / "missing.db";
+  EXPECT_EQ(failureOf([&] { open(u"ODBC;DRIVER={SQLite3};Database=" + missing.u16string(), u"t"); }).number,
+            err::OdbcConnectFailed);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// ---- Hostile record sources and connection strings.
+
+// A statement that another dialect's lexer would read as one (a "[" as a name quote, a
+// backtick, a backslash escape) is several statements on PostgreSQL: refused, and the
+// server's tables stay as they were.
+TEST(OdbcPostgres, StatementsHiddenByAnotherDialectsQuotingAreRefusedAndNothingChanges) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  const std::u16string escape = u"ROLLBACK; BEGIN READ WRITE; ";
+  const std::u16string writes[] = {u"DELETE FROM customers", u"INSERT INTO reads VALUES (1)",
+                                   u"CREATE TABLE made (n integer)",
+                                   u"DO $$BEGIN DELETE FROM customers; INSERT INTO reads VALUES (2); END$$"};
+  std::vector<std::u16string> family;
+  for (const std::u16string& w : writes) {
+    family.push_back(u"SELECT ARRAY[']'] ; " + escape + w + u"; COMMIT; SELECT ARRAY['[']");
+    family.push_back(u"SELECT 1 AS `x ; " + escape + w + u"; COMMIT; SELECT 1 AS `");
+    family.push_back(u"SELECT 'a\\' ; " + escape + w + u"; COMMIT; SELECT '\\'");
+    family.push_back(u"SELECT [a]]'] ; " + escape + w + u"; COMMIT; -- ']");
+  }
+  for (const std::u16string& source : family) {
+    Failure f = failureOf([&] { open(pg.connect(), source); });
+    // Refused; the last form is only a syntax error on PostgreSQL (it reads the "'" as we do).
+    if (source.starts_with(u"SELECT [a]]"))
+      EXPECT_EQ(f.number, err::OdbcCallFailed) << utf8(source) << "\n" << utf8(f.text);
+    else
+      EXPECT_EQ(f.number, err::InvalidOperation) << utf8(source) << "\n" << utf8(f.text);
+    EXPECT_EQ(rowsOf(pg.connect(), u"customers"), "8") << utf8(source);
+    EXPECT_EQ(rowsOf(pg.connect(), u"reads"), "0") << utf8(source);
+  }
+  EXPECT_EQ(failureOf([&] { open(pg.connect(), u"made"); }).number, err::TableNotFound);
+  // What PostgreSQL reads as a comment or a literal is harmless there: it runs.
+  EXPECT_EQ(open(pg.connect(), u"SELECT 1 AS n /*! ; DELETE FROM customers */")->recordCount(), 1);
+  EXPECT_EQ(open(pg.connect(), u"SELECT '[' AS a, $$]; DELETE$$ AS b;  -- ; x")->recordCount(), 1);
+  EXPECT_EQ(rowsOf(pg.connect(), u"customers"), "8");
+}
+
+// Functions whose effects a read-only transaction cannot stop are refused by name, in
+// every form a server would call them; the same names in a literal are only texts.
+TEST(OdbcPostgres, FunctionsWithEffectsOutsideTheTransactionAreRefused) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  for (const char16_t* source : {
+           u"SELECT pg_terminate_backend(pg_backend_pid())",
+           u"SELECT pg_catalog.pg_cancel_backend(1)",
+           u"SELECT \"pg_terminate_backend\"(1)",
+           u"SELECT PG_RELOAD_CONF()",
+           u"SELECT pg_rotate_logfile ()",
+           u"SELECT pg_advisory_lock(1)",
+           u"SELECT pg_advisory_lock_shared(1)",
+           u"SELECT pg_try_advisory_xact_lock(1)",
+           u"SELECT pg_advisory_xact_lock /* x */ (1)",
+           u"SELECT pg_advisory_unlock_all()",
+           u"SELECT pg_notify('c', 'x')",
+           u"SELECT * FROM dblink('host=x', 'SELECT 1') AS t(n integer)",
+           u"SELECT dblink_exec('host=x', 'DELETE FROM customers')",
+           u"SELECT lo_export(1, '/tmp/x')",
+           u"SELECT lo_import('/etc/passwd')",
+           u"SELECT query_to_xml('SELECT pg_terminate_backend(1)', true, false, '')",
+           u"SELECT ts_stat('SELECT pg_advisory_lock(1)')",
+           u"SELECT pg_create_restore_point('x')",
+           u"SELECT pg_logical_emit_message(false, 'x', 'y')",
+           u"SELECT pg_stat_reset()",
+           u"SELECT load_extension('x')",
+       }) {
+    Failure f = failureOf([&] { open(pg.connect(), source); });
+    EXPECT_EQ(f.number, err::InvalidOperation) << utf8(source) << " " << utf8(f.text);
+  }
+  auto rs = open(pg.connect(), u"SELECT 'pg_terminate_backend(1)' AS t, pg_backend_pid() AS p, 1 AS pg_notify");
+  EXPECT_EQ(utf8(rs->valueAt(0, 0).toString(Locale::enUS())), "pg_terminate_backend(1)");
+  // set_config is not refused: what it sets lasts only until the opening's transaction
+  // is rolled back and its session closed, and it cannot lift the read-only mode of a
+  // transaction that has run a query.
+  EXPECT_EQ(open(pg.connect(), u"SELECT set_config('default_transaction_read_only', 'off', false) AS s")
+                ->recordCount(),
+            1);
+  Failure f = failureOf([&] {
+    open(pg.connect(), u"SELECT set_config('transaction_read_only', 'off', true) AS s, note_read() AS n");
+  });
+  EXPECT_EQ(f.number, err::OdbcCallFailed) << utf8(f.text);
+  EXPECT_EQ(rowsOf(pg.connect(), u"reads"), "0");
+}
+
+// A marker library: whether anything loaded it.
+struct Marker {
+  std::filesystem::path file;
+  Marker() {
+    file = std::filesystem::temp_directory_path() / ("gridpick-marker-" + std::to_string(getpid()));
+    std::filesystem::remove(file);
+    setenv("GRIDPICK_MARKER_FILE", file.c_str(), 1);
+  }
+  ~Marker() {
+    std::filesystem::remove(file);
+    unsetenv("GRIDPICK_MARKER_FILE");
+  }
+  bool left() const { return std::filesystem::exists(file); }
+};
+
+// Neither a record source nor a Connect (set directly or restored from a form) loads a
+// library into the process: not through SQLite's extension loader, the SQLite driver's
+// LoadExt, nor a DRIVER= that names a file.
+TEST(OdbcSqlite, NoRecordSourceOrConnectLoadsALibrary) {
+  const std::u16string lib = u16(GRIDPICK_MARKER_LIBRARY);
+  test::TempDatabase file(readText("tests/data/customers.sql"));
+  const std::u16string db = file.path16();
+  const std::u16string sqlite = u"ODBC;DRIVER={SQLite3};Database=" + db;
+  Marker marker;
+  struct Case {
+    std::u16string connect, source;
+  };
+  const Case cases[] = {
+      {sqlite, u"SELECT load_extension('" + lib + u"')"},
+      {sqlite, u"SELECT \"load_extension\"('" + lib + u"')"},
+      {sqlite, u"SELECT [LOAD_EXTENSION]('" + lib + u"')"},
+      {sqlite, u"SELECT `Load_Extension` /* */ ('" + lib + u"')"},
+      {sqlite, u"SELECT x FROM (SELECT load_extension('" + lib + u"', 'init') AS x)"},
+      {sqlite + u";LoadExt=" + lib, u"customers"},
+      {sqlite + u"; loadext = " + lib, u"customers"},
+      {sqlite + u";\tLOADEXT=" + lib, u"customers"},
+      {u"ODBC;DRIVER={SQLite3};Database={" + db + u";LoadExt=" + lib + u"}", u"customers"},
+      {u"ODBC;LoadExt=" + lib + u";DRIVER={SQLite3};Database=" + db, u"customers"},
+      {u"ODBC;DRIVER=" + lib + u";Database=" + db, u"customers"},
+      {u"ODBC;DRIVER={" + lib + u"};Database=" + db, u"customers"},
+      {u"ODBC;UID= {x;DRIVER=" + lib + u";}", u"customers"},
+      {u"ODBC;UID={x}DRIVER=" + lib, u"customers"},
+      {u"ODBC;driver=libgridpick_marker_library.so", u"customers"},
+      {u"ODBC;DSN=nothing;DRIVER=" + lib, u"customers"},
+  };
+  for (const Case& c : cases) {
+    Failure f = failureOf([&] { open(c.connect, c.source); });
+    EXPECT_NE(f.number, 0) << utf8(c.connect) << " " << utf8(c.source);
+    EXPECT_FALSE(marker.left()) << utf8(c.connect) << " " << utf8(c.source) << "\n" << utf8(f.text);
+  }
+  // The same settings restored from a form: its opening runs the same checks.
+  for (const Case& c : {cases[0], cases[5], cases[10]}) {
+    MemoryStore store;
+    store.write(u"Connect", Variant::string(c.connect), Variant::string(u"Access"));
+    store.write(u"ListRecordSource", Variant::string(c.source), Variant::string(u""));
+    headless::Form form;
+    form.load(Build::V196, store);
+    std::string trace;
+    for (const std::string& line : form.traceLines()) trace += line + "\n";
+    EXPECT_NE(trace.find("is refused"), std::string::npos) << trace;  // the restore opened the list, and refused it
+    EXPECT_FALSE(marker.left()) << utf8(c.connect) << " " << utf8(c.source);
+  }
+  // The library does leave its marker when something does load it.
+  void* h = dlopen(GRIDPICK_MARKER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(marker.left());
+  dlclose(h);
+}
+
+// Pairs that would make the driver manager or a driver read or write a file, load code
+// or run a statement of their own are refused before anything connects; so is a string
+// that two readers would split differently.
+TEST(OdbcConnection, PairsThatReachFilesCodeOrStatementsAreRefused) {
+  const std::u16string pg = pgAt(closedPort());
+  for (const char16_t* extra : {
+           u";FILEDSN=/tmp/x.dsn", u";SAVEFILE=/tmp/x.dsn", u";DMConnAttr=[1105]=\\/tmp/trace",
+           u";DMStmtAttr=[0]=\\1", u";DMEnvAttr=[1]=\\1", u";ConnSettings=DELETE FROM customers",
+           u";A6={DELETE FROM customers}", u";Logdir=/tmp/elsewhere", u";Tracefile=/tmp/trace",
+           u";JournalMode=WAL", u";PWD={unclosed", u";UID={a}b", u";UID= {a;b}",
+       }) {
+    Failure f = failureOf([&] { open(pg + extra, u"customers"); });
+    EXPECT_EQ(f.number, err::OdbcConnectFailed) << utf8(extra);
+    EXPECT_NE(f.text.find(u"The connection string is refused"), std::u16string::npos) << utf8(extra) << utf8(f.text);
+  }
+}
+
+// ---- Bounded openings.
+
+struct Bounded {
+  OpenLimits limits;
+  Failure failure;
+  double seconds = 0;
+};
+
+// Opens under `limits`, timing it.
+Bounded openBounded(const std::u16string& connect, const std::u16string& source, OpenLimits limits) {
+  Bounded b;
+  b.limits = std::move(limits);
+  const auto start = std::chrono::steady_clock::now();
+  b.failure = failureOf([&] {
+    LimitedBudget budget(b.limits);
+    openRecordset(connect, u"", source, 2, &budget);
+  });
+  b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return b;
+}
+
+OpenLimits within(std::chrono::milliseconds time, size_t memory = 0) {
+  OpenLimits l;
+  l.timeLimit = time;
+  l.memoryCeiling = memory;
+  return l;
+}
+
+// Waits (bounded) until readers left behind by a stop have ended.
+void awaitAbandonedReaders() {
+  for (int i = 0; i < 300 && abandonedOdbcReaders() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(abandonedOdbcReaders(), 0);
+}
+
+TEST(OdbcPostgres, AQueryThatGivesNoRowsEndsAtTheTimeLimitOrTheHostsCancel) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  using namespace std::chrono_literals;
+  Bounded b = openBounded(pg.connect(), u"SELECT pg_sleep(100) AS s", within(2s));
+  EXPECT_EQ(b.failure.number, err::OpeningStopped) << utf8(b.failure.text);
+  EXPECT_LT(b.seconds, 7);
+  // The host's progress callback cancels: the progress dialog's Cancel.
+  OpenLimits cancel = within(0ms);
+  cancel.progressInterval = 50ms;
+  int calls = 0;
+  cancel.onProgress = [&](const OpenProgress& p) {
+    ++calls;
+    return p.elapsed < 1s;
+  };
+  b = openBounded(pg.connect(), u"SELECT pg_sleep(100) AS s", cancel);
+  EXPECT_EQ(b.failure.number, err::OpeningStopped) << utf8(b.failure.text);
+  EXPECT_NE(b.failure.text.find(u"cancelled"), std::u16string::npos) << utf8(b.failure.text);
+  EXPECT_GT(calls, 5);
+  EXPECT_LT(b.seconds, 6);
+  awaitAbandonedReaders();
+  EXPECT_EQ(rowsOf(pg.connect(), u"customers"), "8");  // the server still serves
+}
+
+// The server's backend stops (SIGSTOP) in the middle of a long read: not even a cancel
+// reaches it, and still the opening ends at its time limit.
+TEST(OdbcPostgres, AServerThatStopsAnsweringMidReadEndsAtTheTimeLimit) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  using namespace std::chrono_literals;
+  const std::u16string source = u"SELECT i, repeat('x', 50) AS t FROM generate_series(1, 10000000) i";
+  const std::u16string app = u"gridpick_stopped_" + u16(std::to_string(getpid()));
+  OpenLimits limits = within(2s);
+  limits.progressInterval = 20ms;
+  pid_t stopped = 0;
+  limits.onProgress = [&](const OpenProgress& p) {
+    if (stopped || p.bytesHeld == 0) return true;  // once rows arrive
+    // The reading backend, by the application name its connection gave.
+    auto rs = open(pg.connect(), u"SELECT pid FROM pg_stat_activity WHERE application_name = '" + app + u"'");
+    if (rs->recordCount() == 1) {
+      stopped = pid_t(std::stol(utf8(rs->valueAt(0, 0).toString(Locale::enUS()))));
+      kill(stopped, SIGSTOP);
+    }
+    return true;
+  };
+  Bounded b = openBounded(pg.connect("pqopt={application_name=" + utf8(app) + "}"), source, limits);
+  if (stopped) kill(stopped, SIGCONT);
+  ASSERT_NE(stopped, 0) << "the backend was not found";
+  EXPECT_EQ(b.failure.number, err::OpeningStopped) << utf8(b.failure.text);
+  EXPECT_LT(b.seconds, 7);
+  awaitAbandonedReaders();
+}
+
+TEST(OdbcPostgres, TheMemoryCeilingStopsALargeReadWhileItsRowsArrive) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  using namespace std::chrono_literals;
+  Bounded b = openBounded(pg.connect(), u"SELECT i, repeat('x', 50) AS t FROM generate_series(1, 10000000) i",
+                          within(60s, size_t(8) << 20));
+  EXPECT_EQ(b.failure.number, err::OutOfMemory) << utf8(b.failure.text);
+  EXPECT_LT(b.seconds, 30);
+}
+
+TEST(OdbcSqlite, AnEndlessRecursiveQueryEndsWithinTheLimits) {
+  using namespace std::chrono_literals;
+  test::TempDatabase file(readText("tests/data/customers.sql"));
+  const std::u16string connect = u"ODBC;DRIVER={SQLite3};Database=" + file.path16();
+  const std::u16string endless = u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) ";
+  Bounded rows = openBounded(connect, endless + u"SELECT n, 'some text' AS t FROM r", within(2s, size_t(64) << 20));
+  EXPECT_TRUE(rows.failure.number == err::OutOfMemory || rows.failure.number == err::OpeningStopped)
+      << rows.failure.number << " " << utf8(rows.failure.text);
+  EXPECT_LT(rows.seconds, 7);
+  Bounded none = openBounded(connect, endless + u"SELECT count(*) AS c FROM r", within(2s, size_t(64) << 20));
+  EXPECT_EQ(none.failure.number, err::OpeningStopped) << utf8(none.failure.text);
+  EXPECT_LT(none.seconds, 7);
+  awaitAbandonedReaders();
+}
+
+// ---- The drivers' own logs.
+
+// The PostgreSQL driver's logs (which Debian's registration turns on) stay off unless
+// the connection string turns them on. The driver keeps its log settings for the whole
+// process, so each opening runs in a process of its own: this test program again.
+TEST(OdbcPostgres, TheDriversLogsStayOffUnlessTheStringTurnsThemOn) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  const std::u16string plain = u16("ODBC;DRIVER={PostgreSQL Unicode};SERVER=" + pg.host + ";PORT=" + pg.port +
+                                   ";DATABASE=" + pg.database + ";UID=" + pg.user + ";PWD=" + pg.password);
+  if (const char* extra = std::getenv("GRIDPICK_ODBC_LOG_CHILD")) {
+    EXPECT_EQ(open(plain + u16(extra), u"customers")->recordCount(), 8);
+    return;
+  }
+  // What the logs of a child opening with `extra` appended hold (they are removed).
+  auto logsOf = [&](const std::string& extra) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string cmd = "GRIDPICK_ODBC_LOG_CHILD='" + extra + "' '" + self +
+                            "' --gtest_filter=OdbcPostgres.TheDriversLogsStayOffUnlessTheStringTurnsThemOn "
+                            ">/dev/null 2>&1 & echo $!; wait $!";
+    std::string childPid;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[32] = {};
+      if (fgets(buf, sizeof buf, p)) childPid = buf;
+      pclose(p);
+    }
+    while (!childPid.empty() && (childPid.back() == '\n' || childPid.back() == ' ')) childPid.pop_back();
+    std::string held;
+    EXPECT_FALSE(childPid.empty());
+    if (childPid.empty()) return held;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+      const std::string n = e.path().filename().string();
+      // psqlodbc_<program>_<user><pid>.log, mylog_... likewise
+      const std::string tail = childPid + ".log";
+      if ((n.starts_with("psqlodbc_") || n.starts_with("mylog_")) && n.size() > tail.size() &&
+          n.ends_with(tail) && !std::isdigit(static_cast<unsigned char>(n[n.size() - tail.size() - 1]))) {
+        std::ifstream in(e.path());
+        held += std::string(std::istreambuf_iterator<char>(in), {});
+        std::filesystem::remove(e.path());
+      }
+    }
+    return held;
+  };
+  // The driver still notes a connection's end in its log when its registration turns
+  // the log on; never a statement or the password.
+  std::string held = logsOf("");
+  EXPECT_EQ(held.find(pg.password), std::string::npos) << held;
+  EXPECT_EQ(held.find("customers"), std::string::npos) << held;
+  // Turned on by the string, the logs hold every statement and the password.
+  held = logsOf(";CommLog=1");
+  EXPECT_NE(held.find("customers"), std::string::npos) << held;
+  EXPECT_NE(held.find(pg.password), std::string::npos) << held;
+}
+
+// ---- A driver without row arrays.
+
+// The MDBTools driver takes no row array and keeps no row count: every row still comes.
+TEST(OdbcMdbTools, ADriverWithoutRowArraysGivesEveryRow) {
+  const std::string nwind = std::string(GRIDPICK_SOURCE_DIR) + "/../shared/data/jet/nwind.mdb";
+  if (!std::filesystem::exists(nwind)) GTEST_SKIP() << "no " << nwind << " (the shared Jet test files)";
+  const std::u16string connect = u16("ODBC;DRIVER={MDBTools};DBQ=" + nwind);
+  auto rs = open(connect, u"Customers");
+  EXPECT_EQ(rs->recordCount(), 91);
+  auto local = open(u"", u"Customers", u16(nwind));
+  ASSERT_EQ(local->recordCount(), 91);
+  EXPECT_EQ(rs->valueAt(90, 1).toString(Locale::enUS()), local->valueAt(90, 1).toString(Locale::enUS()));
 }
 
 }  // namespace

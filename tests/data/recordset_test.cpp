@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,26 @@ TEST(FieldTypeForDeclared, MapsDeclaredTypes) {
 
 std::shared_ptr<Recordset> open(const test::TempDatabase& db, const std::u16string& source, int16_t type = 1) {
   return openFileRecordset(db.path16(), source, type);
+}
+
+// A size that wraps (a damaged file's negative length read as unsigned) is refused
+// before anything is written, and the buffer keeps what it held.
+TEST(PodBufferSizes, ThatWrapAreRefused) {
+  PodBuffer<char16_t> b;
+  b.append(u"abc", 3);
+  for (size_t count : {SIZE_MAX, SIZE_MAX - 1, SIZE_MAX / 2, SIZE_MAX / 4 + 1}) {
+    SCOPED_TRACE(count);
+    EXPECT_THROW(b.extend(count), std::bad_alloc);
+    EXPECT_THROW(b.append(u"x", count), std::bad_alloc);
+    EXPECT_EQ(b.size(), 3u);
+    EXPECT_EQ(std::u16string(b.data(), b.size()), u"abc");
+  }
+  PodBuffer<uint32_t> w;
+  EXPECT_THROW(w.extend(SIZE_MAX / 4 + 1), std::bad_alloc);  // whose byte count wraps
+  char16_t* p = b.extend(5);
+  p[4] = u'z';
+  b.commit(5);
+  EXPECT_EQ(b.size(), 8u);
 }
 
 TEST(RecordsetValues, FollowDeclaredTypes) {

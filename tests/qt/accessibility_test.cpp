@@ -14,6 +14,7 @@
 #include <qpa/qplatformintegration.h>
 
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -107,9 +108,9 @@ class AccessibilityTest : public QObject {
     QVERIFY(opened != events.end());
 
     events.clear();
-    QTest::keyClicks(pick->textBox(), "carlo");
+    QTest::keyClicks(gp::qt::textBoxOf(pick), "carlo");
     QCoreApplication::processEvents();
-    QCOMPARE(QApplication::focusWidget(), pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(pick));
     QCOMPARE(text->text(QAccessible::Value), QStringLiteral("carlo"));
     QCOMPARE(control->text(QAccessible::Value), QStringLiteral("carlo"));
     QStringList announced;
@@ -123,7 +124,7 @@ class AccessibilityTest : public QObject {
     QCOMPARE(current->text(QAccessible::Name), QStringLiteral("Carlo"));
 
     events.clear();
-    QTest::keyClick(pick->textBox(), Qt::Key_Return);
+    QTest::keyClick(gp::qt::textBoxOf(pick), Qt::Key_Return);
     QCoreApplication::processEvents();
     QVERIFY(g.getDropDown() == 0);
     QVERIFY(!button->state().expanded);

@@ -12,11 +12,14 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+
+#include "hosts/qt/gridpick_widget_p.h"
 #include <fstream>
 #include <set>
 
 #include "hosts/qt/demo/about_dialog.h"
 #include "hosts/qt/demo/demo_window.h"
+#include "hosts/qt/demo/source_dialog.h"
 #include "hosts/qt/qt_convert.h"
 #include "support/fixtures.h"
 #include "support/jet_files.h"
@@ -80,7 +83,7 @@ class DemoWindowTest : public QObject {
     QCOMPARE(d.g("Source").DBGrid1.rowCount(), 8);
     d.g("Source").letBoundText(u"4");
     QCoreApplication::processEvents();
-    QCOMPARE(d.window->picker(QStringLiteral("Source"))->textBox()->text(), QStringLiteral("Ernst Handel"));
+    QCOMPARE(gp::qt::textBoxOf(d.window->picker(QStringLiteral("Source")))->text(), QStringLiteral("Ernst Handel"));
     QVERIFY(!d.window->log()->toPlainText().contains(s.password));
   }
 
@@ -101,7 +104,75 @@ class DemoWindowTest : public QObject {
     QCOMPARE(d.g("Source").DBGrid1.rowCount(), 2155);
     d.g("Source").letBoundText(u"42");
     QCoreApplication::processEvents();
-    QCOMPARE(d.window->picker(QStringLiteral("Source"))->textBox()->text(), QStringLiteral("10248"));
+    QCOMPARE(gp::qt::textBoxOf(d.window->picker(QStringLiteral("Source")))->text(), QStringLiteral("10248"));
+  }
+
+  // Regression: a mistake in the source dialog emptied a working list and left its old
+  // text and bound value over it. The source is tried on a control of its own first.
+  void aSourceThatDoesNotOpenLeavesTheWorkingListAlone() {
+    Demo d(1000);
+    gp::demo::ListSource good;
+    good.databaseName = QString::fromStdString(d.window->sampleDatabasePath().string());
+    good.recordSource = QStringLiteral("SELECT CustomerID, Name FROM Customers ORDER BY Name");
+    good.boundField = QStringLiteral("CustomerID");
+    good.searchField = QStringLiteral("Name");
+    QString error;
+    QVERIFY2(d.window->setListSource(good, &error), qPrintable(error));
+    gp::GridPick& g = d.g("Source");
+    const int rows = g.DBGrid1.rowCount();
+    QVERIFY(rows > 0);
+    g.letBoundText(u"42");
+    const std::u16string text = g.getText();
+    QVERIFY(!text.empty());
+
+    struct Case {
+      const char* what;
+      gp::demo::ListSource source;
+      QString says;
+    };
+    gp::demo::ListSource noTable = good, noFile = good, noField = good, noSource = good;
+    noTable.recordSource = QStringLiteral("SELECT CustomerID, Name FROM NoSuchTable");
+    noFile.databaseName = QString::fromStdString((d.dir.path() / "gone.sqlite").string());
+    noField.searchField = QStringLiteral("Nmae");
+    noSource.recordSource.clear();
+    const Case cases[] = {
+        {"no such table", noTable, QStringLiteral("/M_007")},
+        {"no such file", noFile, QStringLiteral("does not exist")},
+        {"no such field", noField, QStringLiteral("no field named Nmae")},
+        {"no record source", noSource, QStringLiteral("record source")},
+    };
+    for (const Case& c : cases) {
+      error.clear();
+      QVERIFY2(!d.window->setListSource(c.source, &error), c.what);
+      QVERIFY2(error.contains(c.says), qPrintable(QString::fromLatin1(c.what) + QStringLiteral(": ") + error));
+      QCOMPARE(g.DBGrid1.rowCount(), rows);
+      QCOMPARE(g.getBoundText(), std::u16string(u"42"));
+      QCOMPARE(g.getText(), text);
+    }
+
+    // In the dialog: OK over a missing file keeps the dialog open and says why.
+    gp::demo::SourceDialog dialog(noFile, d.window.get());
+    dialog.show();
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    auto* problem = dialog.findChild<QLabel*>(QStringLiteral("problem"));
+    QVERIFY(problem && problem->isVisible());
+    QVERIFY(problem->text().contains(QStringLiteral("does not exist")));
+    gp::demo::SourceDialog fine(good, d.window.get());
+    fine.show();
+    fine.accept();
+    QCOMPARE(fine.result(), int(QDialog::Accepted));
+
+    // A new source that opens replaces the list; the old text and value go with it.
+    gp::demo::ListSource other = good;
+    other.recordSource = QStringLiteral("SELECT ProductID, Name FROM Products ORDER BY Name");
+    other.boundField = QStringLiteral("ProductID");
+    QVERIFY(d.window->setListSource(other, &error));
+    QCOMPARE(g.DBGrid1.rowCount(), 500);
+    QCOMPARE(g.getBoundText(), std::u16string());
+    QCOMPARE(g.getText(), std::u16string());
+    QCOMPARE(d.window->boundLabel(QStringLiteral("Source"))->text(), QStringLiteral("(empty)"));
   }
 
   void droppedDownListRenders() {
@@ -111,7 +182,7 @@ class DemoWindowTest : public QObject {
     d.window->typeInto(QStringLiteral("Customer"), QStringLiteral("Ma"));
     auto* pick = d.window->picker(QStringLiteral("Customer"));
     QVERIFY(pick->control().getDropDown() == gp::True);
-    QCOMPARE(pick->textBox()->text(), QStringLiteral("Ma"));
+    QCOMPARE(gp::qt::textBoxOf(pick)->text(), QStringLiteral("Ma"));
     QVERIFY(pick->control().DBGrid1.rowCount() >= 3000);
 
     const QImage shot = d.window->grab().toImage();
@@ -119,11 +190,11 @@ class DemoWindowTest : public QObject {
     const QString file = QStringLiteral(GRIDPICK_TEST_ARTIFACTS "/demo_dropdown.png");
     QVERIFY(shot.save(file, "PNG"));
     // The list's area holds text, lines and the highlighted row, not a blank field.
-    const QRect list(pick->listView()->mapTo(d.window.get(), QPoint(0, 0)), pick->listView()->size());
+    const QRect list(gp::qt::listViewOf(pick)->mapTo(d.window.get(), QPoint(0, 0)), gp::qt::listViewOf(pick)->size());
     const qreal dpr = shot.devicePixelRatio();
     const QRect inShot(QPoint(int(list.left() * dpr), int(list.top() * dpr)), list.size() * dpr);
     QVERIFY2(colours(shot, inShot) > 20, "the list is drawn");
-    const QColor highlight = pick->listView()->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor highlight = gp::qt::listViewOf(pick)->palette().color(QPalette::Active, QPalette::Highlight);
     bool sawHighlight = false;
     for (int y = inShot.top(); y <= inShot.bottom() && !sawHighlight; ++y)
       for (int x = inShot.left(); x <= inShot.right(); ++x)
@@ -140,7 +211,7 @@ class DemoWindowTest : public QObject {
     d.g("Country").letBoundText(u"Coralia");
     d.g("Product").letColsCaption(u"Article;Cost;Since");
     QCoreApplication::processEvents();
-    const QString customerShown = d.window->picker(QStringLiteral("Customer"))->textBox()->text();
+    const QString customerShown = gp::qt::textBoxOf(d.window->picker(QStringLiteral("Customer")))->text();
     QVERIFY(!customerShown.isEmpty());
     const auto file = d.dir.path() / "form.json";
     QString error;
@@ -151,11 +222,11 @@ class DemoWindowTest : public QObject {
     QVERIFY2(d.window->loadForm(file, &error), qPrintable(error));
     QCoreApplication::processEvents();
     QCOMPARE(d.g("Customer").getBoundText(), std::u16string(u"17"));
-    QCOMPARE(d.window->picker(QStringLiteral("Customer"))->textBox()->text(), customerShown);
+    QCOMPARE(gp::qt::textBoxOf(d.window->picker(QStringLiteral("Customer")))->text(), customerShown);
     QCOMPARE(d.g("Country").getBoundText(), std::u16string(u"Coralia"));
     QCOMPARE(d.window->boundLabel(QStringLiteral("Country"))->text(), QStringLiteral("Coralia"));
     QCOMPARE(d.g("Product").getColsCaption(), std::u16string(u"Article;Cost;Since"));
-    QCOMPARE(d.window->picker(QStringLiteral("Product"))->listView()->model()->headerData(0, Qt::Horizontal).toString(),
+    QCOMPARE(gp::qt::listViewOf(d.window->picker(QStringLiteral("Product")))->model()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("Article"));
 
     // A damaged file is refused whole: the pickers on the form stay as they are.
@@ -196,7 +267,7 @@ class DemoWindowTest : public QObject {
     QCOMPARE(items->control().DBGrid1.rowCount(), 20000);
     d.window->typeInto(QStringLiteral("Items"), QStringLiteral("K0015"));
     QCOMPARE(items->control().DBGrid1.currentRow(), 14999);
-    QCOMPARE(items->listView()->model()->rowCount(), 20000);
+    QCOMPARE(gp::qt::listViewOf(items)->model()->rowCount(), 20000);
   }
 
   // Faults a user met: a shrunk window let the pickers' panel cover the side panel; the

@@ -96,7 +96,7 @@ class DesignerPluginTest : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QCoreApplication::processEvents();
-    auto* list = pick->findChild<QTableView*>();
+    auto* list = form->findChild<QTableView*>();  // over the form, not inside the widget
     QVERIFY(list);
     QVERIFY(list->isVisible());
     QCOMPARE(list->model()->rowCount(), 5);
@@ -106,7 +106,7 @@ class DesignerPluginTest : public QObject {
     auto* box = pick->findChild<QLineEdit*>();
     QVERIFY(box);
     boundChanges_ = 0;
-    connect(pick, SIGNAL(boundTextChanged()), this, SLOT(countBound()));
+    connect(pick, SIGNAL(boundTextChanged(QVariant)), this, SLOT(countBound()));
     pick->setFocus();
     QCoreApplication::processEvents();
     for (char c : std::string("Marta N"))

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/qt_convert.h"
 #include "support/fixtures.h"
 
@@ -23,17 +24,22 @@ INSERT INTO cities VALUES ('TO', 'Torino'), ('BA', 'Bari');
 
 struct Form {
   QWidget window;
+  QLineEdit* other = nullptr;
   GridPickWidget* pick = nullptr;
   QStringList notices, boxes;
 
   Form() {
     window.resize(600, 400);
+    // Takes the focus first: a focus entering the picker would open its list.
+    other = new QLineEdit(&window);
+    other->setGeometry(8, 360, 100, 22);
     pick = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
     pick->setMessageBoxHandler([this](const QString& t) { boxes << t; });
     QObject::connect(pick, &GridPickWidget::propertyNotice, [this](const QString& n) { notices << n; });
     pick->placeNew(300, 300);
     window.show();
     if (!QTest::qWaitForWindowActive(&window)) qWarning("window not active");
+    other->setFocus();
     QCoreApplication::processEvents();
   }
   // Keys through the window, so each reaches whichever widget has the focus then.
@@ -59,6 +65,7 @@ class GridPickWidgetPropertiesTest : public QObject {
       QVariant readBack;  // invalid: the value itself
       const char* notice;
       int notices = 1;  // the notices of that name the setter sends
+      int signalCount = -1;  // the NOTIFY signals: one a notice, or (values) one a change
     };
     // In the order a form applies them, so the list is there when it opens.
     const Row rows[] = {
@@ -82,10 +89,10 @@ class GridPickWidgetPropertiesTest : public QObject {
         {"maxLength", 20, {}, "MaxLength"},
         {"text", QStringLiteral("Bruno"), {}, "Text"},
         // The setter's own notice, then the lookup's of the row it moved to and of the
-        // text it wrote back.
-        {"boundText", 3, QStringLiteral("3"), "BoundText", 3},
-        {"dropDown", true, {}, "DropDown"},
-        {"dropDown", false, {}, "DropDown", 2},  // the closing's notice and the setter's
+        // text it wrote back; one change of the value.
+        {"boundText", 3, QStringLiteral("3"), "BoundText", 3, 1},
+        {"dropDown", true, {}, "DropDown", 2, 1},  // the opening's notice and the setter's
+        {"dropDown", false, {}, "DropDown", 2, 1},  // the closing's notice and the setter's
         {"locked", true, {}, "Locked"},
     };
     for (const Row& r : rows) {
@@ -96,7 +103,7 @@ class GridPickWidgetPropertiesTest : public QObject {
       f.notices.clear();
       QVERIFY2(f.pick->setProperty(r.property, r.value), what);
       const int notices = int(f.notices.count(QString::fromLatin1(r.notice)));
-      QVERIFY2(notices == r.notices && spy.count() == notices,
+      QVERIFY2(notices == r.notices && spy.count() == (r.signalCount < 0 ? notices : r.signalCount),
                what + ": " + QByteArray::number(notices) + " notices, " + QByteArray::number(spy.count()) + " signals");
       const QVariant expected = r.readBack.isValid() ? r.readBack : r.value;
       QVERIFY2(f.pick->property(r.property) == expected, what + " read " + f.pick->property(r.property).toString().toUtf8());
@@ -106,7 +113,7 @@ class GridPickWidgetPropertiesTest : public QObject {
     // BoundText 3 looked up Carla.
     QCoreApplication::processEvents();
     QCOMPARE(f.pick->text(), QStringLiteral("Carla"));
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Carla"));
     QCOMPARE(f.pick->control().getLocked(), gp::True);
     QCOMPARE(f.pick->property("build").toString(), QStringLiteral("1.96"));
   }
@@ -124,7 +131,7 @@ class GridPickWidgetPropertiesTest : public QObject {
     QSignalSpy drop(f.pick, &GridPickWidget::dropDownChanged), bound(f.pick, &GridPickWidget::boundTextChanged);
     QSignalSpy chosen(f.pick, &GridPickWidget::chosen);
     f.notices.clear();
-    f.pick->textBox()->setFocus();
+    gp::qt::textBoxOf(f.pick)->setFocus();
     f.type("br");
     QTest::keyClick(f.window.windowHandle(), Qt::Key_Return);
     QCoreApplication::processEvents();
@@ -152,14 +159,14 @@ class GridPickWidgetPropertiesTest : public QObject {
     // A slot that swallows every "x" typed: the text box never shows it.
     gp::test::TempDatabase db(kSql);
     Form f;
-    QObject::connect(f.pick, &GridPickWidget::keyPress, [](gp::qt::KeyPressArgs* k) {
-      if (k->keyAscii == 'x') k->keyAscii = 0;
+    QObject::connect(f.pick, &GridPickWidget::keyPress, [](gp::qt::KeyPressArgs k) {
+      if (k.keyAscii() == 'x') k.setKeyAscii(0);
     });
     int downs = 0;
-    QObject::connect(f.pick, &GridPickWidget::keyDown, [&](gp::qt::KeyArgs* k) {
-      if (k->keyCode == 'A') ++downs;
+    QObject::connect(f.pick, &GridPickWidget::keyDown, [&](gp::qt::KeyArgs k) {
+      if (k.keyCode() == 'A') ++downs;
     });
-    f.pick->textBox()->setFocus();
+    gp::qt::textBoxOf(f.pick)->setFocus();
     f.type("axa");
     QCoreApplication::processEvents();
     QCOMPARE(f.pick->text(), QStringLiteral("aa"));

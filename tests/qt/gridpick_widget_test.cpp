@@ -13,6 +13,7 @@
 #include "control/gridpick_p.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/qt_convert.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
@@ -86,17 +87,19 @@ struct QtForm {
       QTest::keyClick(win(), *p, *p >= 'A' && *p <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier);
     QCoreApplication::processEvents();
   }
-  QTableView* view() { return pick->listView(); }
+  QTableView* view() { return gp::qt::listViewOf(pick); }
   // Centre of a row's first cell in the list's viewport.
   QPoint rowPoint(int row) { return view()->visualRect(view()->model()->index(row, 0)).center(); }
   void clickRow(int row) {
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
     QCoreApplication::processEvents();  // the queued Enter
   }
+  // The list's frame over the window: shown, not empty, inside the window.
+  QWidget* listFrame() { return view()->parentWidget(); }
   bool listShown() {
-    // The grid lies inside the visible surface.
-    const QRect grid = view()->geometry();
-    return pick->rect().contains(grid) && view()->isVisible();
+    QWidget* frame = listFrame();
+    return view()->isVisible() && frame->parentWidget() == &window && !frame->geometry().isEmpty() &&
+           window.rect().contains(frame->geometry());
   }
   int indexOf(const QString& prefix) {
     for (int i = 0; i < lines.size(); ++i)
@@ -142,8 +145,8 @@ class GridPickWidgetTest : public QObject {
     QVERIFY(f.listShown());
     f.type("Name 2");
     // The line edit shows the model's text, and the list moved to the first match.
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Name 2"));
-    QCOMPARE(f.pick->textBox()->cursorPosition(), 6);
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Name 2"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->cursorPosition(), 6);
     QCOMPARE(f.g().DBGrid1.currentRow(), 202);
     const QRect shown = f.view()->visualRect(f.view()->model()->index(202, 0));
     QVERIFY2(f.view()->viewport()->rect().contains(shown), "the found row is scrolled into view");
@@ -152,15 +155,15 @@ class GridPickWidgetTest : public QObject {
     f.lines.clear();
     f.key(Qt::Key_Return);
     QCOMPARE(f.g().getBoundText(), std::u16string(u"200"));
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Name 200"));
-    QCOMPARE(f.pick->boundTextBox()->text(), QStringLiteral("200"));
-    QVERIFY(f.pick->boundTextBox()->isHidden());
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Name 200"));
+    QCOMPARE(gp::qt::boundTextBoxOf(f.pick)->text(), QStringLiteral("200"));
+    QVERIFY(gp::qt::boundTextBoxOf(f.pick)->isHidden());
     QVERIFY(f.indexOf("event BeenChosen") >= 0);
     QVERIFY(f.indexOf("event KeyDown") < 0);  // Enter never reaches the host as KeyDown
     QVERIFY(f.g().getDropDown() == gp::False);
     QVERIFY(!f.listShown());
-    QCOMPARE(f.pick->height(), f.pick->textBox()->height());
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(f.pick->height(), gp::qt::textBoxOf(f.pick)->height());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     QVERIFY(f.boxes.isEmpty());
   }
 
@@ -171,20 +174,20 @@ class GridPickWidgetTest : public QObject {
     f.key(Qt::Key_Tab);
     f.type("Zo");
     // A locked box takes no characters, though the key events still reach the host.
-    QCOMPARE(f.pick->textBox()->text(), QString());
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QString());
     QVERIFY(f.lines.contains(QStringLiteral("event KeyPress KeyAscii=90")));
     f.g().letLocked(gp::False);
 
     // A host handler that zeroes KeyAscii swallows the character.
-    QObject::connect(f.pick, &GridPickWidget::controlEvent, [](gp::qt::EventArgs* a) {
-      if (a->dispid == gp::event::KeyPress && a->values[0].toI2(gp::Locale::enUS()) == 'x')
-        a->values[0] = gp::Variant::i2(0);
+    QObject::connect(f.pick, &GridPickWidget::controlEvent, [](gp::qt::EventArgs a) {
+      if (a.dispid() == gp::event::KeyPress && a.values()[0].toI2(gp::Locale::enUS()) == 'x')
+        a.values()[0] = gp::Variant::i2(0);
     });
     f.type("Zxo");
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Zo"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Zo"));
     QCOMPARE(f.g().DBGrid1.currentRow(), 303);
     f.key(Qt::Key_Backspace);
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Z"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Z"));
   }
 
   void clickInTheListChoosesThroughTheQueuedEnter() {
@@ -195,9 +198,9 @@ class GridPickWidgetTest : public QObject {
     f.lines.clear();
     f.clickRow(1);
     QCOMPARE(f.g().getBoundText(), std::u16string(u"1002"));
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Bruno"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Bruno"));
     QVERIFY(f.g().getDropDown() == gp::False);
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     // The release queues the Enter, which the list processes once the handler returned.
     const int up = f.indexOf("event MouseUp Button=1");
     const int keys = f.indexOf("keys \"{ENTER}\"");
@@ -209,7 +212,7 @@ class GridPickWidgetTest : public QObject {
     QVERIFY(f.g().getDropDown() == gp::True);
     QTest::mouseClick(f.view()->viewport(), Qt::RightButton, Qt::NoModifier, f.rowPoint(2));
     QCoreApplication::processEvents();
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Carla"));
     QVERIFY(f.g().getDropDown() == gp::False);
   }
 
@@ -218,10 +221,11 @@ class GridPickWidgetTest : public QObject {
     QtForm f(db);
     const QRect closed = f.pick->geometry();
     f.key(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     QVERIFY(f.pick->focusInside());
     QVERIFY(f.g().getDropDown() == gp::True);
-    QVERIFY(f.pick->height() > closed.height());
+    QVERIFY(f.listShown());
+    QCOMPARE(f.pick->geometry(), closed);  // the list opens over the window, the widget stays
     QCOMPARE(f.lines.count(QStringLiteral("event Drop")), 1);
     // Moving between the control's own children is no focus change of the control.
     f.key(Qt::Key_Down);
@@ -236,7 +240,7 @@ class GridPickWidgetTest : public QObject {
 
     // Backtab from the list leaves the control as well, backwards.
     f.key(Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     f.key(Qt::Key_Down);
     f.key(Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.before));
@@ -247,31 +251,36 @@ class GridPickWidgetTest : public QObject {
     // With DropDownAuto off, the focus alone opens nothing.
     f.g().letDropDownAuto(gp::False);
     f.key(Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     QVERIFY(f.g().getDropDown() == gp::False);
     // The drop button toggles it and leaves the focus in the text box.
-    QTest::mouseClick(f.pick->dropButton(), Qt::LeftButton);
+    QTest::mouseClick(gp::qt::dropButtonOf(f.pick), Qt::LeftButton);
     QVERIFY(f.g().getDropDown() == gp::True);
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
   }
 
   void openingFollowsTheLayoutNearTheEdges() {
     gp::test::TempDatabase db(kCustomersSql);
     // Near the bottom right corner: the list opens upward and moves left.
     QtForm f(db, 6000, 4800);
-    const QPoint textOnScreen = f.pick->textBox()->mapToGlobal(QPoint(0, 0));
+    const QPoint textOnScreen = gp::qt::textBoxOf(f.pick)->mapToGlobal(QPoint(0, 0));
     const QRect closed = f.pick->geometry();
     f.g().ListaApri();
     f.pick->sync();
     const auto& st = gp::GridPickTestAccess::state(f.g());
     const double tpp = f.pick->twipsPerPixel();
-    QCOMPARE(f.pick->geometry(), gp::qt::pixelRect(st.mOpen.left, st.mOpen.top, st.mOpen.width, st.mOpen.height, tpp));
+    // The widget keeps its place; the list's frame is the list on the open surface.
+    QCOMPARE(f.pick->geometry(), closed);
+    const QRect open = gp::qt::pixelRect(st.mOpen.left, st.mOpen.top, st.mOpen.width, st.mOpen.height, tpp);
+    QVERIFY(open.contains(f.listFrame()->geometry()));
+    QCOMPARE(f.listFrame()->geometry().left(), open.left());
     QVERIFY(st.mOpen.top < st.mClosed.top);
     QVERIFY(st.mOpen.left < st.mClosed.left);
-    QVERIFY(f.window.rect().contains(f.pick->geometry()));
+    QVERIFY(f.listShown());
     // The text box stays where it was on the screen, the list lies above it.
-    QCOMPARE(f.pick->textBox()->mapToGlobal(QPoint(0, 0)), textOnScreen);
-    QVERIFY(f.view()->geometry().bottom() < f.pick->textBox()->geometry().top());
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->mapToGlobal(QPoint(0, 0)), textOnScreen);
+    QVERIFY(f.view()->mapTo(&f.window, QPoint(0, f.view()->height())).y() <
+            gp::qt::textBoxOf(f.pick)->mapTo(&f.window, QPoint(0, 0)).y());
     f.g().ListaChiudi();
     f.pick->sync();
     QCOMPARE(f.pick->geometry(), closed);
@@ -296,7 +305,7 @@ class GridPickWidgetTest : public QObject {
     other.hide();
     f.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
-    QCOMPARE(QApplication::focusWidget(), f.pick->textBox());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
     QCOMPARE(f.lines.count(QStringLiteral("event Drop")), 1);
     // A click on another control of the form is.
     QTest::mouseClick(f.after, Qt::LeftButton);
@@ -309,7 +318,7 @@ class GridPickWidgetTest : public QObject {
     QtForm f(db);
     const QImage before = f.window.grab().toImage();
     f.key(Qt::Key_Tab);
-    QCOMPARE(f.window.children().last(), static_cast<QObject*>(f.pick));  // brought to the front
+    QCOMPARE(f.window.children().last(), static_cast<QObject*>(f.listFrame()));  // over the others
     const QRect list(f.view()->mapTo(&f.window, QPoint(0, 0)), f.view()->size());
     const QImage open = f.window.grab().toImage();
     QVERIFY(open.copy(list) != before.copy(list));
@@ -367,8 +376,8 @@ class GridPickWidgetTest : public QObject {
     f.g().letColsAlignment(u"1;2");
     f.g().letText(u"Carla");
     QCoreApplication::processEvents();  // notices show the models once control returns
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));
-    QCOMPARE(f.pick->textBox()->palette().color(QPalette::Base), QColor(255, 255, 0));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Carla"));
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->palette().color(QPalette::Base), QColor(255, 255, 0));
     QCOMPARE(f.view()->palette().color(QPalette::Text), QColor(255, 0, 0));
     QCOMPARE(f.view()->model()->data(f.view()->model()->index(0, 0), Qt::TextAlignmentRole).toInt() &
                  int(Qt::AlignHorizontal_Mask),
@@ -477,7 +486,7 @@ class GridPickWidgetTest : public QObject {
     f.g().letBoundText(u"1003");
     QCoreApplication::processEvents();
     QCOMPARE(f.g().getBoundText(), std::u16string(u"1003"));
-    QCOMPARE(f.pick->textBox()->text(), QStringLiteral("Carla"));  // looked up and shown
+    QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Carla"));  // looked up and shown
     QVERIFY(notices.contains(QStringLiteral("BoundText")));
   }
 

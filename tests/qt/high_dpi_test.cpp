@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/qt_convert.h"
 #include "support/fixtures.h"
 
@@ -40,17 +41,17 @@ class HighDpiTest : public QObject {
 
     // Twips to logical pixels at the screen's logical DPI (96: 15 twips a pixel).
     QCOMPARE(pick->twipsPerPixel(), 15.0);
-    const QImage box = pick->textBox()->grab().toImage();
+    const QImage box = gp::qt::textBoxOf(pick)->grab().toImage();
     QCOMPARE(box.height(), int(g.Text2.placement.height / 15) * 2);
     QCOMPARE(box.width(), int(std::lround(g.Text2.placement.width / 15)) * 2);
     g.ListaApri();
     pick->sync();
     QCoreApplication::processEvents();
-    const QImage list = pick->listView()->grab().toImage();
-    QCOMPARE(list.size(), pick->listView()->size() * 2);
-    QCOMPARE(pick->listView()->horizontalHeader()->sectionSize(0), 100);  // 1500 twips
+    const QImage list = gp::qt::listViewOf(pick)->grab().toImage();
+    QCOMPARE(list.size(), gp::qt::listViewOf(pick)->size() * 2);
+    QCOMPARE(gp::qt::listViewOf(pick)->horizontalHeader()->sectionSize(0), 100);  // 1500 twips
 
-    QToolButton* button = pick->dropButton();
+    QToolButton* button = gp::qt::dropButtonOf(pick);
     const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(shot.size(), button->size() * 2);
     const QImage picture = gp::qt::toQImage(*g.Command1.picture);

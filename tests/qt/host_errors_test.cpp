@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -50,9 +51,9 @@ class HostErrorsTest : public QObject {
     g.letListDataBaseName(db.path16());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    pick->textBox()->setFocus();
+    gp::qt::textBoxOf(pick)->setFocus();
     QCoreApplication::processEvents();
-    QTest::keyClicks(pick->textBox(), "br");
+    QTest::keyClicks(gp::qt::textBoxOf(pick), "br");
     QCOMPARE(g.DBGrid1.currentRow(), 1);
 
     exec(db, "ALTER TABLE customers RENAME COLUMN name TO title");
@@ -63,7 +64,7 @@ class HostErrorsTest : public QObject {
     }
     boxes.clear();
     lines.clear();
-    QTest::keyClick(pick->textBox(), Qt::Key_Return);
+    QTest::keyClick(gp::qt::textBoxOf(pick), Qt::Key_Return);
     QCoreApplication::processEvents();
     QVERIFY2(!boxes.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     // The host's box for the error of Enter; the release's search reports its own after it.
@@ -76,10 +77,10 @@ class HostErrorsTest : public QObject {
     // The control still answers: the focus leaves and comes back, keys still work.
     before->setFocus();
     QCoreApplication::processEvents();
-    pick->textBox()->setFocus();
+    gp::qt::textBoxOf(pick)->setFocus();
     QCoreApplication::processEvents();
-    QTest::keyClicks(pick->textBox(), "x");
-    QVERIFY(pick->textBox()->text().endsWith(QLatin1Char('x')));
+    QTest::keyClicks(gp::qt::textBoxOf(pick), "x");
+    QVERIFY(gp::qt::textBoxOf(pick)->text().endsWith(QLatin1Char('x')));
   }
 };
 

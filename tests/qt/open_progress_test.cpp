@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "hosts/qt/gridpick_widget.h"
+#include "hosts/qt/gridpick_widget_p.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -34,7 +35,7 @@ class OpenProgressTest : public QObject {
     g.letListDataBaseName(db.path16());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    pick->textBox()->setFocus();
+    gp::qt::textBoxOf(pick)->setFocus();
     QCoreApplication::processEvents();
     auto list = g.Data1.recordset();
     QCOMPARE(g.Data1.limits.timeLimit.count(), 0);  // the user cancels instead
@@ -46,11 +47,11 @@ class OpenProgressTest : public QObject {
       auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       sawDialog = dialog->isVisible() && dialog->labelText().contains(QStringLiteral("Reading the list"));
-      QTest::keyClicks(pick->textBox(), "zz");  // eaten: the control is opening
-      textDuring = pick->textBox()->text();
+      QTest::keyClicks(gp::qt::textBoxOf(pick), "zz");  // eaten: the control is opening
+      textDuring = gp::qt::textBoxOf(pick)->text();
       if (auto* cancel = dialog->findChild<QPushButton*>()) QTest::mouseClick(cancel, Qt::LeftButton);
     }, Qt::QueuedConnection);
-    const QString before = pick->textBox()->text();
+    const QString before = gp::qt::textBoxOf(pick)->text();
     boxes.clear();
     g.letListRecordSource(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1e12) "
                           u"SELECT count(*) AS id, 'x' AS name FROM c");
@@ -65,7 +66,7 @@ class OpenProgressTest : public QObject {
     // The control answers keys again.
     g.letListRecordSource(u"SELECT * FROM customers");
     QCoreApplication::processEvents();
-    QTest::keyClicks(pick->textBox(), "ca");
+    QTest::keyClicks(gp::qt::textBoxOf(pick), "ca");
     QCoreApplication::processEvents();
     QCOMPARE(g.DBGrid1.currentRow(), 2);
   }

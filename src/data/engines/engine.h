@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ class ReadBudget {
  public:
   virtual ~ReadBudget() = default;
   virtual void checkpoint(size_t bytesHeld) = 0;
+  // How long the opening may still run; nullopt when it has no time limit. For engines
+  // that hand a timeout to a server.
+  virtual std::optional<std::chrono::milliseconds> timeLeft() const { return std::nullopt; }
 };
 
 // Holds one opening to the host's limits, from its construction on (open_limits.cpp).
@@ -32,6 +36,7 @@ class LimitedBudget final : public ReadBudget {
   LimitedBudget(const LimitedBudget&) = delete;
   LimitedBudget& operator=(const LimitedBudget&) = delete;
   void checkpoint(size_t bytesHeld) override;
+  std::optional<std::chrono::milliseconds> timeLeft() const override;
 
  private:
   using Clock = std::chrono::steady_clock;

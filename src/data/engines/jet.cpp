@@ -76,13 +76,16 @@ void jetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, pattern->matches(textOf(argv[1])) ? 1 : 0);
 }
 
-// a & b: Null only when both are; a Null side counts as "".
-void jetConcat(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const bool n0 = sqlite3_value_type(argv[0]) == SQLITE_NULL, n1 = sqlite3_value_type(argv[1]) == SQLITE_NULL;
-  if (n0 && n1) return sqlite3_result_null(ctx);
+// a & b & ...: Null only when every side is; a Null side counts as "".
+void jetConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::u16string s;
-  if (!n0) s += textOf(argv[0]);
-  if (!n1) s += textOf(argv[1]);
+  bool any = false;
+  for (int i = 0; i < argc; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
+    any = true;
+    s += textOf(argv[i]);
+  }
+  if (!any) return sqlite3_result_null(ctx);
   sqlite3_result_text16(ctx, s.data(), int(s.size() * 2), SQLITE_TRANSIENT);
 }
 
@@ -122,11 +125,14 @@ class Loader {
     sqlite3_extended_result_codes(db_.db, 1);
     sqlite3_db_config(db_.db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_limit(db_.db, SQLITE_LIMIT_ATTACHED, 0);
+    // Every name is written double-quoted: an unknown one must be an error, not a text.
+    sqlite3_db_config(db_.db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_.db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     exec("PRAGMA encoding = 'UTF-16le'");
     if (registerTextCollation(db_.db) != SQLITE_OK ||
         sqlite3_create_function_v2(db_.db, "like", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, &session_, jetLike, nullptr,
                                    nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(db_.db, "gp_concat", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, &session_, jetConcat,
+        sqlite3_create_function_v2(db_.db, "gp_concat", -1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, &session_, jetConcat,
                                    nullptr, nullptr, nullptr) != SQLITE_OK)
       engineError(db_.db, session_, u"starting the query engine");
     // The budget is asked from the engine's progress callback too, so that a sort or a
@@ -136,7 +142,7 @@ class Loader {
 
   // Translates `jet` and loads everything it reads.
   TranslatedSelect prepare(const std::u16string& jet, int depth) {
-    TranslatedSelect t = translateJetSelect(jet, [&](const std::u16string& name) { return resolve(name); });
+    TranslatedSelect t = translateJetSelect(jet, [&](const std::u16string& name) { return resolve(name); }, &budget_);
     for (const auto& name : t.tables) load(name, depth);
     return t;
   }
@@ -327,7 +333,7 @@ std::vector<ColumnData> Loader::run(const TranslatedSelect& t) {
   Stmt st;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db_.db, t.sql.c_str(), int(t.sql.size()) + 1, &st.st, &tail) != SQLITE_OK || !st.st)
-    throw Error(err::CriteriaSyntax, u"The record source cannot be run: " + u16(sqlite3_errmsg(db_.db)) + u".");
+    throw jetStatementError(sqlite3_errmsg(db_.db));
   if (!sqlite3_stmt_readonly(st.st)) refuseSource(u16(t.sql), u"it would change the database.");
   const int all = sqlite3_column_count(st.st);
   const int shown = all - t.tieKeys;
@@ -377,8 +383,8 @@ std::vector<ColumnData> runSelect(JetFile& file, const std::u16string& jet, Read
 }
 
 std::vector<ColumnData> readJet(const OpenRequest& request) {
-  JetFile file(request.databaseName);
   ReadBudget& budget = *request.budget;
+  JetFile file(request.databaseName, budget);
   const std::u16string& source = request.recordSource;
   // A table or query by its name as the file spells it (blanks and all), or bracketed.
   std::optional<std::u16string> name = source;

@@ -1,13 +1,10 @@
-// Reading a Jet or ACE file through mdbtools: the checked open, the catalogue, rows laid
-// down from the rows' stored bytes, and saved queries rebuilt from their stored parts.
-// The library's text formatting (mdb_bind_column) is never used: it rounds dates to the
-// second, formats currency through a double and cuts Memo texts at a bind size.
+// Reading a Jet or ACE file: the checked open, the reader's child process started on the
+// file's bytes (jet_pages.cpp runs mdbtools there), the catalogue it sends, rows laid
+// down from the fields' stored bytes as they stream back, and saved queries rebuilt
+// from their stored parts. The library's text formatting (mdb_bind_column) is never
+// used: it rounds dates to the second, formats currency through a double and cuts Memo
+// texts at a bind size.
 #include "data/engines/jet_file.h"
-
-// glib's headers must come first: mdbtools.h includes them inside extern "C".
-#include <glib.h>
-#include <iconv.h>
-#include <mdbtools.h>
 
 #include <unicode/ucnv.h>
 
@@ -17,6 +14,8 @@
 
 #include "data/criteria.h"
 #include "data/engines/database_file.h"
+#include "data/engines/jet_child.h"
+#include "data/engines/jet_wire.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -30,9 +29,15 @@ bool isJetHeader(std::span<const uint8_t> header) {
 
 namespace {
 
-constexpr int kOffsetMask = 0x1FFF;   // a row's offset in its page, without its flags
-constexpr int kDeletedRow = 0x4000;
-constexpr uint32_t kInlineLong = 0x80000000u, kSinglePageLong = 0x40000000u;
+namespace wire = jetwire;
+namespace jt = jetwire::type;
+
+constexpr uint8_t kVersionJet3 = 0, kVersionLast = 0x06;  // the header's version byte: Jet 3 .. ACE 2019
+// What the child may spend: its own memory beyond what it shares with this process (a
+// Memo value can be as large as the file; the library's own tables are small), and CPU
+// time, a backstop for an opening with no time limit.
+constexpr size_t kChildMemory = size_t(256) << 20;
+constexpr unsigned kChildCpuSeconds = 300;
 
 [[noreturn]] void unrecognized(const std::u16string& path, const std::u16string& why) {
   throw Error(err::UnrecognizedFormat,
@@ -78,19 +83,97 @@ std::string codePageName(unsigned cp) {
 }  // namespace
 
 struct JetFile::Impl {
+  struct Entry {
+    std::u16string name;
+    uint8_t kind;
+    uint32_t index;  // in the child's catalogue
+  };
+
   std::u16string path;
-  std::vector<uint8_t> bytes;  // the whole file; mdbtools reads this copy
-  MdbHandle* mdb = nullptr;
+  std::vector<uint8_t> bytes;  // the whole file; the child's library reads its copy
+  std::unique_ptr<ChildProcess> child;
+  ReadBudget* budget = nullptr;
+  size_t held = 0;             // what the rows read so far hold, for the budget
+  bool jet3 = false;
   UConverter* codePage = nullptr;  // Jet 3 texts
+  std::vector<Entry> catalogue;
+  // After an answer cut off by an error the channel is out of step: nothing more is read.
+  bool broken = false;
+
+  // What the child sends, buffered.
+  std::vector<uint8_t> in = std::vector<uint8_t>(size_t(256) << 10);
+  size_t at = 0, end = 0;
+
   ~Impl() {
-    if (mdb) mdb_close(mdb);
     if (codePage) ucnv_close(codePage);
   }
 
-  bool jet3() const { return mdb->f->jet_version == MDB_VER_JET3; }
+  // At least n bytes ahead in the buffer.
+  const uint8_t* need(size_t n) {
+    if (end - at >= n) return in.data() + at;
+    if (at) {
+      std::memmove(in.data(), in.data() + at, end - at);
+      end -= at;
+      at = 0;
+    }
+    if (n > in.size()) {
+      budget->checkpoint(held + n);  // a value larger than what the list may hold ends here
+      in.resize(n);
+    }
+    while (end < n) end += child->receive(in.data() + end, in.size() - end, *budget, held);
+    return in.data();
+  }
+  uint8_t u8() { const uint8_t v = *need(1); at += 1; return v; }
+  uint16_t u16v() { uint16_t v; std::memcpy(&v, need(2), 2); at += 2; return v; }
+  uint32_t u32() { uint32_t v; std::memcpy(&v, need(4), 4); at += 4; return v; }
+  uint64_t varint() {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      const uint8_t b = u8();
+      v |= uint64_t(b & 0x7F) << shift;
+      if (!(b & 0x80)) return v;
+    }
+    throw Error(err::DatabaseError, u"The database file '" + path + u"' could not be read: its reader sent a "
+                                    u"damaged answer.");
+  }
+  // n bytes, valid until the next read.
+  const uint8_t* take(size_t n) {
+    const uint8_t* p = need(n);
+    at += n;
+    return p;
+  }
+  std::u16string name() {
+    const uint16_t n = u16v();
+    const uint8_t* p = take(n);
+    return gp::u16(std::string_view(reinterpret_cast<const char*>(p), n));
+  }
+
+  // The child's refusal, after its 'X': the error that names the file, and the table
+  // and row when there is one.
+  [[noreturn]] void refused(const std::u16string& table) {
+    const uint8_t kind = u8();
+    const uint32_t row = u32();
+    const std::u16string column = name(), why = name();
+    const std::u16string file = u"The database file '" + path + u"' is damaged: ";
+    switch (kind) {
+      case wire::BadHeader: unrecognized(path, u"its header cannot be read (damaged?).");
+      case wire::BadCatalogue: unrecognized(path, u"its catalogue cannot be read (damaged?).");
+      case wire::CutShort:
+        throw Error(err::DatabaseError, file + u"the table '" + table +
+                                            u"' names pages past the end of the file (cut short?).");
+      case wire::BadRow:
+        throw Error(err::DatabaseError, file + u"row " + gp::u16(std::to_string(row)) + u" of the table '" + table +
+                                            u"' cannot be read" +
+                                            (column.empty() ? u"" : u" (the value of '" + column + u"')") + u": " +
+                                            why + u".");
+      default:
+        throw Error(err::DatabaseError, file + u"the table '" + table + u"' cannot be read: " + why + u".");
+    }
+  }
 
   void appendText(PodBuffer<char16_t>& out, const uint8_t* s, size_t n) {
-    if (!jet3()) return appendJet4Text(out, s, n);
+    if (!jet3) return appendJet4Text(out, s, n);
+    if (n > size_t(std::numeric_limits<int32_t>::max() / 2)) throw Error(err::OutOfMemory, u"A text is too large to hold.");
     char16_t* w = out.extend(n * 2);
     UErrorCode e = U_ZERO_ERROR;
     int32_t len = ucnv_toUChars(codePage, reinterpret_cast<UChar*>(w), int32_t(n * 2), reinterpret_cast<const char*>(s),
@@ -98,76 +181,71 @@ struct JetFile::Impl {
     out.commit(U_SUCCESS(e) ? size_t(len) : 0);
   }
 
-  // The bytes of a Memo or OLE value whose 12-byte reference starts at pg_buf[start]:
-  // inline, on one page, or a chain of pages. False for a damaged reference.
-  bool readLongValue(int start, int size, std::vector<uint8_t>& out) {
-    out.clear();
-    if (size < MDB_MEMO_OVERHEAD) return size == 0;
-    const uint8_t* pg = mdb->pg_buf;
-    const uint32_t head = uint32_t(le32(pg + start));
-    const uint32_t total = head & 0x3FFFFFFFu;
-    if (head & kInlineLong) {
-      out.assign(pg + start + MDB_MEMO_OVERHEAD, pg + start + size);
-      return true;
-    }
-    int32_t pgRow = le32(pg + start + 4);
-    void* buf;
-    int off;
-    size_t len;
-    if (head & kSinglePageLong) {
-      if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len)) return false;
-      auto* b = static_cast<const uint8_t*>(buf);
-      out.assign(b + off, b + off + len);
-      return true;
-    }
-    if (head & 0xC0000000u) return false;
-    out.reserve(total);
-    while (pgRow) {
-      if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) || len < 4) return false;
-      auto* b = static_cast<const uint8_t*>(buf);
-      out.insert(out.end(), b + off + 4, b + off + len);
-      if (out.size() > total) return false;  // a chain longer than its length: damaged
-      pgRow = le32(b + off);
-    }
-    return out.size() == total;
-  }
-
-  // A catalogue entry of `type` by name; tables are the user's unless `system`.
-  const MdbCatalogEntry* entryNamed(std::u16string_view name, int type, bool system = false) const {
-    const MdbCatalogEntry* folded = nullptr;
-    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-      auto* e = static_cast<const MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-      if (e->object_type != type) continue;
-      if (type == MDB_TABLE && bool(mdb_is_system_table(const_cast<MdbCatalogEntry*>(e))) != system) continue;
-      std::u16string n = u16(e->object_name);
-      if (n == name) return e;
-      if (!folded && compareFoldedTexts(n, name) == 0) folded = e;
+  // A catalogue entry of `kind` by name: exactly as written, else without regard to case.
+  const Entry* entryNamed(std::u16string_view name, uint8_t kind) const {
+    const Entry* folded = nullptr;
+    for (const auto& e : catalogue) {
+      if (e.kind != kind) continue;
+      if (e.name == name) return &e;
+      if (!folded && compareFoldedTexts(e.name, name) == 0) folded = &e;
     }
     return folded;
   }
+
+  // Marks the channel out of step unless the answer is read to its end.
+  struct Answer {
+    Impl& f;
+    bool done = false;
+    explicit Answer(Impl& file) : f(file) {
+      if (f.broken)
+        throw Error(err::DatabaseError, u"The database file '" + f.path + u"' could not be read: an earlier read of "
+                                        u"it failed.");
+    }
+    ~Answer() {
+      if (!done) f.broken = true;
+    }
+  };
 };
 
-JetFile::JetFile(const std::u16string& path) : impl_(std::make_unique<Impl>()) {
-  impl_->path = path;
-  impl_->bytes = DatabaseFile(path).readAll();
-  auto& b = impl_->bytes;
+JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::make_unique<Impl>()) {
+  Impl& f = *impl_;
+  f.path = path;
+  f.budget = &budget;
+  f.bytes = DatabaseFile(path).readAll();
+  auto& b = f.bytes;
   if (!isJetHeader(b)) unrecognized(path, u"it is not a Jet or ACE database file.");
   // Checked here so that the library, which reports these on the standard error, never
   // meets them.
   const uint8_t version = b.size() > 0x14 ? b[0x14] : 0xFF;
-  if (version > MDB_VER_ACCDB_2019) unrecognized(path, u"its header names no Jet version this engine reads (damaged?).");
-  const size_t page = version == MDB_VER_JET3 ? 2048 : 4096;
+  if (version > kVersionLast) unrecognized(path, u"its header names no Jet version this engine reads (damaged?).");
+  const size_t page = version == kVersionJet3 ? 2048 : 4096;
   if (b.size() < page * 2 || b.size() % page != 0)
     unrecognized(path, u"its length is not a whole number of database pages (damaged or cut short?).");
-  impl_->mdb = mdb_open_buffer(b.data(), b.size(), MDB_NOFLAGS);
-  if (!impl_->mdb) unrecognized(path, u"its header cannot be read (damaged?).");
-  if (!mdb_read_catalog(impl_->mdb, MDB_ANY)) unrecognized(path, u"its catalogue cannot be read (damaged?).");
-  if (impl_->jet3()) {
+  const uint8_t* data = b.data();
+  const size_t size = b.size();
+  f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size, kChildCpuSeconds},
+                                           [data, size](int fd) { wire::serveJetFile(fd, data, size); });
+  Impl::Answer answer(f);
+  const uint8_t tag = f.u8();
+  if (tag == wire::Failed) f.refused(u"");
+  if (tag != wire::Catalogue) f.child->ended();
+  f.jet3 = f.u8() != 0;
+  const uint16_t cp = f.u16v();
+  const uint32_t count = f.u32();
+  for (uint32_t i = 0; i < count; ++i) {
+    Impl::Entry e;
+    e.kind = f.u8();
+    e.index = f.u32();
+    e.name = f.name();
+    f.catalogue.push_back(std::move(e));
+  }
+  answer.done = true;
+  if (f.jet3) {
     UErrorCode e = U_ZERO_ERROR;
-    impl_->codePage = ucnv_open(codePageName(impl_->mdb->f->code_page).c_str(), &e);
+    f.codePage = ucnv_open(codePageName(cp).c_str(), &e);
     if (U_FAILURE(e)) {
       e = U_ZERO_ERROR;
-      impl_->codePage = ucnv_open("windows-1252", &e);
+      f.codePage = ucnv_open("windows-1252", &e);
     }
     if (U_FAILURE(e)) throw Error(err::DatabaseError, u"The database's texts cannot be read: no converter for its code page.");
   }
@@ -176,48 +254,41 @@ JetFile::JetFile(const std::u16string& path) : impl_(std::make_unique<Impl>()) {
 JetFile::~JetFile() = default;
 
 std::optional<std::u16string> JetFile::tableNamed(std::u16string_view name) const {
-  if (auto* e = impl_->entryNamed(name, MDB_TABLE)) return u16(e->object_name);
+  if (auto* e = impl_->entryNamed(name, wire::UserTable)) return e->name;
   return std::nullopt;
 }
 
 std::optional<std::u16string> JetFile::queryNamed(std::u16string_view name) const {
-  if (auto* e = impl_->entryNamed(name, MDB_QUERY)) return u16(e->object_name);
+  if (auto* e = impl_->entryNamed(name, wire::Query)) return e->name;
   return std::nullopt;
 }
 
 std::vector<std::u16string> JetFile::tableNames() const {
   std::vector<std::u16string> out;
-  for (unsigned i = 0; i < impl_->mdb->num_catalog; ++i) {
-    auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(impl_->mdb->catalog, i));
-    if (e->object_type == MDB_TABLE && !mdb_is_system_table(e)) out.push_back(u16(e->object_name));
-  }
+  for (const auto& e : impl_->catalogue)
+    if (e.kind == wire::UserTable) out.push_back(e.name);
   return out;
 }
 
 namespace {
 
-struct TableDef {
-  MdbTableDef* t = nullptr;
-  ~TableDef() { if (t) mdb_free_tabledef(t); }
-};
-
 int16_t fieldTypeOf(int jetType) {
   switch (jetType) {
-    case MDB_BOOL: return ftype::Boolean;
-    case MDB_BYTE: return ftype::Byte;
-    case MDB_INT: return ftype::Integer;
-    case MDB_LONGINT: return ftype::Long;
-    case MDB_MONEY: return ftype::Currency;
-    case MDB_FLOAT: return ftype::Single;
-    case MDB_DOUBLE: return ftype::Double;
-    case MDB_DATETIME: return ftype::Date;
-    case MDB_BINARY: return ftype::Binary;
-    case MDB_TEXT: return ftype::Text;
-    case MDB_OLE: return ftype::LongBinary;
-    case MDB_MEMO: return ftype::Memo;
-    case MDB_REPID: return ftype::Guid;
-    case MDB_NUMERIC: return ftype::Decimal;
-    case MDB_COMPLEX: return ftype::Long;  // the stored key of the value list
+    case jt::Bool: return ftype::Boolean;
+    case jt::Byte: return ftype::Byte;
+    case jt::Int: return ftype::Integer;
+    case jt::LongInt: return ftype::Long;
+    case jt::Money: return ftype::Currency;
+    case jt::Float: return ftype::Single;
+    case jt::Double: return ftype::Double;
+    case jt::DateTime: return ftype::Date;
+    case jt::Binary: return ftype::Binary;
+    case jt::Text: return ftype::Text;
+    case jt::Ole: return ftype::LongBinary;
+    case jt::Memo: return ftype::Memo;
+    case jt::RepId: return ftype::Guid;
+    case jt::Numeric: return ftype::Decimal;
+    case jt::Complex: return ftype::Long;  // the stored key of the value list
     default: return 0;
   }
 }
@@ -259,54 +330,41 @@ std::u16string decimalText(const uint8_t* v, int scale) {
   return scaledDigits(v[0] & 0x80, digits, scale);
 }
 
-// Bytes a fixed-size value needs.
-int storedSize(int jetType) {
-  switch (jetType) {
-    case MDB_BYTE: return 1;
-    case MDB_INT: return 2;
-    case MDB_LONGINT: case MDB_COMPLEX: case MDB_FLOAT: return 4;
-    case MDB_DOUBLE: case MDB_DATETIME: case MDB_MONEY: return 8;
-    case MDB_REPID: return 16;
-    case MDB_NUMERIC: return 17;
-    default: return 0;
-  }
-}
-
-// Lays one column down from the stored bytes of its fields.
+// Lays one column down from the stored bytes of its fields (checked by the child
+// against their row; their sizes against the type here too).
 class JetColumn {
  public:
-  JetColumn(JetFile::Impl& file, MdbColumn* col) : file_(file), col_(col), jetType_(col->col_type) {
-    c_.name = u16(col->name);
+  JetColumn(JetFile::Impl& file, std::u16string name, int jetType, int scale, const std::u16string& table)
+      : file_(file), table_(table), jetType_(jetType), scale_(scale) {
+    c_.name = std::move(name);
     c_.type = fieldTypeOf(jetType_);
     if (!c_.type) c_.type = ftype::Binary;  // a kind this engine does not know: its bytes
     c_.startAs(c_.type);
   }
 
-  void add(const MdbField& f, int32_t row) {
-    const uint8_t* pg = file_.mdb->pg_buf;
-    if (jetType_ == MDB_BOOL) {  // the null bit is the value; never Null
+  void addNull() {
+    if (jetType_ == jt::Bool) damaged(int32_t(c_.nulls.size()));
+    c_.appendNull();
+  }
+
+  void add(const uint8_t* v, size_t n, int32_t row) {
+    if (jetType_ == jt::Bool) {  // the null bit is the value; never Null
+      if (n != 1) damaged(row);
       c_.nulls.push_back(false);
-      c_.numbers.push_back(f.is_null ? 0 : -1);
+      c_.numbers.push_back(v[0] ? -1 : 0);
       return;
     }
-    if (f.is_null) return addNull();
-    const uint8_t* v = pg + f.start;
-    const int n = f.siz;
     switch (jetType_) {
-      case MDB_TEXT:
-        file_.appendText(c_.textChars, v, size_t(n));
+      case jt::Text:
+      case jt::Memo:
+        file_.appendText(c_.textChars, v, n);
         return endText();
-      case MDB_MEMO:
-        if (!file_.readLongValue(f.start, n, long_)) damaged(row);
-        file_.appendText(c_.textChars, long_.data(), long_.size());
-        return endText();
-      case MDB_OLE:
-        if (!file_.readLongValue(f.start, n, long_)) damaged(row);
+      case jt::Ole:
         c_.nulls.push_back(false);
-        c_.blobs.emplace_back(long_.begin(), long_.end());
-        blobBytes_ += long_.size();
+        c_.blobs.emplace_back(v, v + n);
+        blobBytes_ += n;
         return;
-      case MDB_REPID: {
+      case jt::RepId: {
         if (n < 16) damaged(row);
         static const char16_t hex[] = u"0123456789ABCDEF";
         // Stored as the GUID structure: the first three groups little-endian.
@@ -328,27 +386,27 @@ class JetColumn {
     if (c_.kind == ColumnData::Kind::Blob) {
       c_.nulls.push_back(false);
       c_.blobs.emplace_back(v, v + n);
-      blobBytes_ += size_t(n);
+      blobBytes_ += n;
       return;
     }
-    if (n < storedSize(jetType_)) damaged(row);
+    if (n < size_t(jetwire::storedSize(jetType_))) damaged(row);
     c_.nulls.push_back(false);
     switch (jetType_) {
-      case MDB_BYTE: c_.numbers.push_back(v[0]); break;
-      case MDB_INT: c_.numbers.push_back(int16_t(v[0] | v[1] << 8)); break;
-      case MDB_LONGINT:
-      case MDB_COMPLEX: c_.numbers.push_back(le32(v)); break;
-      case MDB_FLOAT: { float x; std::memcpy(&x, v, 4); c_.numbers.push_back(x); break; }
-      case MDB_DOUBLE:
-      case MDB_DATETIME: { double x; std::memcpy(&x, v, 8); c_.numbers.push_back(x); break; }
-      case MDB_MONEY: {
+      case jt::Byte: c_.numbers.push_back(v[0]); break;
+      case jt::Int: c_.numbers.push_back(int16_t(v[0] | v[1] << 8)); break;
+      case jt::LongInt:
+      case jt::Complex: c_.numbers.push_back(le32(v)); break;
+      case jt::Float: { float x; std::memcpy(&x, v, 4); c_.numbers.push_back(x); break; }
+      case jt::Double:
+      case jt::DateTime: { double x; std::memcpy(&x, v, 8); c_.numbers.push_back(x); break; }
+      case jt::Money: {
         const int64_t scaled = le64(v);
         c_.numbers.push_back(double(scaled) / 10000.0);
         if (!exactInDouble(scaled)) c_.asRead.emplace_back(row, Variant::currency(scaled));
         break;
       }
-      case MDB_NUMERIC: {
-        std::u16string text = decimalText(v, col_->col_prec);
+      case jt::Numeric: {
+        std::u16string text = decimalText(v, scale_);
         auto d = Locale::enUS().parseNumber(text);
         c_.numbers.push_back(d ? *d : std::numeric_limits<double>::quiet_NaN());
         c_.asRead.emplace_back(row, Variant::string(text));
@@ -368,7 +426,6 @@ class JetColumn {
   }
 
  private:
-  void addNull() { c_.appendNull(); }
   void endText() {
     if (c_.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
     c_.nulls.push_back(false);
@@ -377,57 +434,66 @@ class JetColumn {
   // Rows whose values cannot be read end the opening: a damaged file is named, never
   // shown with values missing.
   [[noreturn]] void damaged(int32_t row) const {
-    throw Error(err::DatabaseError, u"The database could not be read: the value of '" + c_.name + u"' in row " +
-                                        u16(std::to_string(row + 1)) + u" is damaged.");
+    throw Error(err::DatabaseError, u"The database file '" + file_.path + u"' is damaged: row " +
+                                        u16(std::to_string(row + 1)) + u" of the table '" + table_ +
+                                        u"' cannot be read (the value of '" + c_.name + u"').");
   }
 
   JetFile::Impl& file_;
-  MdbColumn* col_;
+  const std::u16string& table_;
   int jetType_;
+  int scale_;
   ColumnData c_;
-  std::vector<uint8_t> long_;
   size_t blobBytes_ = 0;
 };
 
 }  // namespace
 
 std::vector<ColumnData> JetFile::readTable(const std::u16string& name, ReadBudget& budget) {
-  MdbHandle* mdb = impl_->mdb;
-  auto* entry = const_cast<MdbCatalogEntry*>(impl_->entryNamed(name, MDB_TABLE));
-  if (!entry) entry = const_cast<MdbCatalogEntry*>(impl_->entryNamed(name, MDB_TABLE, true));
+  Impl& f = *impl_;
+  const Impl::Entry* entry = f.entryNamed(name, wire::UserTable);
+  if (!entry) entry = f.entryNamed(name, wire::SystemTable);
   if (!entry) throw Error(err::TableNotFound, u"The database has no table named '" + name + u"'.");
-  TableDef def;
-  def.t = mdb_read_table(entry);
-  if (!def.t || !mdb_read_columns(def.t))
-    throw Error(err::DatabaseError, u"The database could not be read (the table '" + name + u"' is damaged).");
-  MdbTableDef* t = def.t;
+  const std::u16string table = entry->name;
+  Impl::Answer answer(f);
+  f.budget = &budget;
+  f.held = 0;
+  uint8_t request[5] = {wire::ReadTable};
+  std::memcpy(request + 1, &entry->index, 4);
+  f.child->send(request, sizeof request);
+  uint8_t tag = f.u8();
+  if (tag == wire::Failed) f.refused(table);
+  if (tag != wire::Columns) f.child->ended();
+  const uint32_t count = f.u32();
   std::vector<JetColumn> cols;
-  cols.reserve(t->num_cols);
-  for (unsigned k = 0; k < t->num_cols; ++k)
-    cols.emplace_back(*impl_, static_cast<MdbColumn*>(g_ptr_array_index(t->columns, k)));
-  std::vector<MdbField> fields(t->num_cols ? t->num_cols : 1);
-  mdb_rewind_table(t);
+  cols.reserve(count);
+  for (uint32_t k = 0; k < count; ++k) {
+    const int type = f.u8();
+    const int scale = f.u8();
+    cols.emplace_back(f, f.name(), type, scale, table);
+  }
   int32_t row = 0;
-  // The table's data pages, each page's rows in stored order; deleted rows skipped.
-  while (t->num_cols && mdb_read_next_dpg(t)) {
-    const int rows = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
-    for (int r = 0; r < rows; ++r) {
-      int start;
-      size_t size;
-      if (mdb_find_row(mdb, r, &start, &size) == -1 || size == 0) continue;
-      if (start & kDeletedRow) continue;
-      start &= kOffsetMask;
-      if (mdb_crack_row(t, start, size, fields.data()) < 0) continue;
-      if (row == std::numeric_limits<int32_t>::max() - 1) throw Error(err::OutOfMemory, u"The list holds too many rows.");
-      for (unsigned k = 0; k < t->num_cols; ++k) cols[size_t(fields[k].colnum)].add(fields[k], row);
-      ++row;
-      if ((row & 1023) == 0) {
-        size_t held = 0;
-        for (auto& c : cols) held += c.bytesHeld();
-        budget.checkpoint(held);
+  while ((tag = f.u8()) == wire::Row) {
+    if (row == std::numeric_limits<int32_t>::max() - 1) throw Error(err::OutOfMemory, u"The list holds too many rows.");
+    for (auto& c : cols) {
+      const uint64_t n = f.varint();
+      if (n == 0) {
+        c.addNull();
+        continue;
       }
+      if (n - 1 > size_t(std::numeric_limits<int32_t>::max())) f.child->ended();
+      c.add(f.take(size_t(n - 1)), size_t(n - 1), row);
+    }
+    ++row;
+    if ((row & 1023) == 0) {
+      f.held = 0;
+      for (auto& c : cols) f.held += c.bytesHeld();
+      budget.checkpoint(f.held);
     }
   }
+  if (tag == wire::Failed) f.refused(table);
+  if (tag != wire::End || f.u32() != uint32_t(row)) f.child->ended();
+  answer.done = true;
   std::vector<ColumnData> out;
   out.reserve(cols.size());
   for (auto& c : cols) out.push_back(c.finish());
@@ -456,22 +522,34 @@ std::u16string textAt(const ColumnData* c, int32_t row) {
   return std::u16string(c->text(row));
 }
 
+// A stored whole number as an int; -1 for one no definition holds (NaN, out of range).
+int smallInt(double v) { return v >= -1e9 && v <= 1e9 ? int(v) : -1; }
+
 }  // namespace
 
 std::u16string JetFile::querySql(const std::u16string& name, ReadBudget& budget) {
   auto refuse = [&](const std::u16string& why) -> std::u16string {
     throw Error(err::InvalidOperation, u"The saved query '" + name + u"' cannot be used as a record source: " + why);
   };
-  const MdbCatalogEntry* entry = impl_->entryNamed(name, MDB_QUERY);
+  const Impl::Entry* entry = impl_->entryNamed(name, jetwire::Query);
   if (!entry) throw Error(err::TableNotFound, u"The database has no query named '" + name + u"'.");
+  // A catalogue column of another kind than it always has is damage, never a value read
+  // from the wrong store.
+  auto numeric = [&](const ColumnData* c, const char16_t* table) {
+    if (c && c->kind != ColumnData::Kind::Number)
+      throw Error(err::DatabaseError, u"The database file '" + impl_->path + u"' is damaged: the column '" + c->name +
+                                          u"' of its catalogue table " + table + u" is not a number.");
+  };
   // The query's id: MSysObjects holds the name, the id, the kind (5 for a query).
   std::vector<ColumnData> objects = readTable(u"MSysObjects", budget);
   const ColumnData* idCol = columnNamed(objects, u"Id");
   const ColumnData* nameCol = columnNamed(objects, u"Name");
   const ColumnData* typeCol = columnNamed(objects, u"Type");
   if (!idCol || !nameCol || !typeCol) return refuse(u"the file's catalogue has no query definitions.");
+  numeric(idCol, u"MSysObjects");
+  numeric(typeCol, u"MSysObjects");
   std::optional<double> id;
-  const std::u16string stored = u16(entry->object_name);
+  const std::u16string& stored = entry->name;
   for (int32_t r = 0; r < nameCol->size() && !id; ++r)
     if (!typeCol->isNull(r) && typeCol->numbers[size_t(r)] == 5 && textAt(nameCol, r) == stored)
       id = idCol->numbers[size_t(r)];
@@ -481,13 +559,16 @@ std::u16string JetFile::querySql(const std::u16string& name, ReadBudget& budget)
   const ColumnData* attr = columnNamed(defs, u"Attribute");
   const ColumnData* flag = columnNamed(defs, u"Flag");
   if (!obj || !attr || !flag) return refuse(u"the file holds no query definitions.");
+  numeric(obj, u"MSysQueries");
+  numeric(attr, u"MSysQueries");
+  numeric(flag, u"MSysQueries");
   std::vector<QueryPart> parts;
   for (int32_t r = 0; r < obj->size(); ++r) {
     if (obj->isNull(r) || obj->numbers[size_t(r)] != *id) continue;
     QueryPart p;
-    p.attribute = attr->isNull(r) ? -1 : int(attr->numbers[size_t(r)]);
+    p.attribute = attr->isNull(r) ? -1 : smallInt(attr->numbers[size_t(r)]);
     p.flagNull = flag->isNull(r);
-    p.flag = p.flagNull ? 0 : int(flag->numbers[size_t(r)]);
+    p.flag = p.flagNull ? 0 : smallInt(flag->numbers[size_t(r)]);
     p.name1 = textAt(columnNamed(defs, u"Name1"), r);
     p.name2 = textAt(columnNamed(defs, u"Name2"), r);
     p.expression = textAt(columnNamed(defs, u"Expression"), r);

@@ -7,6 +7,11 @@
 // copy and never sees the path, so nothing can be written, locked or created beside the
 // file.
 //
+// Contained: the library runs in a child process (jet_child.h) for the life of the
+// JetFile, under memory and CPU limits and the opening's budget, its printing kept off
+// this process's streams; the rows stream back. A damaged file, whatever the library
+// does with it, gives error 3049 naming the file (and the table and row where known).
+//
 // Values keep their stored form: dates the stored day count (the same count Date
 // values use), currency the stored 8-byte integer (exact to four decimals; past 2^53
 // ten-thousandths the exact digits are kept as read), Decimal its stored digits, Memo
@@ -30,8 +35,9 @@ bool isJetHeader(std::span<const uint8_t> header);
 class JetFile {
  public:
   // Errors: those of DatabaseFile; 3343 a file that is not a Jet or ACE database, or
-  // whose header or catalogue is damaged.
-  explicit JetFile(const std::u16string& path);
+  // whose header or catalogue is damaged; 3049 when its reader fails on it; the
+  // budget's own while the catalogue is read.
+  JetFile(const std::u16string& path, ReadBudget& budget);
   ~JetFile();
   JetFile(const JetFile&) = delete;
   JetFile& operator=(const JetFile&) = delete;
@@ -42,7 +48,9 @@ class JetFile {
   std::optional<std::u16string> queryNamed(std::u16string_view name) const;
   std::vector<std::u16string> tableNames() const;
 
-  // The rows of a table (a name tableNamed gave), columns in the table's order.
+  // The rows of a table (a name tableNamed gave), columns in the table's order. 3049
+  // for a damaged row (naming the table and the row) or a table whose pages are not all
+  // in the file.
   std::vector<ColumnData> readTable(const std::u16string& name, ReadBudget& budget);
 
   // The Jet SQL of a saved select query, rebuilt from its stored definition; 3219 when

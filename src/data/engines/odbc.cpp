@@ -1,25 +1,32 @@
 // The ODBC engine: Connect "ODBC;<connection string>" reads the record source from any
 // server that has an ODBC driver, through the driver manager (unixODBC).
 //
-// Safety: the record source is checked before anything is sent: a table or view name
-// (schema-qualified names allowed) is quoted with the driver's identifier quote, and a
-// statement must be one SELECT, WITH or VALUES without a writing keyword outside its
-// literals and comments. The connection is then set read-only (SQL_ATTR_ACCESS_MODE); on
-// PostgreSQL every transaction is made read-only and on SQLite the connection is
-// query-only, so a function with side effects inside a SELECT cannot write; on every
-// server the statement runs in a transaction that is rolled back. Passwords of the
-// connection string never appear in a message: the string is shown masked and driver
-// messages are scrubbed of the secret values.
+// Safety: the connection string is checked first (odbc_connect.h: no pair that loads
+// code, names a file or runs a statement; DRIVER= a registered driver), and the record
+// source before it is sent (odbc_statement.h): a table or view name (schema-qualified
+// names allowed) is quoted with the driver's identifier quote; a statement must be one
+// SELECT, WITH or VALUES as the server's own dialect reads it, without a writing keyword
+// or a refused function. On PostgreSQL the server then parses it as a cursor of its own
+// (one query, nothing run) before the driver sends it. The connection is set read-only
+// (SQL_ATTR_ACCESS_MODE); on PostgreSQL every transaction is made read-only and on
+// SQLite the connection is query-only, so a function with side effects inside a SELECT
+// cannot write; on every server the statement runs in a transaction that is rolled back.
+// Passwords of the connection string never appear in a message: the string is shown
+// masked and driver messages are scrubbed of the secret values.
 //
-// Login: a server that does not answer fails after the login timeout, 10 seconds unless
-// the connection string's LoginTimeout=<seconds> or GRIDPICK_ODBC_LOGIN_TIMEOUT says
-// otherwise.
+// Bounds: the opening runs on a thread of its own under the opening's budget
+// (odbc_watch.h): the statement's timeout is the time left, a stop cancels the running
+// statement, and the rows are checked against the memory ceiling block by block as they
+// arrive (the PostgreSQL driver reads them through a cursor). A server that does not
+// answer fails after the login timeout, 10 seconds unless the connection string's
+// LoginTimeout=<seconds> or GRIDPICK_ODBC_LOGIN_TIMEOUT says otherwise.
 //
 // Reading: rows come in blocks (column-wise bound arrays, SQL_ATTR_ROW_ARRAY_SIZE) into
-// the columnar snapshot; texts through the wide (UTF-16) calls; each column's field type
-// from its SQL type and, for booleans and money that drivers report as texts or floats,
-// from its type name. A value longer than its bound buffer is read whole with SQLGetData
-// (positioning in the block where the driver allows it, else reading row by row).
+// the columnar snapshot, a row a fetch from a driver without row arrays or row counts;
+// texts through the wide (UTF-16) calls; each column's field type from its SQL type and,
+// for booleans and money that drivers report as texts or floats, from its type name. A
+// value longer than its bound buffer is read whole with SQLGetData (positioning in the
+// block where the driver allows it, else reading row by row).
 #include <sql.h>
 #include <sqlext.h>
 
@@ -33,6 +40,9 @@
 
 #include "data/connect_text.h"
 #include "data/engines/engine.h"
+#include "data/engines/odbc_connect.h"
+#include "data/engines/odbc_statement.h"
+#include "data/engines/odbc_watch.h"
 #include "data/source_text.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
@@ -138,19 +148,25 @@ class Connection {
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_.h)))
       connectFailed(0, SQL_NULL_HANDLE, u"The ODBC driver manager could not be started.");
     SQLSetEnvAttr(env_.h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    const std::vector<RegisteredDriver> drivers = registeredDrivers();
+    if (std::u16string why = connectRefusal(cs_, drivers); !why.empty())
+      connectFailed(0, SQL_NULL_HANDLE, u"The connection string is refused: " + why);
+    const RegisteredDriver* named = namedDriver(cs_, drivers, &Connection::dsnDriver, this);
+    kind_ = named ? driverKindOfLibrary(named->library) : DriverKind::Other;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_.h, &dbc_.h))) connectFailed(SQL_HANDLE_ENV, env_.h);
-    const SQLULEN timeout = loginTimeout();
-    SQLSetConnectAttrW(dbc_.h, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
-    SQLSetConnectAttrW(dbc_.h, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
-    SQLSetConnectAttrW(dbc_.h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-    SQLRETURN rc = SQLDriverConnectW(dbc_.h, nullptr, const_cast<SQLWCHAR*>(wide(cs_)), SQL_NTS, nullptr, 0,
-                                     nullptr, SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) connectFailed(SQL_HANDLE_DBC, dbc_.h);
-    connected_ = true;
-    // Some drivers take the access mode only once connected.
-    SQLSetConnectAttrW(dbc_.h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+    connect();
+    // A data source whose driver we could not tell before: once its driver says what it
+    // is, connect again with the pairs that driver needs.
+    const DriverKind actual = driverKindOfLibrary(infoText(SQL_DRIVER_NAME));
+    if (actual != kind_ && (actual == DriverKind::PostgreSQL || actual == DriverKind::SQLite)) {
+      SQLDisconnect(dbc_.h);
+      connected_ = false;
+      kind_ = actual;
+      connect();
+    }
 
     dbms_ = infoText(SQL_DBMS_NAME);
+    dialect_ = dialectOfDbms(dbms_);
     std::u16string quote = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
     quote_ = quote.size() == 1 && quote[0] != u' ' ? quote[0] : u'"';
     SQLUINTEGER gd = 0;
@@ -159,9 +175,11 @@ class Connection {
 
     // Writes refused by the server itself, beyond the access mode (a hint many drivers
     // ignore): every later transaction read-only, or the whole connection query-only.
-    if (equalsIgnoreAsciiCase(dbms_, u"PostgreSQL")) {
+    if (dialect_.kind == SqlDialect::Kind::PostgreSQL) {
       run(u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", u"making the session read-only");
-    } else if (equalsIgnoreAsciiCase(dbms_.substr(0, 6), u"SQLite")) {
+      // Strings as the statement check reads them, whatever the connection asked for.
+      run(u"SET standard_conforming_strings = on", u"setting how strings are read");
+    } else if (dialect_.kind == SqlDialect::Kind::SQLite) {
       run(u"PRAGMA query_only = 1", u"making the connection read-only");
     }
     // The record source runs in a transaction of its own, rolled back at the end.
@@ -177,10 +195,62 @@ class Connection {
 
   SQLHDBC dbc() const { return dbc_.h; }
   char16_t quote() const { return quote_; }
+  SqlDialect dialect() const { return dialect_; }
+  DriverKind driverKind() const { return kind_; }
   bool getDataInBlock() const { return getDataInBlock_; }
   const std::vector<std::u16string>& secrets() const { return secrets_; }
 
  private:
+  void connect() {
+    const SQLULEN timeout = loginTimeout();
+    SQLSetConnectAttrW(dbc_.h, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
+    SQLSetConnectAttrW(dbc_.h, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
+    SQLSetConnectAttrW(dbc_.h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+    const std::u16string cs = withDriverOptions(cs_, kind_);
+    SQLRETURN rc = SQLDriverConnectW(dbc_.h, nullptr, const_cast<SQLWCHAR*>(wide(cs)), SQL_NTS, nullptr, 0,
+                                     nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) connectFailed(SQL_HANDLE_DBC, dbc_.h);
+    connected_ = true;
+    // Some drivers take the access mode only once connected.
+    SQLSetConnectAttrW(dbc_.h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+  }
+
+  // The drivers the driver manager has registered, with their libraries.
+  std::vector<RegisteredDriver> registeredDrivers() const {
+    std::vector<RegisteredDriver> out;
+    SQLWCHAR name[512], attrs[4096];
+    SQLSMALLINT nameLen = 0, attrsLen = 0;
+    for (SQLUSMALLINT dir = SQL_FETCH_FIRST;; dir = SQL_FETCH_NEXT) {
+      SQLRETURN rc = SQLDriversW(env_.h, dir, name, SQLSMALLINT(std::size(name)), &nameLen, attrs,
+                                 SQLSMALLINT(std::size(attrs)), &attrsLen);
+      if (!SQL_SUCCEEDED(rc)) break;
+      RegisteredDriver d{std::u16string(reinterpret_cast<const char16_t*>(name)), {}};
+      // "key=value" texts, each ended by a NUL, the list by another.
+      for (const SQLWCHAR* a = attrs; *a && a < attrs + std::size(attrs);) {
+        std::u16string pair(reinterpret_cast<const char16_t*>(a));
+        if (equalsIgnoreAsciiCase(std::u16string_view(pair).substr(0, 7), u"Driver=")) d.library = pair.substr(7);
+        a += pair.size() + 1;
+      }
+      out.push_back(std::move(d));
+    }
+    return out;
+  }
+
+  // The driver a data source names, as the driver manager lists it.
+  static std::u16string dsnDriver(std::u16string_view dsn, void* self) {
+    auto* c = static_cast<Connection*>(self);
+    SQLWCHAR name[512], driver[512];
+    SQLSMALLINT nameLen = 0, driverLen = 0;
+    for (SQLUSMALLINT dir = SQL_FETCH_FIRST;; dir = SQL_FETCH_NEXT) {
+      SQLRETURN rc = SQLDataSourcesW(c->env_.h, dir, name, SQLSMALLINT(std::size(name)), &nameLen, driver,
+                                     SQLSMALLINT(std::size(driver)), &driverLen);
+      if (!SQL_SUCCEEDED(rc)) break;
+      if (equalsIgnoreAsciiCase(reinterpret_cast<const char16_t*>(name), dsn))
+        return std::u16string(reinterpret_cast<const char16_t*>(driver));
+    }
+    return {};
+  }
+
   SQLULEN loginTimeout() const {
     auto parse = [](std::u16string_view s) -> std::optional<SQLULEN> {
       std::string a = utf8(trimBlanks(s));
@@ -196,11 +266,15 @@ class Connection {
     return kDefaultLoginTimeout;
   }
 
+  // A short text the driver tells (names, a quote). Asked through the narrow call into a
+  // zeroed buffer: a narrow driver may leave its text unterminated (MDBTools does), which
+  // the driver manager's conversion for the wide call would read past.
   std::u16string infoText(SQLUSMALLINT what) const {
-    SQLWCHAR buf[256] = {};
+    char buf[256] = {};
     SQLSMALLINT len = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc_.h, what, buf, sizeof buf, &len))) return {};
-    return std::u16string(reinterpret_cast<const char16_t*>(buf));
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc_.h, what, buf, SQLSMALLINT(sizeof buf - 1), &len))) return {};
+    buf[sizeof buf - 1] = '\0';
+    return u16(buf);
   }
 
   void run(const std::u16string& sql, std::u16string_view doing) {
@@ -214,120 +288,11 @@ class Connection {
   std::vector<std::u16string> secrets_;
   Handle env_{SQL_HANDLE_ENV}, dbc_{SQL_HANDLE_DBC};
   bool connected_ = false, manualCommit_ = false, getDataInBlock_ = false;
+  DriverKind kind_ = DriverKind::Other;  // the driver's, as told before connecting and checked after
   std::u16string dbms_;
+  SqlDialect dialect_;
   char16_t quote_ = u'"';
 };
-
-// ---- The record source.
-
-// A table or view name, possibly schema-qualified: its parts, or nullopt.
-std::optional<std::vector<std::u16string>> qualifiedName(std::u16string_view s) {
-  std::vector<std::u16string> parts;
-  size_t start = 0;
-  char16_t open = 0;
-  for (size_t i = 0; i <= s.size(); ++i) {
-    if (i < s.size() && open) {
-      char16_t close = open == u'[' ? u']' : open;
-      if (s[i] == close) {
-        if (close != u']' && i + 1 < s.size() && s[i + 1] == close) { ++i; continue; }
-        open = 0;
-      }
-      continue;
-    }
-    if (i < s.size() && (s[i] == u'"' || s[i] == u'`' || s[i] == u'[')) { open = s[i]; continue; }
-    if (i == s.size() || s[i] == u'.') {
-      auto part = identifierForm(s.substr(start, i - start));
-      if (!part) return std::nullopt;
-      parts.push_back(std::move(*part));
-      start = i + 1;
-    }
-  }
-  if (open || parts.empty() || parts.size() > 3) return std::nullopt;
-  return parts;
-}
-
-bool isWordStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
-bool isWordChar(unsigned char c) { return isWordStart(c) || (c >= '0' && c <= '9') || c == '$'; }
-
-// Checks a statement before it is sent: one statement, starting as a query, with no
-// keyword that writes (or locks rows) outside literals, quoted names and comments.
-// Knows the quoting of the common dialects: '' strings (E'' with backslash escapes),
-// "" `` [] names, -- and nested /* */ comments, $tag$ strings.
-void checkQuery(const std::u16string& source) {
-  const std::string sql = utf8(source);
-  if (!startsAsQuery(sql.c_str()))
-    refuseSource(source, u"it is neither the name of a table or view nor a SELECT statement.");
-  static const char* const writing[] = {"INSERT", "UPDATE", "DELETE", "MERGE",  "UPSERT", "REPLACE", "INTO",
-                                        "TRUNCATE", "CREATE", "DROP",  "ALTER", "GRANT", "REVOKE", "COPY",
-                                        "CALL", "EXEC", "EXECUTE", "LOCK", "VACUUM", "ATTACH", "DETACH", "PRAGMA"};
-  const size_t n = sql.size();
-  size_t i = 0;
-  auto unterminated = [&] { refuseSource(source, u"a quoted text or comment in it is not closed."); };
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(sql[i]);
-    if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-      while (i < n && sql[i] != '\n') ++i;
-    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-      int depth = 0;
-      do {
-        if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') { ++depth; i += 2; }
-        else if (i + 1 < n && sql[i] == '*' && sql[i + 1] == '/') { --depth; i += 2; }
-        else ++i;
-      } while (depth > 0 && i < n);
-      if (depth > 0) unterminated();
-    } else if (c == '\'') {
-      bool backslash = i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
-                       (i < 2 || !isWordChar(static_cast<unsigned char>(sql[i - 2])));
-      ++i;
-      for (;;) {
-        if (i >= n) unterminated();
-        if (backslash && sql[i] == '\\') { i += 2; continue; }
-        if (sql[i] == '\'') {
-          if (i + 1 < n && sql[i + 1] == '\'') { i += 2; continue; }
-          ++i;
-          break;
-        }
-        ++i;
-      }
-    } else if (c == '"' || c == '`' || c == '[') {
-      char close = c == '[' ? ']' : char(c);
-      ++i;
-      for (;;) {
-        if (i >= n) unterminated();
-        if (sql[i] == close) {
-          if (close != ']' && i + 1 < n && sql[i + 1] == close) { i += 2; continue; }
-          ++i;
-          break;
-        }
-        ++i;
-      }
-    } else if (c == '$' && (i == 0 || !isWordChar(static_cast<unsigned char>(sql[i - 1])))) {
-      size_t t = i + 1;
-      while (t < n && isWordChar(static_cast<unsigned char>(sql[t])) && sql[t] != '$') ++t;
-      if (t < n && sql[t] == '$' && (t == i + 1 || isWordStart(static_cast<unsigned char>(sql[i + 1])))) {
-        const std::string tag = sql.substr(i, t - i + 1);
-        size_t end = sql.find(tag, t + 1);
-        if (end == std::string::npos) unterminated();
-        i = end + tag.size();
-      } else {
-        i = t;
-      }
-    } else if (c == ';') {
-      if (*skipFiller(sql.c_str() + i, true) != '\0') refuseSource(source, u"it holds more than one statement.");
-      break;
-    } else if (isWordStart(c)) {
-      size_t b = i;
-      while (i < n && isWordChar(static_cast<unsigned char>(sql[i]))) ++i;
-      std::string word = sql.substr(b, i - b);
-      for (char& ch : word)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
-      for (const char* w : writing)
-        if (word == w) refuseSource(source, u"it would change the database (" + u16(word) + u").");
-    } else {
-      ++i;
-    }
-  }
-}
 
 // ---- Values.
 
@@ -354,24 +319,24 @@ std::optional<double> readNumber(std::string_view s) {
 std::optional<double> readMoney(std::string_view s) {
   bool negative = false;
   std::string digits;
-  size_t lastSep = std::string::npos;
-  char firstSep = 0;
+  std::optional<size_t> lastSepAt;  // digits before the last separator
+  char firstSep = 0, lastSep = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (c >= '0' && c <= '9') digits += c;
     else if (c == '-' || c == '(') negative = true;
     else if (c == '.' || c == ',') {
       if (!firstSep) firstSep = c;
-      lastSep = digits.size() | (size_t(c == ',') << 62);
+      lastSep = c;
+      lastSepAt = digits.size();
     }
   }
   if (digits.empty()) return std::nullopt;
   std::string number = digits;
-  if (lastSep != std::string::npos) {
-    size_t at = lastSep & ~(size_t(1) << 62);
-    char sep = (lastSep >> 62) ? ',' : '.';
-    size_t after = digits.size() - at;
-    if (after != 3 || sep != firstSep) number = digits.substr(0, at) + "." + digits.substr(at);
+  if (lastSepAt) {
+    const size_t at = *lastSepAt;
+    const size_t after = digits.size() - at;
+    if (after != 3 || lastSep != firstSep) number = digits.substr(0, at) + "." + digits.substr(at);
   }
   auto v = readNumber(number);
   if (!v) return std::nullopt;
@@ -704,15 +669,20 @@ std::vector<ColumnData> readResult(Connection& conn, SQLHSTMT st, const std::u16
   SQLULEN rows = std::clamp<SQLULEN>(SQLULEN(kBlockBytes / std::max<size_t>(rowBytes, 1)), 1, kMaxBlockRows);
   if (rowByRow || (anyLong && !conn.getDataInBlock())) rows = 1;
 
+  // Blocks of rows where the driver takes a row array and says how many rows each fetch
+  // gave; else a row a fetch (a driver that keeps no count gives one row each time).
   SQLULEN fetched = 0;
-  std::vector<SQLUSMALLINT> status(rows);
-  SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-  if (!SQL_SUCCEEDED(SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) {
+  if (rows > 1) {
+    SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) rows = 1;
+  }
+  const bool counted = rows > 1 && SQL_SUCCEEDED(SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+  if (rows > 1 && !counted) {
     rows = 1;
     SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
   }
-  SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-  SQLSetStmtAttrW(st, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+  std::vector<SQLUSMALLINT> status(rows, SQL_ROW_SUCCESS);
+  if (rows > 1) SQLSetStmtAttrW(st, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
   for (SQLUSMALLINT c = 0; c < SQLUSMALLINT(columns); ++c) {
     readers[c].bind(st, SQLUSMALLINT(c + 1), rows);
     if (readers[c].bindFailed()) conn.callFailed(SQL_HANDLE_STMT, st, u"binding the columns");
@@ -723,7 +693,8 @@ std::vector<ColumnData> readResult(Connection& conn, SQLHSTMT st, const std::u16
     SQLRETURN rc = SQLFetch(st);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) conn.callFailed(SQL_HANDLE_STMT, st, u"reading the rows");
-    for (SQLULEN r = 0; r < fetched; ++r) {
+    const SQLULEN got = counted ? std::min(fetched, rows) : 1;
+    for (SQLULEN r = 0; r < got; ++r) {
       if (status[r] == SQL_ROW_ERROR) conn.callFailed(SQL_HANDLE_STMT, st, u"reading the rows");
       if (status[r] != SQL_ROW_SUCCESS && status[r] != SQL_ROW_SUCCESS_WITH_INFO) continue;
       if (record == std::numeric_limits<int32_t>::max() - 1) throw Error(err::OutOfMemory, u"The list holds too many rows.");
@@ -775,31 +746,89 @@ std::optional<std::u16string> storedTableName(Connection& conn, const std::u16st
   return std::nullopt;
 }
 
-std::vector<ColumnData> readOdbc(const OpenRequest& request) {
-  const std::u16string cs = trimBlanks(std::u16string_view(request.connect).substr(kPrefix.size()));
-  const std::u16string& source = request.recordSource;
-  auto name = qualifiedName(source);
-  if (!name) checkQuery(source);
+// Runs `sql` on `st` as a prepared statement (through the server's extended protocol where
+// the driver has one, so that the server refuses a second statement in it), with the time
+// the opening has left as the statement's timeout.
+SQLRETURN execute(SQLHSTMT st, const std::u16string& sql, const WatchedReader& watch) {
+  const auto end = watch.deadline();
+  if (end != std::chrono::steady_clock::time_point::max()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const SQLULEN seconds = SQLULEN(std::max<int64_t>(1, (left.count() + 999) / 1000));
+    SQLSetStmtAttrW(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+  }
+  SQLRETURN rc = SQLPrepareW(st, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  return SQLExecute(st);
+}
 
+// Clears the statement a stop is to cancel before its handle is freed.
+struct CancelTarget {
+  WatchedReader& watch;
+  CancelTarget(WatchedReader& w, SQLHSTMT st) : watch(w) { watch.setCancelTarget(st); }
+  ~CancelTarget() { watch.setCancelTarget(nullptr); }
+  CancelTarget(const CancelTarget&) = delete;
+  CancelTarget& operator=(const CancelTarget&) = delete;
+};
+
+// PostgreSQL's own reading of the statement, before it runs: the server parses and
+// plans it as a cursor, which it refuses for more than one statement or for anything
+// but a query, and nothing of it runs. A check that does not depend on our lexing nor
+// on the driver's (which splits a text at each ';' it sees and runs the parts).
+void checkOnPostgres(Connection& conn, const std::u16string& source, WatchedReader& watch) {
+  const std::u16string sql = postgresCursorCheck(source);
+  Handle st(SQL_HANDLE_STMT);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc(), &st.h)))
+    conn.callFailed(SQL_HANDLE_DBC, conn.dbc(), u"checking the record source");
+  CancelTarget cancel(watch, st.h);
+  SQLRETURN rc = SQLExecDirectW(st.h, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+  if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return;
+  Diagnostics d = diagnostics(SQL_HANDLE_STMT, st.h, conn.secrets());
+  if (d.text.find(u"multi-query") != std::u16string::npos)
+    refuseSource(source, u"it holds more than one statement, as the server reads it.");
+  if (d.text.find(u"as cursor") != std::u16string::npos)
+    refuseSource(source, u"the server does not read it as a query.");
+  conn.callFailed(SQL_HANDLE_STMT, st.h, u"running the record source");
+}
+
+// The opening on the reader's thread (odbc_watch.h): it owns its strings.
+std::vector<ColumnData> readOn(const std::u16string& cs, const std::u16string& source,
+                               std::optional<std::vector<std::u16string>> name, WatchedReader& watch) {
   Connection conn(cs);
-  if (cs.empty()) conn.connectFailed(0, SQL_NULL_HANDLE, u"The connection string after ODBC; is empty.");
   conn.open();
+  if (!name) {
+    checkStatement(source, conn.dialect());
+    if (conn.dialect().kind == SqlDialect::Kind::PostgreSQL) {
+      checkOnPostgres(conn, source, watch);
+      conn.rollback();
+    }
+  }
 
   auto tableQuery = [&] {
     std::u16string q = u"SELECT * FROM ";
     for (size_t i = 0; i < name->size(); ++i) q += (i ? u"." : u"") + quoteIdentifier((*name)[i], conn.quote());
     return q;
   };
-  std::u16string sql = name ? tableQuery() : source;
+  // A line end after the source: a driver that adds to the text (a cursor's clauses) is
+  // not commented out by a closing "--" comment.
+  std::u16string sql = name ? tableQuery() : source + u"\n";
   bool lookedUp = false;
   for (int attempt = 0;; ++attempt) {
     Handle st(SQL_HANDLE_STMT);
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc(), &st.h)))
       conn.callFailed(SQL_HANDLE_DBC, conn.dbc(), u"running the record source");
-    SQLRETURN rc = SQLExecDirectW(st.h, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+    CancelTarget cancel(watch, st.h);
+    SQLRETURN rc = execute(st.h, sql, watch);
+    if (watch.stopped()) return {};
     if (!SQL_SUCCEEDED(rc)) {
       if (rc == SQL_NO_DATA) refuseSource(source, u"it returns no rows.");
       Diagnostics d = diagnostics(SQL_HANDLE_STMT, st.h, conn.secrets());
+      if (d.firstState == u"57014" || d.firstState == u"HYT00" || d.firstState == u"HY008") {
+        // The statement's timeout (the opening's time left) ran out at the server: the
+        // budget says so in its own words.
+        watch.budget().checkpoint(0);
+        throw Error(err::OpeningStopped, u"The opening of the list was stopped: it ran longer than its time "
+                                         u"limit. Narrow the record source so that it gives its rows sooner.");
+      }
       if (name && (d.firstState == u"42S02" || d.firstState == u"42P01")) {
         conn.rollback();
         if (!lookedUp && name->size() == 1) {
@@ -817,11 +846,22 @@ std::vector<ColumnData> readOdbc(const OpenRequest& request) {
       conn.callFailed(SQL_HANDLE_STMT, st.h, u"running the record source");
     }
     try {
-      return readResult(conn, st.h, source, attempt > 0, *request.budget);
+      return readResult(conn, st.h, source, attempt > 0, watch.budget());
     } catch (const ReadRowByRow&) {
       if (attempt > 0) throw Error(err::OdbcCallFailed, u"ODBC--call failed. A long value could not be read.");
     }
   }
+}
+
+std::vector<ColumnData> readOdbc(const OpenRequest& request) {
+  const std::u16string cs = trimBlanks(std::u16string_view(request.connect).substr(kPrefix.size()));
+  const std::u16string source = request.recordSource;
+  auto name = qualifiedName(source);
+  if (!name) checkStatementBeforeConnecting(source);
+  if (cs.empty()) Connection(cs).connectFailed(0, SQL_NULL_HANDLE, u"The connection string after ODBC; is empty.");
+  return readWatched(*request.budget, [cs, source, name](WatchedReader& watch) {
+    return readOn(cs, source, name, watch);
+  });
 }
 
 }  // namespace

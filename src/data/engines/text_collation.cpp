@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "data/criteria.h"
+#include "data/folding.h"
 
 namespace gp {
 

@@ -35,7 +35,7 @@ class ControlAccessible : public QAccessibleWidget {
   QString text(QAccessible::Text t) const override {
     auto* w = static_cast<GridPickWidget*>(widget());
     if (t == QAccessible::Name) return controlName(w);
-    if (t == QAccessible::Value) return w->textBox()->text();
+    if (t == QAccessible::Value) return textBoxOf(w)->text();
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override {
@@ -60,7 +60,8 @@ class ControlAccessible : public QAccessibleWidget {
  private:
   std::array<QWidget*, 3> parts() const {
     auto* w = static_cast<GridPickWidget*>(widget());
-    return {w->textBox(), w->dropButton(), w->listView()};
+    return {textBoxOf(w), dropButtonOf(w),
+            listViewOf(w)};
   }
 };
 

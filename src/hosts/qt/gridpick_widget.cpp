@@ -4,6 +4,7 @@
 #include "hosts/qt/gridpick_widget.h"
 
 #include <QApplication>
+#include <cmath>
 
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/listgrid_view_p.h"
@@ -24,23 +25,24 @@ int32_t nextHwnd() {
 
 }  // namespace
 
-GridPickWidgetPrivate::GridPickWidgetPrivate(GridPickWidget* q, QWidget* container,
-                                             const gp::Locale& locale)
-    : q_ptr(q), locale_(locale), site_(std::make_unique<SiteImpl>(*this)),
-      container_(container), hwnd_(nextHwnd()) {}
+GridPickWidgetPrivate::GridPickWidgetPrivate(GridPickWidget* q, const gp::Locale& locale)
+    : q_ptr(q), locale_(locale), site_(std::make_unique<SiteImpl>(*this)), hwnd_(nextHwnd()) {}
 
 GridPickWidgetPrivate::~GridPickWidgetPrivate() = default;
 
 void GridPickWidgetPrivate::init(gp::Build build) {
   Q_Q(GridPickWidget);
-  ambientFont_ = fromQFont(container_ ? container_->font() : QApplication::font());
+  CoreScope scope(this);
+  ambientFont_ = fromQFont(q->font());
   control_ = std::make_unique<gp::GridPick>(*site_, build);
   openingProgress_ = std::make_unique<OpeningProgress>(*this);
   gp::GridPick& g = *control_;
   q->setMouseTracking(true);
   q->setAutoFillBackground(false);
-  // Created in focus-chain order, so Tab from the list leaves the control; the list
-  // then goes to the bottom of the stacking order.
+  q->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  q->setAttribute(Qt::WA_InputMethodEnabled);
+  // Created in focus-chain order; attachPopup puts the list after the button, so Tab
+  // from the list leaves the control.
   text1_ = new TextBoxEdit(this, g.Text1, q);
   text1_->setFocusPolicy(Qt::NoFocus);
   text1_->hide();
@@ -48,27 +50,43 @@ void GridPickWidgetPrivate::init(gp::Build build) {
   text2_ = new TextBoxEdit(this, g.Text2, q);
   text2_->setFocusPolicy(Qt::StrongFocus);
   button_ = new DropButton(this, g.Command1, q);
-  grid_ = new ListGridView(this, g.DBGrid1, locale_, q);
-  grid_->lower();
+  popup_ = new ListPopup(q, q);
+  popup_->hide();
+  grid_ = new ListGridView(this, g.DBGrid1, locale_, popup_);
   QObject::connect(button_, &QToolButton::clicked, q, [this] { buttonClicked(); });
   q->setFocusProxy(text2_);
+  q->setFocusPolicy(Qt::StrongFocus);
   wrapNotifications();
-  if (container_) container_->installEventFilter(q);
   if (auto* t = FocusTracker::instance()) t->add(q);
+  // A new instance, laid out once at the size its children ask for; its layout or its
+  // parent then gives it its own.
+  control_->InitProperties();
+  const double tpp = twipsPerPixel();
+  const QSize hint = q->sizeHint();
+  width_ = hint.width() * tpp;
+  height_ = hint.height() * tpp;
+  control_->Resize();
+  control_->Paint();
+  syncNow();
+  shownText_ = toQ(g.Text2.text());
+  shownBound_ = toQ(g.getBoundText());
+  shownRow_ = g.DBGrid1.currentRow();
 }
 
 void GridPickWidgetPrivate::destroyChildren() {
   Q_Q(GridPickWidget);
   if (auto* t = FocusTracker::instance(false)) t->remove(q);
-  if (container_) container_->removeEventFilter(q);
+  if (filtered_) filtered_->removeEventFilter(q);
+  dropModel();
   // The children show the models: they go before the control that owns them.
   q->setFocusProxy(nullptr);
   delete button_;
   delete text2_;
   delete text1_;
-  delete grid_;
+  delete popup_;
   button_ = nullptr;
   text2_ = text1_ = nullptr;
+  popup_ = nullptr;
   grid_ = nullptr;
   openingProgress_.reset();
   control_.reset();
@@ -94,16 +112,15 @@ void GridPickWidgetPrivate::wrapNotifications() {
   wrap(g.Data1.onReposition);
 }
 
-// The container sizes the control it has just initialised or restored: Resize, then Paint.
+// The container places and sizes the control: Resize, then Paint (followWidget).
 void GridPickWidgetPrivate::placeAt(double left, double top, double width, double height) {
   Q_Q(GridPickWidget);
-  left_ = left;
-  top_ = top;
-  width_ = width < 0 ? defaultWidth(control_->build()) : width;
-  height_ = height < 0 ? defaultHeight(control_->build()) : height;
-  applyGeometry();
-  control_->Resize();
-  control_->Paint();
+  const double w = width < 0 ? defaultWidth(control_->build()) : width;
+  const double h = height < 0 ? defaultHeight(control_->build()) : height;
+  q->setGeometry(pixelRect(left, top, w, h, twipsPerPixel()));
+  // The list is laid out for the new place even when the widget had it already.
+  width_ = -1;
+  followWidget();
   syncNow();
   q->show();
 }
@@ -112,25 +129,37 @@ double GridPickWidgetPrivate::twipsPerPixel() const { return gp::qt::twipsPerPix
 
 // ---------------------------------------------------------------- public class
 
-GridPickWidget::GridPickWidget(QWidget* container, gp::Build build, const gp::Locale& locale)
-    : QWidget(container), d_ptr(std::make_unique<GridPickWidgetPrivate>(this, container, locale)) {
+GridPickWidget::GridPickWidget(QWidget* parent) : GridPickWidget(parent, gp::Build::V196) {}
+
+GridPickWidget::GridPickWidget(QWidget* parent, gp::Build build, const gp::Locale& locale)
+    : QWidget(parent), d_ptr(std::make_unique<GridPickWidgetPrivate>(this, locale)) {
   d_ptr->init(build);
 }
 
-GridPickWidget::~GridPickWidget() { d_ptr->destroyChildren(); }
+GridPickWidget::~GridPickWidget() {
+  if (d_ptr->coreDepth_ > 0) {
+    // Deleted by a slot while the core runs: the core finishes on objects kept alive
+    // without a widget, and the outermost CoreScope frees them.
+    d_ptr->orphan();
+    (void)d_ptr.release();
+  } else {
+    d_ptr->destroyChildren();
+  }
+}
 
 gp::GridPick& GridPickWidget::control() { return *d_func()->control_; }
 gp::Site& GridPickWidget::site() { return *d_func()->site_; }
 
 void GridPickWidget::placeNew(double left, double top, double width, double height) {
   Q_D(GridPickWidget);
-  d->control_->InitProperties();
+  CoreScope scope(d);
   d->placeAt(left, top, width, height);
 }
 
 void GridPickWidget::placeStored(gp::PropertyStore& store, double left, double top, double width,
                                  double height) {
   Q_D(GridPickWidget);
+  CoreScope scope(d);
   d->control_->ReadProperties(store);
   d->placeAt(left, top, width, height);
 }
@@ -139,6 +168,7 @@ const gp::Locale& GridPickWidget::controlLocale() const { return d_func()->local
 
 void GridPickWidget::setControlLocale(const gp::Locale& loc) {
   Q_D(GridPickWidget);
+  CoreScope scope(d);
   d->locale_ = loc;
   d->grid_->setLocale(d->locale_);
   d->syncNow();
@@ -152,12 +182,28 @@ void GridPickWidget::setMessageBoxHandler(std::function<void(const QString& text
   d_func()->messageBox_ = std::move(h);
 }
 
-void GridPickWidget::sync() { d_func()->syncNow(); }
+void GridPickWidget::sync() {
+  Q_D(GridPickWidget);
+  CoreScope scope(d);
+  d->syncNow();
+}
 
-QLineEdit* GridPickWidget::textBox() const { return d_func()->text2_; }
-QLineEdit* GridPickWidget::boundTextBox() const { return d_func()->text1_; }
-QToolButton* GridPickWidget::dropButton() const { return d_func()->button_; }
-QTableView* GridPickWidget::listView() const { return d_func()->grid_; }
+QTableView* listViewOf(const GridPickWidget* w) { return GridPickWidgetPrivate::get(w)->grid_; }
+
+// One line of text and the style's frame, as a line edit asks; the drop button beside it.
+QSize GridPickWidget::sizeHint() const {
+  Q_D(const GridPickWidget);
+  const QSize text = d->text2_->sizeHint();
+  const int button = std::max(1, int(std::lround(d->control_->Command1.placement.width / d->twipsPerPixel())));
+  return {text.width() + button, text.height()};
+}
+
+QSize GridPickWidget::minimumSizeHint() const {
+  Q_D(const GridPickWidget);
+  const QSize text = d->text2_->minimumSizeHint();
+  const int button = std::max(1, int(std::lround(d->control_->Command1.placement.width / d->twipsPerPixel())));
+  return {text.width() + button, d->text2_->sizeHint().height()};
+}
 
 double GridPickWidget::twipsPerPixel() const { return d_func()->twipsPerPixel(); }
 bool GridPickWidget::focusInside() const { return d_func()->inside_; }

@@ -1,29 +1,34 @@
-// The Qt host of the control: GridPickWidget is the control surface, a QWidget placed on
-// a container (the form or panel that is its parent), and it implements every
-// container service the control calls over real widgets. Text2 and Text1 are line
-// edits that show the text-box models (Text1 is never shown), Command1 a tool button
-// with the arrow picture, DBGrid1 a table view over the list grid model.
+// The Qt host of the control: GridPickWidget is the control surface, a QWidget that a
+// layout or its parent sizes and places from its sizeHint() like any other, and it
+// implements every container service the control calls over real widgets. Its
+// container is its top-level window: the open list is shown over the window's other
+// widgets (a layout or a scroll area does not clip it), kept inside the window and
+// shifted as the control's layout rules say. The text box, the bound text box, the
+// drop button and the list are private children; what an application may change is
+// this class's own API.
 //
 // The control's rules stay in the core: this layer turns Qt's key, mouse, focus, resize
 // and paint events into the notifications the core expects, in the platform's order
 // (key down, key press, the edit, key up to whichever child has the focus at release),
-// and shows what the models hold. Line edits never edit on their own: every key goes
-// through the text-box model and the display is copied back from it. Positions stay in
-// twips in the core; the host converts with the screen's logical DPI.
+// and shows what the models hold. Every key goes through the text-box model and the
+// display is copied back from it. Positions stay in twips in the core; the host
+// converts with the screen's logical DPI.
 //
 // Events, notices, edit requests, message boxes and queued keystrokes are reported as
 // Qt signals, and each also as one trace line in the headless host's format, so one
-// script of user actions can be compared across both hosts.
+// script of user actions can be compared across both hosts. The widget may be deleted
+// by a slot of any of its signals; what the control still had to do then is dropped.
 //
 // Two APIs, one control. control() is the control's own interface (UTF-16 strings,
 // variants, True = -1). The Qt properties below are the same members in Qt's types: a
-// property's setter is the interface call (letListHeight, letText, ...), and its NOTIFY
-// signal is emitted by the control's property-change notice of that name, so a signal
-// fires exactly when a notice is sent, whoever made the change. Flags read as bool
-// (non-zero is true) and are written as True or False. An error the interface call
-// raises does not leave a setter (Qt calls setters from code that cannot unwind): the
-// property keeps its value, propertyError() reports the error's number and text, and
-// the call through control() still throws it.
+// property's setter is the interface call (letListHeight, letText, ...). The NOTIFY
+// signals of text, boundText, currentRow and dropDown follow the value itself, once per
+// change whatever made it; the others are emitted by the control's property-change
+// notice of that name. Flags read as bool (non-zero is true) and are written as True or
+// False. An error the interface call raises does not leave a setter (Qt calls setters
+// from code that cannot unwind): the property keeps its value, propertyError() and
+// errorOccurred() report it, and the call through control() still throws it. Setting a
+// property from code never opens the list, dropDown aside.
 #pragma once
 #include <QPointF>
 #include <QString>
@@ -34,57 +39,116 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "control/gridpick.h"
 #include "platform/container.h"
 
-class QLineEdit;
-class QToolButton;
-class QTableView;
+class QAbstractItemModel;
 
 namespace gp::qt {
 
 class GridPickWidgetPrivate;
 
-// One raised event. The slot may change `values` (every argument is by reference); the
-// control reads them back when the signal returns.
-struct EventArgs {
-  int32_t dispid = 0;
-  QString name;
-  QStringList paramNames;
-  std::span<gp::Variant> values;
-};
+// The arguments of the control's events, as values. An event whose arguments are by
+// reference lets a slot change them: the control reads them back when the signal
+// returns (a key code or character set to 0 cancels the key). Copies share one state,
+// so a copy that outlives the emission (a queued connection, a lambda that keeps it)
+// stays valid, but what it changes then reaches nothing: connect directly (the default
+// for objects of one thread) to answer an event.
+class KeyArgs {
+ public:
+  KeyArgs(int keyCode = 0, int shift = 0) : d_(std::make_shared<Data>(Data{keyCode, shift})) {}
+  int keyCode() const { return d_->keyCode; }  // the platform's key code (65 for A, 13 Enter, 40 Down)
+  void setKeyCode(int v) { d_->keyCode = v; }
+  int shift() const { return d_->shift; }      // Shift 1, Ctrl 2, Alt 4
+  void setShift(int v) { d_->shift = v; }
 
-// The by-reference arguments of the control's events in Qt's types. A slot may change
-// the fields; the control reads them back when the signal returns (a key code or
-// character set to 0 cancels the key). Connect directly: the object lives only during
-// the emission.
-struct KeyArgs {
-  int keyCode = 0;  // the platform's key code (65 for A, 13 for Enter, 40 for Down)
-  int shift = 0;    // Shift 1, Ctrl 2, Alt 4
+ private:
+  struct Data { int keyCode, shift; };
+  std::shared_ptr<Data> d_;
 };
-struct KeyPressArgs {
-  int keyAscii = 0;  // the character typed
+class KeyPressArgs {
+ public:
+  KeyPressArgs(int keyAscii = 0) : d_(std::make_shared<int>(keyAscii)) {}
+  int keyAscii() const { return *d_; }  // the character typed
+  void setKeyAscii(int v) { *d_ = v; }
+
+ private:
+  std::shared_ptr<int> d_;
 };
-struct MouseArgs {
-  int button = 0;  // left 1, right 2, middle 4
-  int shift = 0;
-  QPointF pos;     // twips, in the child that the mouse is over
+class MouseArgs {
+ public:
+  MouseArgs(int button = 0, int shift = 0, QPointF pos = {})
+      : d_(std::make_shared<Data>(Data{button, shift, pos})) {}
+  int button() const { return d_->button; }  // left 1, right 2, middle 4
+  void setButton(int v) { d_->button = v; }
+  int shift() const { return d_->shift; }
+  void setShift(int v) { d_->shift = v; }
+  QPointF pos() const { return d_->pos; }     // twips, in the child that the mouse is over
+  void setPos(QPointF v) { d_->pos = v; }
+
+ private:
+  struct Data { int button, shift; QPointF pos; };
+  std::shared_ptr<Data> d_;
 };
-struct DataErrorArgs {
-  int dataErr = 0;
-  int response = 0;  // 0 goes on, 1 shows the data source's own message
+class DataErrorArgs {
+ public:
+  DataErrorArgs(int dataErr = 0, int response = 0) : d_(std::make_shared<Data>(Data{dataErr, response})) {}
+  int dataErr() const { return d_->dataErr; }
+  void setDataErr(int v) { d_->dataErr = v; }
+  int response() const { return d_->response; }  // 0 goes on, 1 shows the data source's own message
+  void setResponse(int v) { d_->response = v; }
+
+ private:
+  struct Data { int dataErr, response; };
+  std::shared_ptr<Data> d_;
 };
-struct ValidateArgs {
-  int action = 0;
-  int save = 0;
+class ValidateArgs {
+ public:
+  ValidateArgs(int action = 0, int save = 0) : d_(std::make_shared<Data>(Data{action, save})) {}
+  int action() const { return d_->action; }
+  void setAction(int v) { d_->action = v; }
+  int save() const { return d_->save; }
+  void setSave(int v) { d_->save = v; }
+
+ private:
+  struct Data { int action, save; };
+  std::shared_ptr<Data> d_;
+};
+// Any event of the control, with its arguments in the control's own types (variants),
+// in the order of the event's parameters. A directly connected slot may change them.
+class EventArgs {
+ public:
+  EventArgs() : d_(std::make_shared<Data>()) {}
+  EventArgs(int dispid, QString name, QStringList paramNames, std::vector<gp::Variant> values)
+      : d_(std::make_shared<Data>(Data{dispid, std::move(name), std::move(paramNames), std::move(values)})) {}
+  int dispid() const { return d_->dispid; }
+  QString name() const { return d_->name; }
+  QStringList paramNames() const { return d_->paramNames; }
+  std::vector<gp::Variant>& values() const { return d_->values; }
+
+ private:
+  struct Data {
+    int dispid = 0;
+    QString name;
+    QStringList paramNames;
+    std::vector<gp::Variant> values;
+  };
+  std::shared_ptr<Data> d_;
 };
 
 class GridPickWidget : public QWidget {
   Q_OBJECT
   // Declared in the order a form applies them (Designer writes a .ui file in this
   // order): the fields and columns, then the source, whose setter opens the list with
-  // them; the state last.
+  // them; the state last. The order does not change the widget a form makes: a list
+  // set open before the widget shows opens once it has its place.
+  //
+  // Units: the Cols lists are ";"-separated, one entry a column (colsSize in twips,
+  // 1440 to the inch; colsAlignment 0 left, 1 right, 2 centre, 3 by the value's type);
+  // listHeight is in twips (visibleRows sets it in rows); maxLength in characters (0:
+  // no limit). Every other length is in pixels, as for any widget.
   Q_PROPERTY(QString boundField READ boundField WRITE setBoundField NOTIFY boundFieldChanged)
   Q_PROPERTY(QString listSearchField READ listSearchField WRITE setListSearchField NOTIFY listSearchFieldChanged)
   Q_PROPERTY(QString colsField READ colsField WRITE setColsField NOTIFY colsFieldChanged)
@@ -96,30 +160,42 @@ class GridPickWidget : public QWidget {
   Q_PROPERTY(QString connect READ connectString WRITE setConnect NOTIFY connectChanged)
   Q_PROPERTY(QString listDatabaseName READ listDatabaseName WRITE setListDatabaseName NOTIFY listDatabaseNameChanged)
   Q_PROPERTY(int listHeight READ listHeight WRITE setListHeight NOTIFY listHeightChanged)
+  Q_PROPERTY(int visibleRows READ visibleRows WRITE setVisibleRows NOTIFY listHeightChanged STORED false)
   Q_PROPERTY(bool dropDownAuto READ dropDownAuto WRITE setDropDownAuto NOTIFY dropDownAutoChanged)
   Q_PROPERTY(bool onListOnly READ onListOnly WRITE setOnListOnly NOTIFY onListOnlyChanged)
   Q_PROPERTY(bool fastMode READ fastMode WRITE setFastMode NOTIFY fastModeChanged)
   Q_PROPERTY(bool searchDisable READ searchDisable WRITE setSearchDisable NOTIFY searchDisableChanged)
   Q_PROPERTY(bool locked READ locked WRITE setLocked NOTIFY lockedChanged)
   Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength NOTIFY maxLengthChanged)
+  Q_PROPERTY(ErrorReporting errorReporting READ errorReporting WRITE setErrorReporting)
+  Q_PROPERTY(bool platformKeys READ platformKeys WRITE setPlatformKeys)
   Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
   Q_PROPERTY(QVariant boundText READ boundText WRITE setBoundText NOTIFY boundTextChanged DESIGNABLE false)
+  Q_PROPERTY(int currentRow READ currentRow NOTIFY currentRowChanged)
   Q_PROPERTY(bool dropDown READ dropDown WRITE setDropDown NOTIFY dropDownChanged)
   Q_PROPERTY(QString build READ buildName CONSTANT)
 
  public:
-  // `container` is the form or panel the control stands on (its parent). Without one
-  // (Designer may make a widget alone) the container's size and colour read as none.
-  explicit GridPickWidget(QWidget* container, gp::Build build = gp::Build::V196,
-                          const gp::Locale& locale = gp::Locale::fromEnvironment());
+  // How an error of the control reaches the application. errorOccurred() is emitted
+  // either way; MessageBox also shows the control's own message box (the error's
+  // number, where it arose and its text) and waits for OK.
+  enum ErrorReporting { MessageBox, SignalOnly };
+  Q_ENUM(ErrorReporting)
+
+  // A new instance with the default properties, sized by its layout or its parent from
+  // sizeHint(), as any widget.
+  explicit GridPickWidget(QWidget* parent = nullptr);
+  // The same, of a given build and regional settings (the control's number, date and
+  // text rules).
+  GridPickWidget(QWidget* parent, gp::Build build, const gp::Locale& locale = gp::Locale::fromEnvironment());
   ~GridPickWidget() override;
 
   gp::GridPick& control();
   gp::Site& site();
 
-  // A new instance (InitProperties) or a stored one (ReadProperties), then the container
-  // places and sizes it, which runs the first layout. Twips; a negative width or height
-  // gives the control's usual size.
+  // For hosts that keep a form's geometry in twips: places the widget in its parent at
+  // `left`, `top` and sizes it (a negative width or height gives the control's usual
+  // size). placeStored first restores a stored instance's properties (its form file).
   void placeNew(double left, double top, double width = -1, double height = -1);
   void placeStored(gp::PropertyStore& store, double left, double top, double width = -1,
                    double height = -1);
@@ -128,7 +204,8 @@ class GridPickWidget : public QWidget {
   void setControlLocale(const gp::Locale& loc);
 
   // Container services a host may replace: the answer to edit requests (default: yes)
-  // and the modal message box (default: a box with an OK button only).
+  // and the modal message box of errorReporting MessageBox (default: a box with an OK
+  // button only).
   void setEditRequestHandler(std::function<bool(const QString& property)> h);
   void setMessageBoxHandler(std::function<void(const QString& text)> h);
 
@@ -136,57 +213,55 @@ class GridPickWidget : public QWidget {
   // its own code outside any event of the control (notices and events schedule it too).
   void sync();
 
-  // The children, for tests and for hosts that style them.
-  QLineEdit* textBox() const;       // Text2
-  QLineEdit* boundTextBox() const;  // Text1, never shown
-  QToolButton* dropButton() const;  // Command1
-  QTableView* listView() const;     // DBGrid1
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+  // --- The list from rows the application holds: every column of `model` a field,
+  // named by the model's horizontal header (its display text; "Column N" where it has
+  // none), every row a record, each cell's display role its value. The rows are read
+  // into the list when the model is set and again whenever the model resets, changes
+  // its layout or its rows, and the record source, Connect and database name are then
+  // not used; setting any of those, or a null model, gives the list back to them. The
+  // widget does not own the model.
+  void setModel(QAbstractItemModel* model);
+  QAbstractItemModel* model() const;
+
+  // --- The current row of the list (-1 with none) and a field of it (by the field's
+  // index in the list's source; invalid without a current row or such a field).
+  int currentRow() const;
+  QVariant currentData(int field) const;
 
   // --- The Qt properties (see the class comment).
   QString listDatabaseName() const;
-  void setListDatabaseName(const QString& v);
   QString connectString() const;  // the property "connect" (connect() is QObject's)
-  void setConnect(const QString& v);
   QString listRecordSource() const;
-  void setListRecordSource(const QString& v);
   // The field names; a number the interface was given reads as its text.
   QString boundField() const;
-  void setBoundField(const QString& v);
   QString listSearchField() const;
-  void setListSearchField(const QString& v);
   QString colsField() const;
-  void setColsField(const QString& v);
   QString colsCaption() const;
-  void setColsCaption(const QString& v);
   QString colsSize() const;
-  void setColsSize(const QString& v);
   QString colsFormat() const;
-  void setColsFormat(const QString& v);
   QString colsAlignment() const;
-  void setColsAlignment(const QString& v);
-  int listHeight() const;
-  void setListHeight(int v);
+  int listHeight() const;    // twips
+  int visibleRows() const;   // whole rows that listHeight shows
   bool dropDownAuto() const;
-  void setDropDownAuto(bool v);
   bool onListOnly() const;
-  void setOnListOnly(bool v);
   bool fastMode() const;
-  void setFastMode(bool v);
   bool searchDisable() const;
-  void setSearchDisable(bool v);
   bool locked() const;
-  void setLocked(bool v);
   int maxLength() const;
-  void setMaxLength(int v);
+  ErrorReporting errorReporting() const;
+  // Opt-in keyboard of the desktop: Escape closes the list without choosing, F4 and
+  // Alt+Down open and close it, and Ctrl held for a shortcut (Ctrl+A, Ctrl+C) does not
+  // toggle it. Off, the control's own keyboard holds.
+  bool platformKeys() const;
   QString text() const;
-  void setText(const QString& v);
   // The bound value: a QString (BoundText is a text). Written through toVariant() and
   // the variant's text in the control's locale: a null QVariant is Null, which the
   // interface refuses (error 94).
   QVariant boundText() const;
-  void setBoundText(const QVariant& v);
   bool dropDown() const;
-  void setDropDown(bool v);
   QString buildName() const;  // "1.96" or "1.80"
 
   double twipsPerPixel() const;
@@ -194,22 +269,71 @@ class GridPickWidget : public QWidget {
   // ExitFocus).
   bool focusInside() const;
 
+ public slots:
+  void setListDatabaseName(const QString& v);
+  void setConnect(const QString& v);
+  void setListRecordSource(const QString& v);
+  void setBoundField(const QString& v);
+  void setListSearchField(const QString& v);
+  void setColsField(const QString& v);
+  void setColsCaption(const QString& v);
+  void setColsSize(const QString& v);
+  void setColsFormat(const QString& v);
+  void setColsAlignment(const QString& v);
+  void setListHeight(int v);
+  void setVisibleRows(int rows);  // 1 or more
+  void setDropDownAuto(bool v);
+  void setOnListOnly(bool v);
+  void setFastMode(bool v);
+  void setSearchDisable(bool v);
+  void setLocked(bool v);
+  void setMaxLength(int v);
+  void setErrorReporting(ErrorReporting v);
+  void setPlatformKeys(bool v);
+  // Setting the text from code never opens the list.
+  void setText(const QString& v);
+  void setBoundText(const QVariant& v);
+  void setDropDown(bool v);
+  void showPopup();  // setDropDown(true)
+  void hidePopup();  // setDropDown(false)
+  // An empty bound value and an empty text.
+  void clear();
+  void selectAll();
+
  signals:
-  // Every event of the control, with its by-reference arguments.
-  void controlEvent(gp::qt::EventArgs* args);
-  void dropped();       // Drop
-  void chosen();        // BeenChosen
-  void changed();       // Change
+  // One notification per change, whatever made it (the user, the application's code,
+  // the list), emitted once the change is complete.
+  void textChanged(const QString& text);
+  void boundTextChanged(const QVariant& boundText);
+  void currentRowChanged(int row);
+  void dropDownChanged(bool open);
+  void popupShown();
+  void popupHidden();
+  // The user's edits of the text (typing, pasting, cutting, deleting), not a row shown
+  // by a move of the list or a choice, and not the application's setText().
+  void textEdited(const QString& text);
+  // A row chosen (BeenChosen): the bound value it gave and its row in the list.
+  void chosen(const QVariant& boundValue, int row);
+  // Every error of the control (its own reports, a setter's error, an error of an
+  // input handler): its number, its text and where it arose ("list setup", "search",
+  // "listRecordSource", ...). errorReporting says whether a message box shows it too.
+  void errorOccurred(int number, const QString& text, const QString& where);
+
+  // The control's events. Those with by-reference arguments pass them as values that
+  // a directly connected slot may change (see KeyArgs).
+  void controlEvent(gp::qt::EventArgs args);
+  void dropped();        // Drop: after each opening and each closing (read dropDown)
+  void changed();        // Change
   void clicked();        // Click on the text box
   void doubleClicked();  // DblClick
-  void keyDown(gp::qt::KeyArgs* key);
-  void keyPress(gp::qt::KeyPressArgs* key);
-  void keyUp(gp::qt::KeyArgs* key);
-  void mouseDown(gp::qt::MouseArgs* mouse);
-  void mouseMove(gp::qt::MouseArgs* mouse);
-  void mouseUp(gp::qt::MouseArgs* mouse);
-  void dataError(gp::qt::DataErrorArgs* error);  // Error
-  void listValidate(gp::qt::ValidateArgs* validate);
+  void keyDown(gp::qt::KeyArgs key);
+  void keyPress(gp::qt::KeyPressArgs key);
+  void keyUp(gp::qt::KeyArgs key);
+  void mouseDown(gp::qt::MouseArgs mouse);
+  void mouseMove(gp::qt::MouseArgs mouse);
+  void mouseUp(gp::qt::MouseArgs mouse);
+  void dataError(gp::qt::DataErrorArgs error);  // Error
+  void listValidate(gp::qt::ValidateArgs validate);
   // The property-change notice, and the NOTIFY signal of each property (emitted by the
   // notice of the same name).
   void propertyNotice(const QString& name);
@@ -230,10 +354,7 @@ class GridPickWidget : public QWidget {
   void searchDisableChanged();
   void lockedChanged();
   void maxLengthChanged();
-  void textChanged();
-  void boundTextChanged();
-  void dropDownChanged();
-  // A property setter's error: the property kept its value.
+  // A property setter's error: the property kept its value (errorOccurred follows).
   void propertyError(const QString& property, int number, const QString& description);
   // Each event, notice, edit request, message box and queued keystroke as one line:
   // "event KeyUp KeyCode=65 Shift=0", "notice BoundText", "request BoundText allowed",
@@ -245,6 +366,8 @@ class GridPickWidget : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -256,3 +379,10 @@ class GridPickWidget : public QWidget {
 };
 
 }  // namespace gp::qt
+
+Q_DECLARE_METATYPE(gp::qt::KeyArgs)
+Q_DECLARE_METATYPE(gp::qt::KeyPressArgs)
+Q_DECLARE_METATYPE(gp::qt::MouseArgs)
+Q_DECLARE_METATYPE(gp::qt::DataErrorArgs)
+Q_DECLARE_METATYPE(gp::qt::ValidateArgs)
+Q_DECLARE_METATYPE(gp::qt::EventArgs)

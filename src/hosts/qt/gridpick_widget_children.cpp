@@ -1,6 +1,7 @@
 // The children that show the control's models: the text boxes (line edits that never
 // edit on their own: every key goes through the model and the display is copied back
-// from it) and the drop button drawing the model's picture.
+// from it; a typed text that matches no row in the placeholder colour) and the drop
+// button drawing the model's picture.
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -43,7 +44,11 @@ void TextBoxEdit::showModel() {
     if (cursorPosition() != start) setCursorPosition(start);
   }
   QPalette pal = palette();
-  const QColor back = toQColor(model_.backColor), fore = toQColor(model_.foreColor);
+  const QColor back = toQColor(model_.backColor);
+  // A typed text that matches no row shows in the theme's placeholder colour (the
+  // picker's palette gives it): the row the list stands on is no match of it.
+  const bool unmatched = &model_ == &host_->control_->Text2 && host_->control_->textMatchesNoRow();
+  const QColor fore = unmatched ? pal.color(QPalette::PlaceholderText) : toQColor(model_.foreColor);
   if (pal.color(QPalette::Base) != back || pal.color(QPalette::Text) != fore) {
     pal.setColor(QPalette::Base, back);
     pal.setColor(QPalette::Text, fore);
@@ -63,6 +68,7 @@ void TextBoxEdit::showModel() {
 
 void TextBoxEdit::keyPressEvent(QKeyEvent* e) {
   e->accept();
+  host_->keyWentDown(e);
   host_->textKeyDown(model_, e);
 }
 
@@ -71,7 +77,10 @@ void TextBoxEdit::keyReleaseEvent(QKeyEvent* e) {
   // Tab and Backtab moved the focus when they went down; their release is no key of
   // the box that the focus moved to.
   if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) return;
-  if (!e->isAutoRepeat()) host_->textKeyUp(model_, e);
+  if (e->isAutoRepeat()) return;
+  // A key pressed in another window (the Enter that closed a message box) comes up here
+  // once that window is gone; the control never saw it go down.
+  if (host_->keyCameUp(e)) host_->textKeyUp(model_, e);
 }
 
 void TextBoxEdit::inputMethodEvent(QInputMethodEvent* e) {
@@ -81,6 +90,7 @@ void TextBoxEdit::inputMethodEvent(QInputMethodEvent* e) {
 }
 
 void TextBoxEdit::focusInEvent(QFocusEvent* e) {
+  host_->focusReason_ = e->reason();
   QLineEdit::focusInEvent(e);
   showModel();  // the platform's box keeps its selection: no select-all on Tab
 }

@@ -1,11 +1,13 @@
 // Qt's input turned into the core's notifications, in the platform's order: key down,
-// key press, the edit, key up to whichever child has the focus at release; mouse events
+// key press, the edit, key up to whichever child has the focus at release (when its
+// press reached the control: not the release of a key that dismissed a message box); mouse events
 // of the children and of the surface; the focus entering and leaving the control.
 // Every handler may destroy the widget (an event handler of the application can), so
 // each checks a guard before touching it again.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 #include "platform/keys.h"
 #include "hosts/qt/gridpick_widget_p.h"
@@ -25,13 +27,13 @@ FocusTracker* FocusTracker::instance(bool make) {
   return tracker.data();
 }
 
-namespace {
-GridPickWidget* ownerOf(QWidget* w) {
-  for (; w; w = w->parentWidget())
+GridPickWidget* controlOf(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
     if (auto* g = qobject_cast<GridPickWidget*>(w)) return g;
+    if (auto* p = dynamic_cast<ListPopup*>(w)) return p->owner();
+  }
   return nullptr;
 }
-}  // namespace
 
 void FocusTracker::changed(QWidget* /*old*/, QWidget* now) {
   if (!now) return;
@@ -42,7 +44,7 @@ void FocusTracker::changed(QWidget* /*old*/, QWidget* now) {
   for (const auto& w : copy) {
     if (!w) continue;
     auto* d = GridPickWidgetPrivate::get(w);
-    if (d->inside_ && w->window() == win && !w->isAncestorOf(now)) {
+    if (d->inside_ && w->window() == win && controlOf(now) != w) {
       d->inside_ = false;
       d->guarded([d] { d->focusLeft(); });
     }
@@ -51,7 +53,7 @@ void FocusTracker::changed(QWidget* /*old*/, QWidget* now) {
   // enters.
   QWidget* current = QApplication::focusWidget();
   if (current != now) return;
-  GridPickWidget* g = ownerOf(now);
+  GridPickWidget* g = controlOf(now);
   if (g && widgets_.contains(g)) {
     auto* d = GridPickWidgetPrivate::get(g);
     if (!d->inside_) {
@@ -67,7 +69,7 @@ bool GridPickWidgetPrivate::focusPastControl(bool next) {
   QWidget* from = next ? static_cast<QWidget*>(grid_) : static_cast<QWidget*>(text2_);
   for (QWidget* c = next ? from->nextInFocusChain() : from->previousInFocusChain(); c && c != from;
        c = next ? c->nextInFocusChain() : c->previousInFocusChain()) {
-    if (c == q || q->isAncestorOf(c) || c->window() != q->window()) continue;
+    if (controlOf(c) == q || c->window() != q->window()) continue;
     if ((c->focusPolicy() & Qt::TabFocus) && c->isVisible() && c->isEnabled() && !c->focusProxy()) {
       c->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return true;
@@ -78,20 +80,52 @@ bool GridPickWidgetPrivate::focusPastControl(bool next) {
 
 void GridPickWidgetPrivate::focusEntered() {
   QPointer<GridPickWidget> self(q_ptr);
-  control_->EnterFocus();
+  followWidget();  // the list opens where the widget stands now
+  const bool tabbed = focusReason_ == Qt::TabFocusReason || focusReason_ == Qt::BacktabFocusReason;
+  if (platformKeys_ && tabbed && control_->getDropDownAuto() != 0) {
+    // Tab into the widget leaves the list closed: the focus entry runs without the
+    // automatic opening, and nobody is told of the setting's short absence.
+    {
+      QScopedValueRollback quiet(quietNotices_, true);
+      control_->letDropDownAuto(gp::False);
+    }
+    control_->EnterFocus();
+    if (!self) return;
+    QScopedValueRollback quiet(quietNotices_, true);
+    control_->letDropDownAuto(gp::True);
+  } else {
+    control_->EnterFocus();
+  }
   if (self) syncNow();
 }
 
 void GridPickWidgetPrivate::focusLeft() {
   QPointer<GridPickWidget> self(q_ptr);
+  keysDown_.clear();  // what is released elsewhere from now on is not ours
   control_->ExitFocus();
   if (self) syncNow();
 }
 
 // ---------------------------------------------------------------- keys
 
+namespace {
+// A key as its press and release both name it: by the key on the keyboard where the
+// platform says (the character may differ once a modifier is let go first), else by Qt's
+// key code.
+quint64 keyIdentity(const QKeyEvent* e) {
+  return e->nativeScanCode() != 0 ? (quint64(1) << 32) | e->nativeScanCode() : quint64(uint32_t(e->key()));
+}
+}  // namespace
+
+void GridPickWidgetPrivate::keyWentDown(const QKeyEvent* e) { keysDown_.insert(keyIdentity(e)); }
+
+bool GridPickWidgetPrivate::keyCameUp(const QKeyEvent* e) { return keysDown_.remove(keyIdentity(e)); }
+
 void GridPickWidgetPrivate::textKeyDown(gp::TextBox& box, QKeyEvent* e) {
   QPointer<GridPickWidget> self(q_ptr);
+  followWidget();
+  if (platformKey(e, false)) return;
+  userEdit_ = true;
   const int16_t code = platformKeyCode(*e);
   const int16_t shift = shiftState(e->modifiers());
   if (code != 0) box.userKeyDown(code, shift);
@@ -106,6 +140,7 @@ void GridPickWidgetPrivate::textKeyDown(gp::TextBox& box, QKeyEvent* e) {
 
 void GridPickWidgetPrivate::textKeyUp(gp::TextBox& box, QKeyEvent* e) {
   QPointer<GridPickWidget> self(q_ptr);
+  if (platformKeys_ && e->key() == Qt::Key_Control) return;  // its down was only a modifier
   const int16_t code = platformKeyCode(*e);
   if (code != 0) box.userKeyUp(code, shiftState(e->modifiers()));
   if (self) syncNow();
@@ -113,6 +148,7 @@ void GridPickWidgetPrivate::textKeyUp(gp::TextBox& box, QKeyEvent* e) {
 
 void GridPickWidgetPrivate::textCharacters(gp::TextBox& box, const QString& text) {
   QPointer<GridPickWidget> self(q_ptr);
+  userEdit_ = true;
   for (QChar ch : text) {
     const auto k = gp::keyForCharacter(char16_t(ch.unicode()));
     box.userKeyDown(k.keyCode, k.shift);
@@ -127,6 +163,7 @@ void GridPickWidgetPrivate::textCharacters(gp::TextBox& box, const QString& text
 
 void GridPickWidgetPrivate::gridKeyDown(QKeyEvent* e) {
   QPointer<GridPickWidget> self(q_ptr);
+  if (platformKey(e, true)) return;
   const int16_t code = platformKeyCode(*e);
   if (code != 0) control_->DBGrid1.keyDown(code, shiftState(e->modifiers()));
   if (self) syncNow();
@@ -159,8 +196,37 @@ void GridPickWidgetPrivate::surfaceMouse(Mouse kind, QMouseEvent* e) {
 
 void GridPickWidgetPrivate::buttonClicked() {
   QPointer<GridPickWidget> self(q_ptr);
+  followWidget();
   control_->Command1.click();
   if (self) syncNow();
+}
+
+// ---------------------------------------------------------------- desktop keys
+
+bool GridPickWidgetPrivate::platformKey(QKeyEvent* e, bool inList) {
+  if (!platformKeys_) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool open = control_->getDropDown() != 0;
+  QPointer<GridPickWidget> self(q_ptr);
+  auto toggle = [&] {
+    control_->letDropDown(open ? gp::False : gp::True);
+    if (!self) return;
+    if (inList && open) text2_->setFocus(Qt::OtherFocusReason);
+    syncNow();
+  };
+  if ((e->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+      ((e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) && mods == Qt::AltModifier)) {
+    toggle();
+    return true;
+  }
+  if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier && open) {
+    toggle();
+    return true;
+  }
+  // Ctrl alone chooses a row in the control's own keyboard; held for a shortcut it is
+  // only a modifier. The shortcut's letter goes on to the text box.
+  if (e->key() == Qt::Key_Control) return true;
+  return false;
 }
 
 void GridPickWidget::mousePressEvent(QMouseEvent* e) { d_func()->surfaceMouse(GridPickWidgetPrivate::Mouse::Down, e); }

@@ -10,10 +10,15 @@
 //   gridpick_widget_input.cpp     keys, mouse and focus (FocusTracker) into the core
 //   gridpick_widget_sync.cpp      showing the models: sync, geometry, paint and resize
 //   gridpick_widget_properties.cpp  the Qt properties, their NOTIFY signals, typed events
+//   gridpick_widget_signals.cpp   CoreScope: the value signals, deletion from a slot
+//   gridpick_widget_errors.cpp    errors: errorOccurred, the message box, hostError
+//   model_source.cpp              a QAbstractItemModel as the list's row source
 //   open_progress.cpp             the progress dialog of a long opening of the list
 #pragma once
+#include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -26,12 +31,46 @@
 #include "control/gridpick.h"
 #include "hosts/qt/gridpick_widget.h"
 #include "hosts/qt/open_progress.h"
+
+class QTableView;
 #include "platform/container.h"
 
 namespace gp::qt {
 
 class GridPickWidgetPrivate;
 class ListGridView;
+class ModelRowSource;
+
+// The frame of the open list: a child of the top-level window, over its other widgets,
+// as large as the part of the list that lies on the control's open surface.
+class ListPopup : public QWidget {
+ public:
+  ListPopup(GridPickWidget* owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
+  GridPickWidget* owner() const { return owner_; }
+
+ private:
+  GridPickWidget* owner_;
+};
+
+// The control a widget belongs to: the widget itself, one of its children, its open
+// list or one of the list's children; nullptr for any other widget.
+GridPickWidget* controlOf(QWidget* w);
+
+// Every entry into the core from Qt (an input handler, a setter, a queued step) runs
+// inside one. The outermost, when it ends, emits the value signals for what changed
+// since it began (textChanged, textEdited, boundTextChanged, currentRowChanged,
+// dropDownChanged, popupShown/popupHidden); and when the widget was deleted inside
+// (by a slot), it frees what was kept alive for the core's code still running.
+class CoreScope {
+ public:
+  explicit CoreScope(GridPickWidgetPrivate* d);
+  ~CoreScope();
+  CoreScope(const CoreScope&) = delete;
+  CoreScope& operator=(const CoreScope&) = delete;
+
+ private:
+  GridPickWidgetPrivate* d_;
+};
 
 // The container services the control calls, over the widget and its container.
 class SiteImpl : public gp::Site {
@@ -156,7 +195,7 @@ class GridPickWidgetPrivate {
   Q_DECLARE_PUBLIC(GridPickWidget)
 
  public:
-  GridPickWidgetPrivate(GridPickWidget* q, QWidget* container, const gp::Locale& locale);
+  GridPickWidgetPrivate(GridPickWidget* q, const gp::Locale& locale);
   ~GridPickWidgetPrivate();
   // Makes the control and the children; the constructor of the public class calls it
   // once its d-pointer is set.
@@ -165,7 +204,7 @@ class GridPickWidgetPrivate {
   static GridPickWidgetPrivate* get(GridPickWidget* w) { return w->d_func(); }
   static const GridPickWidgetPrivate* get(const GridPickWidget* w) { return w->d_func(); }
 
-  // --- Placing (gridpick_widget.cpp).
+  // --- Placing (gridpick_widget.cpp): the widget in its parent, in twips.
   void placeAt(double left, double top, double width, double height);
   void wrapNotifications();
   void destroyChildren();
@@ -180,6 +219,13 @@ class GridPickWidgetPrivate {
   void surfaceMouse(Mouse kind, QMouseEvent* e);
   void buttonClicked();
   void gridKeyDown(QKeyEvent* e);
+  // The keys pressed in the control's children and not yet released: a release whose
+  // press went to another window (a message box the key dismissed) is no key of the
+  // control. keyWentDown records a press; keyCameUp forgets it and says whether it was
+  // there; the control's message box and leaving the control forget them all.
+  void keyWentDown(const QKeyEvent* e);
+  bool keyCameUp(const QKeyEvent* e);
+  QSet<quint64> keysDown_;
   bool focusPastControl(bool next);
   void focusEntered();
   void focusLeft();
@@ -187,8 +233,8 @@ class GridPickWidgetPrivate {
   // --- Showing the models (sync.cpp).
   void scheduleSync();
   void syncNow();
-  void applyGeometry();
   void placeChild(QWidget* w, const gp::Placement& p, bool visible);
+  void placeList();
   void schedulePaintCheck();
   void runPaintCheck();
   void hostResized();
@@ -232,6 +278,7 @@ class GridPickWidgetPrivate {
   // handler would end the program. The handler may have destroyed the widget by then.
   template <class F>
   void guarded(F&& f) noexcept {
+    CoreScope scope(this);
     QPointer<GridPickWidget> self(q_ptr);
     try {
       f();
@@ -241,17 +288,73 @@ class GridPickWidgetPrivate {
   }
   static void hostError(const QPointer<GridPickWidget>& widget, std::exception_ptr error) noexcept;
 
-  GridPickWidget* const q_ptr;
+  // --- Geometry (gridpick_widget_sync.cpp). The container is the top-level window
+  // (none while the widget is a window itself). The site's rectangle (left_, top_,
+  // width_, height_: twips in the window) is the widget's own while the list is
+  // closed, followed from the widget as its layout moves and sizes it; an opening
+  // enlarges it for the moment, and the host then shows the children where the open
+  // surface puts them (the list in popup_) without moving the widget.
+  QWidget* container() const;
+  // Takes the widget's place in its window into the site and runs the core's Resize or
+  // Paint check for what changed; nothing while the list is open.
+  void followWidget();
+  // Puts the list's frame into the widget's current window.
+  void attachPopup();
+  // Pixels of the window from twips of the site's open or closed surface.
+  QPoint surfaceOrigin() const;
+
+  // --- Signals of values and deletion from a slot (gridpick_widget_signals.cpp).
+  void emitValueSignals();
+  void orphan();  // the widget is being deleted while the core runs
+  // The values the last value signals told (shownOpen_ counts a pending opening).
+  QString shownText_, shownBound_;
+  int shownRow_ = -1;
+  bool shownOpen_ = false;
+  int coreDepth_ = 0;        // CoreScopes open; the outermost emits the value signals
+  bool dead_ = false;        // the widget was deleted inside a scope: do nothing more
+  bool freeing_ = false;     // the last scope of a dead widget has queued its freeing
+  bool userEdit_ = false;    // the text box's own input ran inside the outermost scope
+  bool choiceMade_ = false;  // BeenChosen was raised inside the outermost scope
+  bool pendingOpen_ = false; // dropDown set true before the widget showed; opened at show
+
+  // --- Errors (gridpick_widget_errors.cpp): every error as errorOccurred, and as the
+  // message box too unless errorReporting is SignalOnly.
+  void reportError(int number, const QString& text, const QString& where, const QString& boxText);
+  // After a setter of the list's source: a database file that is missing (the core
+  // leaves the list unavailable without a word) is reported.
+  void checkListSource(const char* property);
+  GridPickWidget::ErrorReporting errorReporting_ = GridPickWidget::MessageBox;
+  const char* currentSetter_ = nullptr;  // the property setter running (setProperty)
+
+  // --- Keyboard conventions of the desktop (input.cpp); off by default.
+  bool platformKeys_ = false;
+  Qt::FocusReason focusReason_ = Qt::OtherFocusReason;  // of the text box's last focus-in
+  bool quietNotices_ = false;  // a setting changed and put back by the host itself
+  // True when the key was one of the desktop's list keys and has been handled.
+  bool platformKey(QKeyEvent* e, bool inList);
+
+  // --- The list from an application's model (model_source.cpp).
+  void setModel(QAbstractItemModel* model);
+  void modelChanged();
+  void dropModel();  // the record source's settings hold again
+  QPointer<QAbstractItemModel> model_;
+  std::shared_ptr<ModelRowSource> modelSource_;
+  QList<QMetaObject::Connection> modelConnections_;
+  bool modelRefreshPending_ = false;
+
+
+  GridPickWidget* q_ptr;
   gp::Locale locale_;
   std::unique_ptr<SiteImpl> site_;
   std::unique_ptr<gp::GridPick> control_;
-  QPointer<QWidget> container_;     // the form or panel the control stands on
+  QPointer<QWidget> filtered_;      // the window whose resizes the widget watches
   TextBoxEdit* text2_ = nullptr;    // the text box
   TextBoxEdit* text1_ = nullptr;    // the bound text box, never shown
   DropButton* button_ = nullptr;
+  ListPopup* popup_ = nullptr;      // the list's frame, a child of the window
   ListGridView* grid_ = nullptr;
 
-  // Twips: the extender's Left/Top and the surface's size as the core set them.
+  // Twips: the extender's Left/Top (in the window) and the surface's size.
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   uint32_t backColor_ = 0x8000000F;
   int16_t enabled_ = -1, autoRedraw_ = 0, mousePointer_ = 0;
@@ -281,5 +384,11 @@ class GridPickWidgetPrivate {
   void releaseHeldWork();
   void postKeys(const QString& keys);  // gridpick_widget_site.cpp
 };
+
+// The children, for the host's own files and its tests.
+inline QLineEdit* textBoxOf(const GridPickWidget* w) { return GridPickWidgetPrivate::get(w)->text2_; }
+inline QLineEdit* boundTextBoxOf(const GridPickWidget* w) { return GridPickWidgetPrivate::get(w)->text1_; }
+inline QToolButton* dropButtonOf(const GridPickWidget* w) { return GridPickWidgetPrivate::get(w)->button_; }
+QTableView* listViewOf(const GridPickWidget* w);  // gridpick_widget.cpp
 
 }  // namespace gp::qt

@@ -5,7 +5,6 @@
 // trace line in the headless host's format.
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 
 #include "control/events.h"
 #include "control/literal.h"
@@ -34,31 +33,43 @@ QString literal(const gp::Variant& v) { return QString::fromStdString(gp::writeL
 
 const gp::Locale& SiteImpl::locale() const { return d_.locale_; }
 
+// After a deletion from a slot (dead_) the core may still finish what it was doing:
+// every service then does nothing and answers as a container without widgets.
+#define GP_ALIVE(...) \
+  if (d_.dead_) return __VA_ARGS__
+
 double SiteImpl::left() const { return d_.left_; }
 void SiteImpl::setLeft(double v) { d_.siteSetPosition(v, d_.top_); }
 double SiteImpl::top() const { return d_.top_; }
 void SiteImpl::setTop(double v) { d_.siteSetPosition(d_.left_, v); }
 void SiteImpl::zOrder(int position) {
-  if (position == 0) d_.q_ptr->raise();
+  GP_ALIVE();
+  if (position != 0) return;
+  d_.q_ptr->raise();
+  if (d_.popup_ && d_.popup_->isVisible()) d_.popup_->raise();
 }
+// The container is the window: its client area, which the open list stays inside.
 double SiteImpl::containerWidth() const {
-  QWidget* c = d_.container_;
-  if (!c) return 0;
-  return (c->isWindow() ? c->frameGeometry().width() : c->width()) * d_.twipsPerPixel();
+  GP_ALIVE(0.0);
+  QWidget* c = d_.container();
+  return c ? c->width() * d_.twipsPerPixel() : 0;
 }
 double SiteImpl::containerHeight() const {
-  QWidget* c = d_.container_;
-  if (!c) return 0;
-  return (c->isWindow() ? c->frameGeometry().height() : c->height()) * d_.twipsPerPixel();
+  GP_ALIVE(0.0);
+  QWidget* c = d_.container();
+  return c ? c->height() * d_.twipsPerPixel() : 0;
 }
 double SiteImpl::containerScaleHeight() const {
-  QWidget* c = d_.container_;
+  GP_ALIVE(0.0);
+  QWidget* c = d_.container();
   if (!c) throw gp::Error(gp::err::ObjectDoesNotSupport);
   return c->contentsRect().height() * d_.twipsPerPixel();
 }
 gp::Variant SiteImpl::containerBackColor() const {
-  QWidget* c = d_.container_;
-  const QColor col = c ? c->palette().color(c->backgroundRole()) : QColor(Qt::lightGray);
+  GP_ALIVE(gp::Variant::i4(0));
+  // The colour the widget stands on: its parent's (the window's when it has none).
+  QWidget* c = d_.q_ptr->parentWidget();
+  const QColor col = c ? c->palette().color(c->backgroundRole()) : d_.q_ptr->palette().color(QPalette::Window);
   return gp::Variant::i4(int32_t(toOleColor(col)));
 }
 
@@ -76,11 +87,13 @@ uint32_t SiteImpl::surfaceBackColor() const { return d_.backColor_; }
 void SiteImpl::setSurfaceBackColor(uint32_t c) {
   if (d_.backColor_ == c) return;
   d_.backColor_ = c;
+  GP_ALIVE();
   d_.q_ptr->update();
 }
 int16_t SiteImpl::surfaceEnabled() const { return d_.enabled_; }
 void SiteImpl::setSurfaceEnabled(int16_t v) {
   d_.enabled_ = v;
+  GP_ALIVE();
   d_.q_ptr->setEnabled(v != 0);
 }
 float SiteImpl::surfaceCurrentX() const { return d_.currentX_; }
@@ -92,16 +105,19 @@ void SiteImpl::setSurfaceAutoRedraw(int16_t v) { d_.autoRedraw_ = v; }
 std::shared_ptr<gp::Picture> SiteImpl::surfaceMouseIcon() const { return d_.mouseIcon_; }
 void SiteImpl::setSurfaceMouseIcon(std::shared_ptr<gp::Picture> p) {
   d_.mouseIcon_ = std::move(p);
+  GP_ALIVE();
   d_.applyCursor();
 }
 int16_t SiteImpl::surfaceMousePointer() const { return d_.mousePointer_; }
 void SiteImpl::setSurfaceMousePointer(int16_t v) {
   if ((v < 0 || v > 15) && v != 99) throw gp::Error(gp::err::InvalidPropertyValue);
   d_.mousePointer_ = v;
+  GP_ALIVE();
   d_.applyCursor();
 }
 int32_t SiteImpl::surfaceHwnd() const { return d_.hwnd_; }
 void SiteImpl::repaint() {
+  GP_ALIVE();
   d_.control_->Paint();
   d_.q_ptr->update();
 }
@@ -109,6 +125,8 @@ void SiteImpl::repaint() {
 std::shared_ptr<gp::Font> SiteImpl::ambientFont() const { return d_.ambientFont_; }
 
 void SiteImpl::propertyChanged(const std::u16string& name) {
+  GP_ALIVE();
+  if (d_.quietNotices_) return;
   const QString n = toQ(name);
   d_.emitTrace(QStringLiteral("notice ") + n);
   QPointer<GridPickWidget> self(d_.q_ptr);
@@ -118,16 +136,34 @@ void SiteImpl::propertyChanged(const std::u16string& name) {
   if (self) d_.scheduleSync();
 }
 bool SiteImpl::canPropertyChange(const std::u16string& name) {
+  GP_ALIVE(true);
   const QString n = toQ(name);
   const bool ok = d_.editRequest_ ? d_.editRequest_(n) : true;
   d_.emitTrace(QStringLiteral("request ") + n + (ok ? QStringLiteral(" allowed") : QStringLiteral(" denied")));
   return ok;
 }
-void SiteImpl::raiseEvent(int32_t dispid, std::span<gp::Variant> args) { d_.siteRaiseEvent(dispid, args); }
-void SiteImpl::messageBox(const std::u16string& text) { d_.siteMessageBox(text); }
-void SiteImpl::sendKeys(const std::u16string& keys) { d_.siteSendKeys(keys); }
-void SiteImpl::setFocus(gp::ChildId child) { d_.siteSetFocus(child); }
-gp::ChildId SiteImpl::focus() const { return d_.siteFocus(); }
+void SiteImpl::raiseEvent(int32_t dispid, std::span<gp::Variant> args) {
+  GP_ALIVE();
+  d_.siteRaiseEvent(dispid, args);
+}
+void SiteImpl::messageBox(const std::u16string& text) {
+  GP_ALIVE();
+  d_.siteMessageBox(text);
+}
+void SiteImpl::sendKeys(const std::u16string& keys) {
+  GP_ALIVE();
+  d_.siteSendKeys(keys);
+}
+void SiteImpl::setFocus(gp::ChildId child) {
+  GP_ALIVE();
+  d_.siteSetFocus(child);
+}
+gp::ChildId SiteImpl::focus() const {
+  GP_ALIVE(gp::ChildId::None);
+  return d_.siteFocus();
+}
+
+#undef GP_ALIVE
 
 // ---------------------------------------------------------------- container services
 
@@ -136,34 +172,25 @@ void GridPickWidgetPrivate::emitTrace(const QString& line) { emit q_ptr->traceLi
 void GridPickWidgetPrivate::siteRaiseEvent(int32_t dispid, std::span<gp::Variant> args) {
   Q_Q(GridPickWidget);
   const gp::EventInfo* info = gp::findEvent(dispid);
-  EventArgs ea;
-  ea.dispid = dispid;
-  ea.name = info ? toQ(info->name) : QString::number(dispid);
-  ea.values = args;
-  QString line = QStringLiteral("event ") + ea.name;
+  const QString name = info ? toQ(info->name) : QString::number(dispid);
+  QStringList params;
+  QString line = QStringLiteral("event ") + name;
   for (size_t i = 0; i < args.size(); ++i) {
     const QString p = info && i < info->params.size() ? toQ(info->params[i]) : QStringLiteral("Arg%1").arg(i);
-    ea.paramNames.push_back(p);
+    params.push_back(p);
     line += QStringLiteral(" ") + p + QStringLiteral("=") + literal(args[i]);
   }
+  if (dispid == gp::event::BeenChosen) choiceMade_ = true;
   emitTrace(line);
   QPointer<GridPickWidget> self(q);
-  emit q->controlEvent(&ea);
+  if (!self) return;
+  EventArgs ea(dispid, name, params, std::vector<gp::Variant>(args.begin(), args.end()));
+  emit q->controlEvent(ea);
+  // The slot's answers, kept in the arguments' count whatever it did to the vector.
+  for (size_t i = 0; i < args.size() && i < ea.values().size(); ++i) args[i] = ea.values()[i];
   if (!self) return;
   emitTypedEvent(dispid, args);
   if (self) scheduleSync();
-}
-
-void GridPickWidgetPrivate::siteMessageBox(const std::u16string& text) {
-  const QString t = toQ(text);
-  emitTrace(QStringLiteral("msgbox ") + literal(gp::Variant::string(text)));
-  if (messageBox_) {
-    messageBox_(t);
-    return;
-  }
-  QMessageBox box(QMessageBox::NoIcon, QString(), t, QMessageBox::Ok, q_ptr->window());
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
 }
 
 void GridPickWidgetPrivate::siteSendKeys(const std::u16string& keys) {
@@ -255,19 +282,21 @@ gp::ChildId GridPickWidgetPrivate::siteFocus() const {
   return gp::ChildId::None;
 }
 
+// The core enlarges and moves the site to open the list and puts it back to close it:
+// the widget keeps its place (syncNow shows the children where the surface puts them).
 void GridPickWidgetPrivate::siteSetSize(double width, double height) {
   width_ = width;
   height_ = height;
-  applyGeometry();
   // The container delivers Resize and Paint inside the call, as the platform does.
   control_->Resize();
   control_->Paint();
+  scheduleSync();
 }
 
 void GridPickWidgetPrivate::siteSetPosition(double left, double top) {
   left_ = left;
   top_ = top;
-  applyGeometry();
+  scheduleSync();
 }
 
 void GridPickWidgetPrivate::applyCursor() {
@@ -286,9 +315,11 @@ void GridPickWidgetPrivate::applyCursor() {
 // The keystrokes the control queued arrive as a posted event of the widget's own.
 bool GridPickWidget::event(QEvent* e) {
   bool handled = true;
-  d_func()->guarded([&] {
-    if (e->type() == kKeysEvent && d_func()->openingHeld_) d_func()->heldKeys_ += static_cast<KeysEvent*>(e)->keys;
-    else if (e->type() == kKeysEvent) d_func()->deliverKeys(static_cast<KeysEvent*>(e)->keys);
+  // A slot may delete the widget inside: only `d` (kept alive then) is used after.
+  GridPickWidgetPrivate* d = d_func();
+  d->guarded([&] {
+    if (e->type() == kKeysEvent && d->openingHeld_) d->heldKeys_ += static_cast<KeysEvent*>(e)->keys;
+    else if (e->type() == kKeysEvent) d->deliverKeys(static_cast<KeysEvent*>(e)->keys);
     else handled = QWidget::event(e);
   });
   return handled;

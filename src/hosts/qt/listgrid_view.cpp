@@ -277,12 +277,14 @@ void ListGridView::keyPressEvent(QKeyEvent* e) {
     return;
   }
   e->accept();
+  host_->keyWentDown(e);
   host_->gridKeyDown(e);
 }
 
 void ListGridView::keyReleaseEvent(QKeyEvent* e) {
   // The list raises no key release of its own.
   e->accept();
+  if (!e->isAutoRepeat()) host_->keyCameUp(e);
 }
 
 void ListGridView::pressAt(QMouseEvent* e, QPoint posInGrid, bool raiseDown) {

@@ -336,12 +336,13 @@ bool DemoWindow::saveForm(const std::filesystem::path& path, QString* error) {
       c.name = p.name.toStdString();
       gp::GridPick& g = p.widget->control();
       c.build = g.build();
-      // The closed geometry: a list that is open grew the control for the moment only.
-      const gp::GridPick::Rect r = g.closedRect();
-      c.left = r.left;
-      c.top = r.top;
-      c.width = r.width;
-      c.height = r.height;
+      // The widget's place on the form (an open list never moves it).
+      const double tpp = gp::qt::twipsPerPixel(p.widget);
+      const QRect r = p.widget->geometry();
+      c.left = r.x() * tpp;
+      c.top = r.y() * tpp;
+      c.width = r.width() * tpp;
+      c.height = r.height() * tpp;
       g.WriteProperties(c.properties);
       form.controls.push_back(std::move(c));
     }
@@ -491,7 +492,7 @@ void DemoWindow::typeInto(const QString& name, const QString& text) {
   GridPickWidget* w = picker(name);
   if (!w) return;
   activateWindow();
-  w->textBox()->setFocus(Qt::OtherFocusReason);
+  w->setFocus(Qt::OtherFocusReason);  // its text box, the focus proxy
   QCoreApplication::processEvents();
   for (QChar c : text) {
     QWidget* target = QApplication::focusWidget();
@@ -509,16 +510,28 @@ void DemoWindow::typeInto(const QString& name, const QString& text) {
 }
 
 // A picker named Source over the list the dialog names: a database file, or a server
-// through an ODBC connection string. The record source is cleared first and set last,
-// so that no half-given source is opened on the way.
+// through an ODBC connection string. The dialog has tried the source on a control of
+// its own, so a mistake never reaches the picker and its working list.
 void DemoWindow::chooseListSource() {
   SourceDialog dialog(lastSource_, this);
   if (dialog.exec() != QDialog::Accepted) return;
   lastSource_ = dialog.source();
-  setListSource(lastSource_);
+  applyListSource(lastSource_);
 }
 
-void DemoWindow::setListSource(const ListSource& source) {
+bool DemoWindow::setListSource(const ListSource& source, QString* error) {
+  const QString problem = problemOpening(source);
+  if (!problem.isEmpty()) {
+    if (error) *error = problem;
+    return false;
+  }
+  applyListSource(source);
+  return true;
+}
+
+// The record source is cleared first and set last, so that no half-given source is
+// opened on the way.
+void DemoWindow::applyListSource(const ListSource& source) {
   Picker* p = nullptr;
   for (Picker& q : pickers_)
     if (q.name == QLatin1String("Source")) p = &q;
@@ -537,6 +550,10 @@ void DemoWindow::setListSource(const ListSource& source) {
   g.letListSearchField(gp::Variant(fromQ(source.searchField)));
   g.letColsField(u"");
   g.letListRecordSource(fromQ(source.recordSource));
+  // The old text and value belong to the old list: over the new one the picker starts
+  // empty, as a new one does.
+  g.letBoundText(u"");
+  g.letText(u"");
   p->widget->sync();
   updateBound(*p);
 }

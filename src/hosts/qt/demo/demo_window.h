@@ -59,8 +59,10 @@ class DemoWindow : public QMainWindow {
   bool loadForm(const std::filesystem::path& path, QString* error);
   // Adds the picker over the generated list (made on first use).
   bool addMillionList(QString* error);
-  // Adds the picker named Source, or gives it a new list source.
-  void setListSource(const ListSource& source);
+  // Adds the picker named Source, or gives it a new list source, once the source has
+  // opened on a control of its own: a source that does not open changes nothing and
+  // is told in `error`. The picker's text and bound value start empty over a new list.
+  bool setListSource(const ListSource& source, QString* error = nullptr);
   void setRegionalSettings(const QString& name);
   void showAbout();
 
@@ -88,6 +90,8 @@ class DemoWindow : public QMainWindow {
   void chooseLoadFile();
   void addMillionInteractively();
   void chooseListSource();
+  // The source (one that opens) into the picker named Source.
+  void applyListSource(const ListSource& source);
   // "A million rows" is offered while the form has no such list and none is being made.
   void updateMillionCommands();
   QString shownPath(const std::filesystem::path& p) const;

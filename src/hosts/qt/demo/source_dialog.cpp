@@ -1,5 +1,6 @@
 #include "hosts/qt/demo/source_dialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -8,8 +9,47 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <filesystem>
+
+#include "hosts/headless/headless_host.h"
+#include "hosts/qt/qt_convert.h"
 
 namespace gp::demo {
+
+using gp::qt::fromQ;
+using gp::qt::toQ;
+
+QString problemOpening(const ListSource& source) {
+  if (source.recordSource.isEmpty()) return QObject::tr("Give a record source: a table name or one SELECT statement.");
+  gp::headless::Form form;
+  gp::GridPick& g = form.add(gp::Build::V196).control();
+  form.clearTrace();
+  // As the picker gets them: the record source last, so the list opens once.
+  g.letConnect(fromQ(source.connectWithPassword()));
+  g.letListDataBaseName(fromQ(source.databaseName));
+  g.letBoundField(gp::Variant(fromQ(source.boundField)));
+  g.letListSearchField(gp::Variant(fromQ(source.searchField)));
+  g.letListRecordSource(fromQ(source.recordSource));
+  for (const auto& e : form.trace)
+    if (e.kind == gp::headless::TraceEntry::Kind::MessageBox) return toQ(e.text);
+  const std::shared_ptr<gp::Recordset> list = g.getListRecordset();
+  if (!list || g.diagnostics().listUnavailable) {
+    // The control says nothing of a missing file; the user must hear of it here.
+    const bool file = !source.connect.toUpper().startsWith(QLatin1String("ODBC;"));
+    if (file && !std::filesystem::exists(std::filesystem::path(source.databaseName.toStdU16String())))
+      return QObject::tr("The database file %1 does not exist.").arg(source.databaseName);
+    return QObject::tr("The list could not be opened.");
+  }
+  // A field the list lacks is no error of the control's (it takes the first field).
+  for (const QString& name : {source.boundField, source.searchField}) {
+    if (name.isEmpty() || gp::Variant(fromQ(name)).isNumeric(gp::Locale::enUS())) continue;
+    bool found = false;
+    gp::Fields fields = list->fields();
+    for (int i = 0; i < fields.count() && !found; ++i) found = fields.item(i)->name() == fromQ(name);
+    if (!found) return QObject::tr("The list has no field named %1.").arg(name);
+  }
+  return QString();
+}
 
 QString ListSource::connectWithPassword() const {
   if (password.isEmpty()) return connect;
@@ -58,6 +98,13 @@ SourceDialog::SourceDialog(const ListSource& start, QWidget* parent) : QDialog(p
   form->addRow(tr("Bound field:"), bound_);
   form->addRow(tr("Search field:"), search_);
   layout->addLayout(form);
+  problem_ = new QLabel(this);
+  problem_->setObjectName(QStringLiteral("problem"));
+  problem_->setWordWrap(true);
+  problem_->setTextFormat(Qt::PlainText);
+  problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  problem_->hide();
+  layout->addWidget(problem_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -68,6 +115,18 @@ SourceDialog::SourceDialog(const ListSource& start, QWidget* parent) : QDialog(p
 ListSource SourceDialog::source() const {
   return {connect_->text().trimmed(), password_->text(), database_->text().trimmed(),
           recordSource_->text().trimmed(), bound_->text().trimmed(), search_->text().trimmed()};
+}
+
+void SourceDialog::accept() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QString problem = problemOpening(source());
+  QApplication::restoreOverrideCursor();
+  if (problem.isEmpty()) {
+    QDialog::accept();
+    return;
+  }
+  problem_->setText(problem);
+  problem_->show();
 }
 
 }  // namespace gp::demo

@@ -1,5 +1,6 @@
-// A new GridPick on a form is a new instance (InitProperties) at the control's usual
-// size; the form then applies its geometry and properties through the widget's setters.
+// A new GridPick on a form is a new instance (the widget's constructor) sized by its
+// layout from its size hint; the form then applies its geometry and properties through
+// the widget's setters, in any order.
 #include "hosts/qt/designer/gridpick_designer_plugin.h"
 
 #include <QIcon>
@@ -30,11 +31,7 @@ QIcon GridPickDesignerPlugin::icon() const {
 }
 bool GridPickDesignerPlugin::isContainer() const { return false; }
 
-QWidget* GridPickDesignerPlugin::createWidget(QWidget* parent) {
-  auto* w = new GridPickWidget(parent);
-  w->placeNew(0, 0);
-  return w;
-}
+QWidget* GridPickDesignerPlugin::createWidget(QWidget* parent) { return new GridPickWidget(parent); }
 
 QString GridPickDesignerPlugin::domXml() const {
   return QStringLiteral(

@@ -1,0 +1,309 @@
+// The child's half of the Jet reader: mdbtools on the in-memory copy of the file, the
+// catalogue, and a table's rows sent to the parent as the fields' stored bytes. Every
+// offset and length the library gives (a row in its page, a field in its row, the pages
+// a table's usage map or a Memo value names) is checked here before a byte is read, so
+// a damaged file is refused by name instead of read past its buffers.
+//
+// Runs after a fork in a process that may have threads: no exceptions, no stdio of our
+// own, no converters; the library's own printing goes to /dev/null.
+#include <glib.h>
+#include <iconv.h>
+#include <mdbtools.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "data/engines/jet_child.h"
+#include "data/engines/jet_wire.h"
+
+namespace gp::jetwire {
+
+static_assert(type::Bool == MDB_BOOL && type::Byte == MDB_BYTE && type::Int == MDB_INT &&
+              type::LongInt == MDB_LONGINT && type::Money == MDB_MONEY && type::Float == MDB_FLOAT &&
+              type::Double == MDB_DOUBLE && type::DateTime == MDB_DATETIME && type::Binary == MDB_BINARY &&
+              type::Text == MDB_TEXT && type::Ole == MDB_OLE && type::Memo == MDB_MEMO && type::RepId == MDB_REPID &&
+              type::Numeric == MDB_NUMERIC && type::Complex == MDB_COMPLEX);
+
+namespace {
+
+constexpr int kOffsetMask = 0x1FFF;  // a row's offset in its page, without its flags
+constexpr int kDeletedRow = 0x4000, kPointerRow = 0x8000;
+constexpr uint32_t kInlineLong = 0x80000000u, kSinglePageLong = 0x40000000u;
+
+inline uint32_t le32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+
+class Out {
+ public:
+  explicit Out(int fd) : fd_(fd) { buf_.reserve(kChunk + 64); }
+  void u8(uint8_t v) { buf_.push_back(v); full(); }
+  void u16(uint16_t v) { bytes(&v, 2); }
+  void u32(uint32_t v) { bytes(&v, 4); }
+  void varint(uint64_t v) {
+    while (v >= 0x80) { buf_.push_back(uint8_t(v | 0x80)); v >>= 7; }
+    buf_.push_back(uint8_t(v));
+    full();
+  }
+  void bytes(const void* p, size_t n) {
+    if (n >= kChunk) {
+      flush();
+      childWrite(fd_, p, n);
+      return;
+    }
+    auto* b = static_cast<const uint8_t*>(p);
+    buf_.insert(buf_.end(), b, b + n);
+    full();
+  }
+  void text(const std::string& s) {
+    const size_t n = s.size() > 0xFFFF ? 0xFFFF : s.size();
+    u16(uint16_t(n));
+    bytes(s.data(), n);
+  }
+  void flush() {
+    if (!buf_.empty()) childWrite(fd_, buf_.data(), buf_.size());
+    buf_.clear();
+  }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  void full() { if (buf_.size() >= kChunk) flush(); }
+  int fd_;
+  std::vector<uint8_t> buf_;
+};
+
+std::string nameOf(const char* s, size_t max) { return std::string(s, strnlen(s, max)); }
+
+class Server {
+ public:
+  Server(int fd, const uint8_t* bytes, size_t size) : out_(fd), size_(size) {
+    (void)bytes;
+  }
+  ~Server() {
+    if (mdb_) mdb_close(mdb_);
+  }
+
+  bool open(const uint8_t* bytes) {
+    mdb_ = mdb_open_buffer(const_cast<uint8_t*>(bytes), size_, MDB_NOFLAGS);
+    if (!mdb_) return failed(BadHeader, 0, "", "its header cannot be read");
+    pages_ = size_ / size_t(mdb_->fmt->pg_size);
+    if (!mdb_read_catalog(mdb_, MDB_ANY)) return failed(BadCatalogue, 0, "", "its catalogue cannot be read");
+    out_.u8(Catalogue);
+    out_.u8(mdb_->f->jet_version == MDB_VER_JET3 ? 1 : 0);
+    out_.u16(mdb_->f->code_page);
+    std::vector<uint32_t> chosen;
+    for (unsigned i = 0; i < mdb_->num_catalog; ++i) {
+      auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb_->catalog, i));
+      if (e->object_type == MDB_TABLE || e->object_type == MDB_QUERY) chosen.push_back(i);
+    }
+    out_.u32(uint32_t(chosen.size()));
+    for (uint32_t i : chosen) {
+      auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb_->catalog, i));
+      out_.u8(e->object_type == MDB_QUERY ? Query : mdb_is_system_table(e) ? SystemTable : UserTable);
+      out_.u32(i);
+      out_.text(nameOf(e->object_name, sizeof e->object_name));
+    }
+    out_.flush();
+    return true;
+  }
+
+  // One table's columns and rows; false after a refusal (already sent).
+  bool table(uint32_t index) {
+    if (index >= mdb_->num_catalog) return failed(NoSuchTable, 0, "", "no such table");
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb_->catalog, index));
+    if (entry->object_type != MDB_TABLE) return failed(NoSuchTable, 0, "", "no such table");
+    struct Def {
+      MdbTableDef* t = nullptr;
+      ~Def() { if (t) mdb_free_tabledef(t); }
+    } def;
+    def.t = mdb_read_table(entry);
+    if (!def.t || !mdb_read_columns(def.t)) return failed(BadTable, 0, "", "its definition cannot be read");
+    MdbTableDef* t = def.t;
+    if (!t->columns || t->columns->len != t->num_cols || t->num_cols > 4096)
+      return failed(BadTable, 0, "", "its columns cannot be read");
+    if (!t->usage_map || t->map_sz < 1) return failed(BadTable, 0, "", "its list of pages is missing");
+    // A map of map pages (type 1): every map page must be in the file.
+    if (t->usage_map[0] == 1)
+      for (size_t k = 1; k + 4 <= t->map_sz; k += 4) {
+        const uint32_t pg = le32(t->usage_map + k);
+        if (pg >= pages_) return failed(CutShort, 0, "", "");
+      }
+    out_.u8(Columns);
+    out_.u32(t->num_cols);
+    for (unsigned k = 0; k < t->num_cols; ++k) {
+      auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, k));
+      out_.u8(uint8_t(c->col_type));
+      out_.u8(uint8_t(c->col_prec));
+      out_.text(nameOf(c->name, sizeof c->name));
+    }
+    if (t->num_cols == 0) {
+      out_.u8(End);
+      out_.u32(0);
+      out_.flush();
+      return true;
+    }
+    std::vector<MdbField> fields(t->num_cols);
+    const int rco = mdb_->fmt->row_count_offset;
+    const int pgSize = int(mdb_->fmt->pg_size);
+    uint32_t row = 0;
+    guint32 cur = 0;
+    // The table's data pages by its usage map, each page's rows in stored order; deleted
+    // rows skipped. Unlike the library's own walk, a page the map names past the end of
+    // the file is damage (a file cut short), never the quiet end of the table.
+    for (;;) {
+      const gint32 next = mdb_map_find_next(mdb_, t->usage_map, unsigned(t->map_sz), cur);
+      if (next == 0) break;
+      if (next < 0) return failed(BadTable, 0, "", "its list of pages cannot be read");
+      if (guint32(next) <= cur) return failed(BadTable, 0, "", "its list of pages runs backwards");
+      if (size_t(next) >= pages_) return failed(CutShort, 0, "", "");
+      cur = guint32(next);
+      if (mdb_read_pg(mdb_, cur) != pgSize) return failed(CutShort, 0, "", "");
+      const uint8_t* pg = mdb_->pg_buf;
+      if (pg[0] != MDB_PAGE_DATA || le32(pg + 4) != uint32_t(entry->table_pg)) continue;  // not this table's
+      const int rows = mdb_get_int16(mdb_->pg_buf, rco);
+      if (rows < 0 || rco + 2 + rows * 2 > pgSize) return failed(BadRow, row + 1, "", "its page's list of rows runs past the page");
+      for (int r = 0; r < rows; ++r) {
+        int start;
+        size_t size;
+        // Empty and unreadable slots the library skips too: rows never written.
+        if (mdb_find_row(mdb_, r, &start, &size) == -1 || size == 0) continue;
+        if (start & kDeletedRow) continue;
+        const bool pointer = start & kPointerRow;
+        start &= kOffsetMask;
+        if (mdb_crack_row(t, start, size, fields.data()) < 0) {
+          if (pointer) continue;  // a pointer to a row kept on another page
+          return failed(BadRow, row + 1, "", "its layout cannot be read");
+        }
+        if (!sendRow(t, fields, start, size, row)) return false;
+        ++row;
+      }
+    }
+    out_.u8(End);
+    out_.u32(row);
+    out_.flush();
+    return true;
+  }
+
+  // Refuses: the message for the parent, then back to waiting.
+  bool failed(uint8_t kind, uint32_t row, const std::string& column, const std::string& why) {
+    out_.u8(Failed);
+    out_.u8(kind);
+    out_.u32(row);
+    out_.text(column);
+    out_.text(why);
+    out_.flush();
+    return false;
+  }
+
+  // One row, laid out whole before any of it is sent, so that a refusal never follows
+  // half a row.
+  bool sendRow(MdbTableDef* t, std::vector<MdbField>& fields, int start, size_t size, uint32_t row) {
+    const uint8_t* pg = mdb_->pg_buf;
+    const size_t rowEnd = size_t(start) + size;
+    row_.clear();
+    row_.push_back(Row);
+    auto varint = [&](uint64_t v) {
+      while (v >= 0x80) { row_.push_back(uint8_t(v | 0x80)); v >>= 7; }
+      row_.push_back(uint8_t(v));
+    };
+    for (unsigned k = 0; k < t->num_cols; ++k) {
+      const MdbField& f = fields[k];
+      auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, k));
+      const int type = col->col_type;
+      if (type == MDB_BOOL) {  // the null bit is the value
+        varint(2);
+        row_.push_back(f.is_null ? 0 : 1);
+        continue;
+      }
+      if (f.is_null) {
+        varint(0);
+        continue;
+      }
+      // The library checks only that a field does not end past its row: a negative
+      // length or a start before the row passes that check.
+      if (f.siz < 0 || f.start < start || size_t(f.start) + size_t(f.siz) > rowEnd)
+        return failed(BadRow, row + 1, nameOf(col->name, sizeof col->name), "a value lies outside its row");
+      if (f.siz < storedSize(type))
+        return failed(BadRow, row + 1, nameOf(col->name, sizeof col->name), "a value is shorter than its type");
+      const uint8_t* v = pg + f.start;
+      size_t n = size_t(f.siz);
+      if (type == MDB_MEMO || type == MDB_OLE) {
+        if (!longValue(f.start, f.siz))
+          return failed(BadRow, row + 1, nameOf(col->name, sizeof col->name), "a Memo or OLE value cannot be found");
+        v = long_.data();
+        n = long_.size();
+      }
+      varint(uint64_t(n) + 1);
+      row_.insert(row_.end(), v, v + n);
+    }
+    out_.bytes(row_.data(), row_.size());
+    return true;
+  }
+
+  // The bytes of a Memo or OLE value whose 12-byte reference lies at pg_buf[start], in
+  // its row: inline, on one page, or a chain of pages. False for a damaged reference.
+  bool longValue(int start, int size) {
+    long_.clear();
+    if (size < MDB_MEMO_OVERHEAD) return size == 0;
+    const uint8_t* pg = mdb_->pg_buf;
+    const uint32_t head = le32(pg + start);
+    const uint32_t total = head & 0x3FFFFFFFu;
+    if (head & kInlineLong) {
+      long_.assign(pg + start + MDB_MEMO_OVERHEAD, pg + start + size);
+      return true;
+    }
+    if (total > size_) return false;  // longer than the whole file
+    uint32_t pgRow = le32(pg + start + 4);
+    void* buf;
+    int off;
+    size_t len;
+    // A page at or past the end of the file reads as zeros, which the library would take
+    // for a row.
+    auto onPage = [&](uint32_t pr) {
+      const uint32_t p = pr >> 8;
+      return p > 0 && p < pages_ && mdb_find_pg_row(mdb_, int(pr), &buf, &off, &len) == 0;
+    };
+    if (head & kSinglePageLong) {
+      if (!onPage(pgRow)) return false;
+      auto* b = static_cast<const uint8_t*>(buf);
+      long_.assign(b + off, b + off + len);
+      return true;
+    }
+    if (head & 0xC0000000u) return false;
+    long_.reserve(total);
+    while (pgRow) {
+      if (!onPage(pgRow) || len < 4) return false;
+      auto* b = static_cast<const uint8_t*>(buf);
+      long_.insert(long_.end(), b + off + 4, b + off + len);
+      if (long_.size() > total) return false;  // a chain longer than its length: damaged
+      pgRow = le32(b + off);
+    }
+    return long_.size() == total;
+  }
+
+ private:
+  Out out_;
+  size_t size_;
+  size_t pages_ = 0;
+  MdbHandle* mdb_ = nullptr;
+  std::vector<uint8_t> long_, row_;
+};
+
+}  // namespace
+
+void serveJetFile(int fd, const uint8_t* bytes, size_t size) {
+  try {
+    Server s(fd, bytes, size);
+    if (!s.open(bytes)) return;
+    for (;;) {
+      uint8_t op;
+      uint32_t index;
+      if (!childRead(fd, &op, 1) || op != ReadTable || !childRead(fd, &index, 4)) return;
+      s.table(index);
+    }
+  } catch (const std::bad_alloc&) {
+    // Past the child's memory limit: the parent hears of it as the end of the channel.
+  }
+}
+
+}  // namespace gp::jetwire

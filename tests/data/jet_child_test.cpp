@@ -1,0 +1,139 @@
+// The Jet reader's child process on its own: what the parent hears when the child
+// crashes, loops, grows without end or prints, and the opening's budget stopping it.
+#include "data/engines/jet_child.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "data/engines/engine.h"
+#include "platform/error.h"
+#include "platform/strings.h"
+#include "support/fixtures.h"
+
+namespace gp {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for the child's first byte; the error it ends with.
+Error firstByte(ChildProcess& child, ReadBudget& budget) {
+  char c;
+  try {
+    child.receive(&c, 1, budget, 0);
+  } catch (const Error& e) {
+    return e;
+  }
+  ADD_FAILURE() << "the child sent a byte";
+  return Error(0, u"");
+}
+
+bool gone(pid_t pid) { return ::kill(pid, 0) != 0; }
+
+TEST(JetChild, EndsAsADamagedFileWhateverTheChildDoes) {
+  struct Case {
+    const char* name;
+    ChildLimits limits;
+    void (*work)(int);
+  };
+  const Case cases[] = {
+      {"crashes", {}, [](int) { ::raise(SIGSEGV); }},
+      {"aborts", {}, [](int) { std::abort(); }},
+      {"exits early", {}, [](int) { ::_exit(3); }},
+      {"loops", {0, 1}, [](int) {
+         volatile unsigned long i = 0;
+         for (;;) i = i + 1;
+       }},
+      {"grows", {size_t(64) << 20, 0},
+       [](int) {
+         std::vector<std::vector<char>> held;
+         for (;;) {
+           held.emplace_back(size_t(8) << 20);
+           std::memset(held.back().data(), 1, held.back().size());
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnlimitedBudget budget;
+    const auto t0 = Clock::now();
+    ChildProcess child(u"/data/some.mdb", c.limits, c.work);
+    const Error e = firstByte(child, budget);
+    EXPECT_EQ(e.number(), err::DatabaseError);
+    EXPECT_NE(e.description().find(u"'/data/some.mdb'"), std::u16string::npos) << utf8(e.description());
+    EXPECT_NE(e.description().find(u"damaged"), std::u16string::npos) << utf8(e.description());
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(20));
+  }
+}
+
+TEST(JetChild, TheBudgetStopsAndKillsAChildThatGivesNothing) {
+  struct Case {
+    const char* name;
+    OpenLimits limits;
+  };
+  OpenLimits timed;
+  timed.timeLimit = std::chrono::milliseconds(200);
+  OpenLimits cancelled;
+  cancelled.progressInterval = std::chrono::milliseconds(50);
+  cancelled.onProgress = [](const OpenProgress&) { return false; };
+  for (const OpenLimits* limits : {&timed, &cancelled}) {
+    LimitedBudget budget(*limits);
+    pid_t pid;
+    const auto t0 = Clock::now();
+    {
+      ChildProcess child(u"x.mdb", {}, [](int) { for (;;) ::pause(); });
+      pid = child.pid();
+      const Error e = firstByte(child, budget);
+      EXPECT_EQ(e.number(), err::OpeningStopped) << utf8(e.description());
+    }
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_TRUE(gone(pid));  // killed and reaped, no zombie left
+  }
+}
+
+TEST(JetChild, ChannelBothWaysAndTheParentsStreamsUntouched) {
+  test::TempDir dir;
+  const auto file = dir.path() / "streams";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int sink = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int out = ::dup(1), err = ::dup(2);
+  ::dup2(sink, 1);
+  ::dup2(sink, 2);
+  ::close(sink);
+  std::string got;
+  {
+    UnlimitedBudget budget;
+    ChildProcess child(u"x.mdb", {size_t(256) << 20, 10}, [](int fd) {
+      std::printf("noise on standard output\n");
+      std::fprintf(stderr, "noise on standard error\n");
+      std::fflush(nullptr);
+      char buf[5];
+      if (!childRead(fd, buf, 5)) return;
+      for (char& c : buf) c = char(c + 1);
+      childWrite(fd, buf, 5);
+    });
+    child.send("abcde", 5);
+    while (got.size() < 5) {
+      char buf[8];
+      got.append(buf, child.receive(buf, sizeof buf, budget, 0));
+    }
+  }
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  ::close(out);
+  ::close(err);
+  EXPECT_EQ(got, "bcdef");
+  EXPECT_EQ(std::filesystem::file_size(file), 0u);
+}
+
+}  // namespace
+}  // namespace gp
