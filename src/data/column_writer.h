@@ -36,6 +36,7 @@ class ColumnWriter {
     c_.startAs(fieldType);
   }
 
+  const std::u16string& name() const { return c_.name; }
   ColumnData::Kind kind() const { return c_.kind; }
   int16_t type() const { return c_.type; }
   int32_t rows() const { return c_.size(); }
@@ -97,6 +98,13 @@ class ColumnWriter {
   }
   void appendUtf16(const char16_t* s, size_t n) {
     c_.textChars.append(s, n);
+    endText();
+  }
+  // Text an engine decodes itself (a file's own encodings) straight into the column's
+  // buffer: `fill(PodBuffer<char16_t>&)` appends the units.
+  template <class Fill>
+  void appendTextBy(Fill&& fill) {
+    fill(c_.textChars);
     endText();
   }
   // Sixteen bytes in the order they are written (the first four are the first eight
