@@ -39,7 +39,11 @@ failed=0
 for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t"
   if ((brief)); then
-    args=(-runs=3000 -seed=1 -max_len=2048)
+    runs=3000
+    # Each run of the damaged-file target forks the Jet reader's child, which is slow
+    # under the sanitizers (the shadow memory's page tables are copied).
+    [ "$t" = jetfile ] && runs=300
+    args=(-runs=$runs -seed=1 -max_len=2048)
   else
     args=(-max_total_time="$seconds" -max_len=4096)
   fi

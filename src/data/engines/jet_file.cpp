@@ -6,8 +6,10 @@
 // texts at a bind size.
 #include "data/engines/jet_file.h"
 
+#include <sys/mman.h>
 #include <unicode/ucnv.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -90,7 +92,10 @@ struct JetFile::Impl {
   };
 
   std::u16string path;
-  std::vector<uint8_t> bytes;  // the whole file; the child's library reads its copy
+  // The whole file, mapped read-only and private; only the child reads it (a file cut
+  // shorter while mapped ends the child, not this process).
+  void* map = MAP_FAILED;
+  size_t size = 0;
   std::unique_ptr<ChildProcess> child;
   ReadBudget* budget = nullptr;
   size_t held = 0;             // what the rows read so far hold, for the budget
@@ -100,28 +105,36 @@ struct JetFile::Impl {
   // After an answer cut off by an error the channel is out of step: nothing more is read.
   bool broken = false;
 
-  // What the child sends, buffered.
-  std::vector<uint8_t> in = std::vector<uint8_t>(size_t(256) << 10);
+  // What the child sends, buffered (never zeroed: a fork leaves the heap's pages
+  // copy-on-write, and each page written costs a fault).
+  std::unique_ptr<uint8_t[]> in = std::unique_ptr<uint8_t[]>(new uint8_t[kChunk]);
+  size_t inSize = kChunk;
   size_t at = 0, end = 0;
+  static constexpr size_t kChunk = size_t(64) << 10;
 
   ~Impl() {
+    child.reset();
+    if (map != MAP_FAILED) ::munmap(map, size);
     if (codePage) ucnv_close(codePage);
   }
 
   // At least n bytes ahead in the buffer.
   const uint8_t* need(size_t n) {
-    if (end - at >= n) return in.data() + at;
+    if (end - at >= n) return in.get() + at;
     if (at) {
-      std::memmove(in.data(), in.data() + at, end - at);
+      std::memmove(in.get(), in.get() + at, end - at);
       end -= at;
       at = 0;
     }
-    if (n > in.size()) {
+    if (n > inSize) {
       budget->checkpoint(held + n);  // a value larger than what the list may hold ends here
-      in.resize(n);
+      std::unique_ptr<uint8_t[]> bigger(new uint8_t[n]);
+      std::memcpy(bigger.get(), in.get(), end);
+      in = std::move(bigger);
+      inSize = n;
     }
-    while (end < n) end += child->receive(in.data() + end, in.size() - end, *budget, held);
-    return in.data();
+    while (end < n) end += child->receive(in.get() + end, inSize - end, *budget, held);
+    return in.get();
   }
   uint8_t u8() { const uint8_t v = *need(1); at += 1; return v; }
   uint16_t u16v() { uint16_t v; std::memcpy(&v, need(2), 2); at += 2; return v; }
@@ -211,18 +224,23 @@ JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::ma
   Impl& f = *impl_;
   f.path = path;
   f.budget = &budget;
-  f.bytes = DatabaseFile(path).readAll();
-  auto& b = f.bytes;
+  const DatabaseFile file(path);
+  const std::vector<uint8_t> b = file.read(0, 0x20);
   if (!isJetHeader(b)) unrecognized(path, u"it is not a Jet or ACE database file.");
   // Checked here so that the library, which reports these on the standard error, never
   // meets them.
   const uint8_t version = b.size() > 0x14 ? b[0x14] : 0xFF;
   if (version > kVersionLast) unrecognized(path, u"its header names no Jet version this engine reads (damaged?).");
   const size_t page = version == kVersionJet3 ? 2048 : 4096;
-  if (b.size() < page * 2 || b.size() % page != 0)
+  if (file.size() < page * 2 || file.size() % page != 0 || file.size() > SIZE_MAX / 4)
     unrecognized(path, u"its length is not a whole number of database pages (damaged or cut short?).");
-  const uint8_t* data = b.data();
-  const size_t size = b.size();
+  f.size = size_t(file.size());
+  f.map = ::mmap(nullptr, f.size, PROT_READ, MAP_PRIVATE, file.descriptor(), 0);
+  if (f.map == MAP_FAILED)
+    throw Error(err::CannotOpenFile, u"The database file '" + path + u"' cannot be read: " +
+                                         gp::u16(std::strerror(errno)) + u".");
+  const uint8_t* data = static_cast<const uint8_t*>(f.map);
+  const size_t size = f.size;
   f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size, kChildCpuSeconds},
                                            [data, size](int fd) { wire::serveJetFile(fd, data, size); });
   Impl::Answer answer(f);
