@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/strings.h"
@@ -107,6 +109,7 @@ bool pagesOf(pid_t pid, size_t& total, size_t& resident) {
 ChildProcess::ChildProcess(const std::u16string& file, const ChildLimits& limits,
                            const std::function<void(int fd)>& work)
     : file_(file), limits_(limits) {
+  reapPending();
   const size_t page = size_t(::sysconf(_SC_PAGESIZE));
   size_t total = 0, resident = 0;
   pagesOf(0, total, resident);
@@ -140,11 +143,31 @@ ChildProcess::ChildProcess(const std::u16string& file, const ChildLimits& limits
   nextWatch_ = nowMs() + kWatchMs;
 }
 
+// Killed children not yet gone when their ChildProcess ended: reaped by the next one,
+// so that an opening never waits for the kernel to take a child's memory down.
+std::mutex ChildProcess::pendingLock_;
+std::vector<pid_t> ChildProcess::pending_;
+
+void ChildProcess::reapPending() {
+  std::lock_guard<std::mutex> lock(pendingLock_);
+  for (size_t i = 0; i < pending_.size();) {
+    const pid_t r = ::waitpid(pending_[i], nullptr, WNOHANG);
+    if (r == 0) {
+      ++i;
+      continue;
+    }
+    pending_[i] = pending_.back();
+    pending_.pop_back();
+  }
+}
+
 ChildProcess::~ChildProcess() {
   if (fd_ >= 0) ::close(fd_);
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);  // an idle child or one stuck in the library alike
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+      std::lock_guard<std::mutex> lock(pendingLock_);
+      pending_.push_back(pid_);
     }
   }
 }

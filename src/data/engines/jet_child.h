@@ -20,7 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "data/engines/engine.h"
 
@@ -40,7 +42,8 @@ class ChildProcess {
   // Starts the child, which runs `work(fd)` and then _exits. `file` names the file in
   // the errors. Error 3049 when no child can be started.
   ChildProcess(const std::u16string& file, const ChildLimits& limits, const std::function<void(int fd)>& work);
-  // Kills the child if it still runs and reaps it.
+  // Kills the child if it still runs; reaps it now if it is already gone, else when the
+  // next ChildProcess starts (never waiting for the kernel to take it down).
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -61,6 +64,9 @@ class ChildProcess {
   void watchMemory();
   void kill();
   bool reap(int options);  // true once the child is reaped (or was reaped elsewhere)
+  static void reapPending();
+  static std::mutex pendingLock_;
+  static std::vector<pid_t> pending_;
 
   std::u16string file_;
   ChildLimits limits_;
