@@ -53,18 +53,18 @@ TEST(JetChild, EndsAsADamagedFileWhateverTheChildDoes) {
   struct Case {
     const char* name;
     ChildLimits limits;
-    void (*work)(int);
+    ChildMain work;
   };
   const Case cases[] = {
-      {"crashes", {}, [](int) { ::raise(SIGSEGV); }},
-      {"aborts", {}, [](int) { std::abort(); }},
-      {"exits early", {}, [](int) { ::_exit(3); }},
-      {"loops", {0, 1}, [](int) {
+      {"crashes", {}, [](int, int, const uint8_t*, size_t) { ::raise(SIGSEGV); }},
+      {"aborts", {}, [](int, int, const uint8_t*, size_t) { std::abort(); }},
+      {"exits early", {}, [](int, int, const uint8_t*, size_t) { ::_exit(3); }},
+      {"loops", {0, 1}, [](int, int, const uint8_t*, size_t) {
          volatile unsigned long i = 0;
          for (;;) i = i + 1;
        }},
       {"grows", {size_t(64) << 20, 0},
-       [](int) {
+       [](int, int, const uint8_t*, size_t) {
          std::vector<std::vector<char>> held;
          for (;;) {
            held.emplace_back(size_t(8) << 20);
@@ -100,7 +100,9 @@ TEST(JetChild, TheBudgetStopsAndKillsAChildThatGivesNothing) {
     pid_t pid;
     const auto t0 = Clock::now();
     {
-      ChildProcess child(u"x.mdb", {}, [](int) { for (;;) ::pause(); });
+      ChildProcess child(u"x.mdb", {}, [](int, int, const uint8_t*, size_t) {
+        for (;;) ::pause();
+      });
       pid = child.pid();
       const Error e = firstByte(child, budget);
       EXPECT_EQ(e.number(), err::OpeningStopped) << utf8(e.description());
@@ -124,7 +126,7 @@ TEST(JetChild, ChannelBothWaysAndTheParentsStreamsUntouched) {
   std::string got;
   {
     UnlimitedBudget budget;
-    ChildProcess child(u"x.mdb", {size_t(256) << 20, 10}, [](int fd) {
+    ChildProcess child(u"x.mdb", {size_t(256) << 20, 10}, [](int fd, int, const uint8_t*, size_t) {
       std::printf("noise on standard output\n");
       std::fprintf(stderr, "noise on standard error\n");
       std::fflush(nullptr);

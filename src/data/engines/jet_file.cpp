@@ -1,5 +1,5 @@
 // Reading a Jet or ACE file: the checked open, the reader's child process started on the
-// file's bytes (jet_pages.cpp runs mdbtools there), the catalogue it sends, rows laid
+// file (jet_pages.cpp runs mdbtools there on a read-only mapping of it), the catalogue it sends, rows laid
 // down from the fields' stored bytes as they stream back, and saved queries rebuilt
 // from their stored parts. The library's text formatting (mdb_bind_column) is never
 // used: it rounds dates to the second, formats currency through a double and cuts Memo
@@ -92,10 +92,6 @@ struct JetFile::Impl {
   };
 
   std::u16string path;
-  // The whole file, mapped read-only and private; only the child reads it (a file cut
-  // shorter while mapped ends the child, not this process).
-  void* map = MAP_FAILED;
-  size_t size = 0;
   std::unique_ptr<ChildProcess> child;
   ReadBudget* budget = nullptr;
   size_t held = 0;             // what the rows read so far hold, for the budget
@@ -113,8 +109,6 @@ struct JetFile::Impl {
   static constexpr size_t kChunk = size_t(64) << 10;
 
   ~Impl() {
-    child.reset();
-    if (map != MAP_FAILED) ::munmap(map, size);
     if (codePage) ucnv_close(codePage);
   }
 
@@ -220,6 +214,21 @@ struct JetFile::Impl {
   };
 };
 
+namespace {
+
+// The child: the file mapped read-only and private (a file cut shorter while mapped ends
+// the child, never this process), then the library's reader on the mapping.
+void childMain(int channel, int file, const uint8_t* args, size_t argsSize) {
+  uint64_t size = 0;
+  if (file < 0 || argsSize != sizeof size) return;
+  std::memcpy(&size, args, sizeof size);
+  void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, file, 0);
+  if (map == MAP_FAILED) return;
+  wire::serveJetFile(channel, static_cast<const uint8_t*>(map), size_t(size));
+}
+
+}  // namespace
+
 JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::make_unique<Impl>()) {
   Impl& f = *impl_;
   f.path = path;
@@ -234,15 +243,10 @@ JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::ma
   const size_t page = version == kVersionJet3 ? 2048 : 4096;
   if (file.size() < page * 2 || file.size() % page != 0 || file.size() > SIZE_MAX / 4)
     unrecognized(path, u"its length is not a whole number of database pages (damaged or cut short?).");
-  f.size = size_t(file.size());
-  f.map = ::mmap(nullptr, f.size, PROT_READ, MAP_PRIVATE, file.descriptor(), 0);
-  if (f.map == MAP_FAILED)
-    throw Error(err::CannotOpenFile, u"The database file '" + path + u"' cannot be read: " +
-                                         gp::u16(std::strerror(errno)) + u".");
-  const uint8_t* data = static_cast<const uint8_t*>(f.map);
-  const size_t size = f.size;
-  f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size, kChildCpuSeconds},
-                                           [data, size](int fd) { wire::serveJetFile(fd, data, size); });
+  const uint64_t size = file.size();
+  f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size_t(size), kChildCpuSeconds},
+                                           childMain, file.descriptor(),
+                                           std::string(reinterpret_cast<const char*>(&size), sizeof size));
   Impl::Answer answer(f);
   const uint8_t tag = f.u8();
   if (tag == wire::Failed) f.refused(u"");
