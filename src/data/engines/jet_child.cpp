@@ -55,6 +55,7 @@ struct Request {
   uint64_t memory = 0;
   uint32_t cpuSeconds = 0;
   uintptr_t main = 0;  // a ChildMain: the starter and its children are forks of this program
+  uintptr_t prepare = 0;  // a ChildPrepare, or 0
   uint32_t argsSize = 0;
   uint8_t args[1024];
 };
@@ -210,6 +211,7 @@ Forked forkChild(int ctl) {
 
 [[noreturn]] void starterLoop(int ctl) {
   Forked ready = forkChild(ctl);
+  std::vector<uintptr_t> prepared;
   std::vector<pid_t> live, discard;           // started, not reaped; killed, status unwanted
   std::vector<std::pair<pid_t, int>> ended;   // reaped, status not yet asked for
   auto take = [](std::vector<pid_t>& v, pid_t p) {
@@ -249,6 +251,17 @@ Forked forkChild(int ctl) {
     switch (r.op) {
       case kStart: {
         Reply reply;
+        if (r.prepare && std::find(prepared.begin(), prepared.end(), r.prepare) == prepared.end()) {
+          reinterpret_cast<ChildPrepare>(r.prepare)();
+          prepared.push_back(r.prepare);
+          if (ready.pid > 0) {  // forked before: without what was just prepared
+            ::kill(ready.pid, SIGKILL);
+            ::close(ready.sock);
+            while (::waitpid(ready.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            ready = {};
+          }
+        }
         for (int attempt = 0; attempt < 2 && reply.pid < 0; ++attempt) {
           if (ready.pid < 0) ready = forkChild(ctl);
           if (ready.pid < 0) break;
@@ -406,7 +419,7 @@ Starter& starter() {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::u16string& file, const ChildLimits& limits, ChildMain main, int passed,
-                           const std::string& args)
+                           const std::string& args, ChildPrepare prepare)
     : file_(file), limits_(limits) {
   Request r;
   if (args.size() > sizeof r.args) throw Error(err::InvalidCall, u"A reader process was given too much to start with.");
@@ -414,6 +427,7 @@ ChildProcess::ChildProcess(const std::u16string& file, const ChildLimits& limits
   r.memory = limits.memory;
   r.cpuSeconds = limits.cpuSeconds;
   r.main = reinterpret_cast<uintptr_t>(main);
+  r.prepare = reinterpret_cast<uintptr_t>(prepare);
   r.argsSize = uint32_t(args.size());
   std::memcpy(r.args, args.data(), args.size());
   int sv[2];

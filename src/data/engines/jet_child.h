@@ -39,6 +39,9 @@ struct ChildLimits {
 // What a child runs: its channel, the descriptor passed to it (-1 for none) and the
 // bytes given with it. A plain function: the child is a fork of this program.
 using ChildMain = void (*)(int channel, int passed, const uint8_t* args, size_t argsSize);
+// Run once in the starter before it forks the children that run a ChildMain: what every
+// such child would otherwise load again (converter modules and the like).
+using ChildPrepare = void (*)();
 
 class ChildProcess {
  public:
@@ -46,7 +49,7 @@ class ChildProcess {
   // is duplicated into the child; `args` at most 1 KB. Error 3049 when no child can be
   // started.
   ChildProcess(const std::u16string& file, const ChildLimits& limits, ChildMain main, int passed = -1,
-               const std::string& args = {});
+               const std::string& args = {}, ChildPrepare prepare = nullptr);
   // Has the child killed if it still runs.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

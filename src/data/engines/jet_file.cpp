@@ -20,6 +20,7 @@
 #include "data/engines/jet_wire.h"
 #include "platform/strings.h"
 
+
 namespace gp {
 
 bool isJetHeader(std::span<const uint8_t> header) {
@@ -157,11 +158,14 @@ struct JetFile::Impl {
 
   // The child's refusal, after its 'X': the error that names the file, and the table
   // and row when there is one.
-  [[noreturn]] void refused(const std::u16string& table) {
+  [[noreturn]] void refused(const std::u16string& table, bool catalogue = false) {
     const uint8_t kind = u8();
     const uint32_t row = u32();
     const std::u16string column = name(), why = name();
     const std::u16string file = u"The database file '" + path + u"' is damaged: ";
+    if (catalogue && kind != wire::BadHeader)
+      unrecognized(path, kind == wire::CutShort ? u"its catalogue cannot be read (damaged or cut short?)."
+                                                : u"its catalogue cannot be read (damaged?).");
     switch (kind) {
       case wire::BadHeader: unrecognized(path, u"its header cannot be read (damaged?).");
       case wire::BadCatalogue: unrecognized(path, u"its catalogue cannot be read (damaged?).");
@@ -222,7 +226,7 @@ void childMain(int channel, int file, const uint8_t* args, size_t argsSize) {
   uint64_t size = 0;
   if (file < 0 || argsSize != sizeof size) return;
   std::memcpy(&size, args, sizeof size);
-  void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, file, 0);
+  void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
   if (map == MAP_FAILED) return;
   wire::serveJetFile(channel, static_cast<const uint8_t*>(map), size_t(size));
 }
@@ -246,22 +250,14 @@ JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::ma
   const uint64_t size = file.size();
   f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size_t(size), kChildCpuSeconds},
                                            childMain, file.descriptor(),
-                                           std::string(reinterpret_cast<const char*>(&size), sizeof size));
+                                           std::string(reinterpret_cast<const char*>(&size), sizeof size),
+                                           wire::prepareJetReader);
   Impl::Answer answer(f);
   const uint8_t tag = f.u8();
-  if (tag == wire::Failed) f.refused(u"");
+  if (tag == wire::Failed) f.refused(u"", true);
   if (tag != wire::Catalogue) f.child->ended();
   f.jet3 = f.u8() != 0;
   const uint16_t cp = f.u16v();
-  const uint32_t count = f.u32();
-  for (uint32_t i = 0; i < count; ++i) {
-    Impl::Entry e;
-    e.kind = f.u8();
-    e.index = f.u32();
-    e.name = f.name();
-    f.catalogue.push_back(std::move(e));
-  }
-  answer.done = true;
   if (f.jet3) {
     UErrorCode e = U_ZERO_ERROR;
     f.codePage = ucnv_open(codePageName(cp).c_str(), &e);
@@ -271,6 +267,19 @@ JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::ma
     }
     if (U_FAILURE(e)) throw Error(err::DatabaseError, u"The database's texts cannot be read: no converter for its code page.");
   }
+  const uint32_t count = f.u32();
+  PodBuffer<char16_t> name;
+  for (uint32_t i = 0; i < count; ++i) {
+    Impl::Entry e;
+    e.kind = f.u8();
+    e.index = f.u32();
+    const uint16_t n = f.u16v();
+    name.clear();
+    f.appendText(name, f.take(n), n);  // the name as stored, decoded as the file's texts are
+    e.name.assign(name.data(), name.size());
+    f.catalogue.push_back(std::move(e));
+  }
+  answer.done = true;
 }
 
 JetFile::~JetFile() = default;
