@@ -398,8 +398,9 @@ struct Starter {
     return reply;
   }
 
-  // After a child that did not end well: the next child comes from a new starter, in
-  // case what stalled it was a lock held when this one was forked.
+  // After a child that stalled until the budget ended it: the next child comes from a
+  // new starter, in case what stalled it was a lock held when this one was forked. (A
+  // child that crashed or passed a limit says nothing against the starter.)
   void renew() {
     std::lock_guard<std::mutex> hold(lock);
     replace = true;
@@ -508,7 +509,6 @@ void ChildProcess::ended() {
   if (!over_ && pid_ > 0) reply = starter().status(pid_);
   over_ = true;
   std::u16string how = u"stopped before it was done";
-  bool well = false;
   if (overMemory_) {
     how = u"needed more memory than a reader may use";
   } else if (reply.known && WIFSIGNALED(reply.status)) {
@@ -519,10 +519,7 @@ void ChildProcess::ended() {
       how = u"crashed (signal " + u16(std::to_string(sig)) + u")";
   } else if (reply.known && WIFEXITED(reply.status) && WEXITSTATUS(reply.status) != 0) {
     how = u"failed (exit status " + u16(std::to_string(WEXITSTATUS(reply.status))) + u")";
-  } else {
-    well = reply.known;
   }
-  if (!well) starter().renew();
   throw Error(err::DatabaseError, u"The database file '" + file_ + u"' could not be read; it is probably damaged: "
                                   u"its reader " + how + u".");
 }

@@ -12,7 +12,7 @@
 // page it writes afterwards). The starter was single-threaded when it forked the
 // child, so the child holds no lock some other thread of the host held; a lock already
 // held when the starter itself was forked would stall every child, so the starter is
-// replaced after a child that did not end well.
+// replaced after a child the budget had to stop.
 //
 // POSIX only (fork, setrlimit, descriptor passing): a port that reads these files
 // another way leaves this file out.
