@@ -24,7 +24,7 @@ done
 ((${#chosen[@]})) && targets=("${chosen[@]}")
 build="${GRIDPICK_FUZZ_BUILD_DIR:-build-fuzz}"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDPICK_FUZZ=ON \
-  -DGRIDPICK_QT=OFF -DGRIDPICK_TESTS=OFF >/dev/null
+  -DGRIDPICK_QT=OFF -DGRIDPICK_TESTS=OFF -DGRIDPICK_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}")
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scratch=$(mktemp -d)

@@ -220,7 +220,7 @@ TEST(IncrementalSearch, KeyReleasesThatMakeNoSearchStillRaiseKeyUp) {
     list.form.type(c.typed);
     EXPECT_EQ(list.row(), empty ? -1 : 2);
     EXPECT_EQ(list.g->Text2.text(), c.typed);
-    const auto key = headless::keyForCharacter(c.typed[0]);
+    const auto key = keyForCharacter(c.typed[0]);
     EXPECT_EQ(traceOf(list.form, {"event Change", "event ListValidate", "event KeyUp", "notice",
                                   "msgbox"}),
               (std::vector<std::string>{"event Change",

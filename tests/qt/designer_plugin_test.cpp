@@ -41,7 +41,7 @@ class DesignerPluginTest : public QObject {
     QDesignerCustomWidgetInterface* plugin = pluginInterface(loader);
     QVERIFY2(plugin, qPrintable(loader.errorString()));
     QCOMPARE(plugin->name(), QString::fromLatin1(kClass));
-    QCOMPARE(plugin->includeFile(), QStringLiteral("hosts/qt/gridpick_widget.h"));
+    QCOMPARE(plugin->includeFile(), QStringLiteral("gridpick/hosts/qt/gridpick_widget.h"));
     QVERIFY(!plugin->isContainer());
     QVERIFY(plugin->domXml().contains(QStringLiteral("class=\"gp::qt::GridPickWidget\"")));
     // The toolbox picture, as the control draws it.

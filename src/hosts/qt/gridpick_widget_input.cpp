@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 
-#include "hosts/headless/headless_host.h"
+#include "platform/keys.h"
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/listgrid_view_p.h"
 #include "hosts/qt/qt_convert.h"
@@ -150,7 +150,7 @@ void GridPickWidgetPrivate::textCharacters(gp::TextBox& box, const QString& text
   QPointer<GridPickWidget> self(q_ptr);
   userEdit_ = true;
   for (QChar ch : text) {
-    const auto k = gp::headless::keyForCharacter(char16_t(ch.unicode()));
+    const auto k = gp::keyForCharacter(char16_t(ch.unicode()));
     box.userKeyDown(k.keyCode, k.shift);
     if (!self) return;
     box.userKeyPress(int16_t(k.ch));

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "hosts/headless/headless_host.h"
+#include "platform/keys.h"
 #include "platform/colors.h"
 
 namespace gp::qt {
@@ -126,8 +126,8 @@ int16_t platformKeyCode(const QKeyEvent& e) {
   // Punctuation and letters outside A..Z: the key of the character typed.
   const QString text = e.text();
   if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F)
-    return gp::headless::keyForCharacter(char16_t(text.at(0).unicode())).keyCode;
-  if (k > 0x20 && k < 0x10000) return gp::headless::keyForCharacter(char16_t(k)).keyCode;
+    return gp::keyForCharacter(char16_t(text.at(0).unicode())).keyCode;
+  if (k > 0x20 && k < 0x10000) return gp::keyForCharacter(char16_t(k)).keyCode;
   return 0;
 }
 

@@ -24,7 +24,8 @@ QString GridPickDesignerPlugin::whatsThis() const {
       "Shows a list of rows from a database below a text box. Typing searches the list; "
       "choosing a row makes its bound field the control's bound value (boundText).");
 }
-QString GridPickDesignerPlugin::includeFile() const { return QStringLiteral("hosts/qt/gridpick_widget.h"); }
+// As an application includes the installed header.
+QString GridPickDesignerPlugin::includeFile() const { return QStringLiteral("gridpick/hosts/qt/gridpick_widget.h"); }
 QIcon GridPickDesignerPlugin::icon() const {
   return QIcon(QPixmap::fromImage(toQImage(*gp::toolboxPicture())));
 }
