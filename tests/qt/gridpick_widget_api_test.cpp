@@ -172,6 +172,71 @@ class GridPickWidgetApiTest : public QObject {
     QCOMPARE(frame->geometry().top(), pick->mapTo(&window, QPoint(0, pick->height())).y() + 1);
   }
 
+  // A form's properties in any order, dropDown among them, give the same widget: the
+  // list opens once the widget shows where its layout puts it.
+  void propertiesInAnyOrderGiveTheSameWidget() {
+    gp::test::TempDatabase db(kSql);
+    const QList<QPair<const char*, QVariant>> props = {
+        {"boundField", QStringLiteral("id")},
+        {"listSearchField", QStringLiteral("name")},
+        {"colsField", QStringLiteral("name;city")},
+        {"colsCaption", QStringLiteral("Name;City")},
+        {"listRecordSource", QStringLiteral("SELECT id, name, city FROM customers ORDER BY name")},
+        {"listDatabaseName", QString::fromStdString(db.path().string())},
+        {"listHeight", 1800},
+        {"dropDown", true},
+        {"boundText", QStringLiteral("5")},
+    };
+    struct Seen {
+      QRect geometry, frame;
+      QString text, bound;
+      bool open = false;
+    };
+    QList<Seen> seen;
+    for (bool reversed : {false, true}) {
+      QWidget window;
+      window.resize(400, 300);
+      auto* v = new QVBoxLayout(&window);
+      auto* pick = new GridPickWidget;
+      v->addWidget(pick);
+      v->addStretch();
+      for (qsizetype i = 0; i < props.size(); ++i) {
+        const auto& [name, value] = props[reversed ? props.size() - 1 - i : i];
+        QVERIFY(pick->setProperty(name, value));
+      }
+      QVERIFY(pick->dropDown());  // asked for, opened once it shows
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      QCoreApplication::processEvents();
+      seen.push_back({pick->geometry(), listFrame(pick)->geometry(), pick->text(), pick->boundText().toString(),
+                      pick->control().getDropDown() != 0});
+      QVERIFY(listShown(pick));
+      QVERIFY(pick->height() > 0 && pick->width() > 100);
+    }
+    QCOMPARE(seen[0].geometry, seen[1].geometry);
+    QCOMPARE(seen[0].frame, seen[1].frame);
+    QCOMPARE(seen[0].bound, QStringLiteral("5"));
+    QCOMPARE(seen[1].bound, QStringLiteral("5"));
+    QCOMPARE(seen[0].text, QStringLiteral("Dario"));
+    QCOMPARE(seen[1].text, QStringLiteral("Dario"));
+    QVERIFY(seen[0].open && seen[1].open);
+  }
+
+  // A form applied again (retranslateUi, a second load) with the same values sets
+  // nothing up again: the user's row stays.
+  void theSameValuesAgainChangeNothing() {
+    gp::test::TempDatabase db(kSql);
+    LaidOut f;
+    configure(f.pick, db);
+    f.show();
+    f.pick->setBoundText(QStringLiteral("7"));
+    QSignalSpy notices(f.pick, &GridPickWidget::propertyNotice);
+    configure(f.pick, db);
+    QCOMPARE(notices.count(), 0);
+    QCOMPARE(f.pick->boundText().toString(), QStringLiteral("7"));
+    QCOMPARE(f.pick->text(), QStringLiteral("Fabio"));
+  }
+
   // listHeight is in twips; visibleRows sets it in rows.
   void visibleRowsSetsTheListHeightInRows() {
     gp::test::TempDatabase db(kSql);

@@ -25,6 +25,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "control/gridpick.h"
@@ -308,6 +309,9 @@ class GridPickWidgetPrivate {
   bool userEdit_ = false;    // the text box's own input ran inside the outermost scope
   bool choiceMade_ = false;  // BeenChosen was raised inside the outermost scope
   bool pendingOpen_ = false; // dropDown set true before the widget showed; opened at show
+  // The bound value setBoundText gave; kept across the setters that set the list up
+  // again, dropped at the user's first edit or choice.
+  std::optional<QString> appBound_;
 
   // --- Errors (gridpick_widget_errors.cpp): every error as errorOccurred, and as the
   // message box too unless errorReporting is SignalOnly.
