@@ -478,6 +478,63 @@ class GridPickWidgetApiTest : public QObject {
     }
   }
 
+  // The desktop's list keys, when asked for: Tab in leaves the list closed, F4 and
+  // Alt+Down toggle it, Escape closes it without choosing, Ctrl for a shortcut chooses
+  // nothing. Off, the control's own keyboard holds (Ctrl chooses).
+  void platformKeysWhenAskedFor() {
+    gp::test::TempDatabase db(kSql);
+    {
+      LaidOut f;
+      configure(f.pick, db);
+      QVERIFY(!f.pick->platformKeys());
+      f.show();
+      f.key(Qt::Key_Tab);
+      QVERIFY(f.pick->dropDown());
+      f.key(Qt::Key_Control);
+      QVERIFY(!f.pick->dropDown());  // Ctrl in the text box toggles the list
+    }
+    LaidOut f;
+    configure(f.pick, db);
+    f.pick->setPlatformKeys(true);
+    f.pick->setBoundText(QStringLiteral("1"));
+    f.show();
+    QSignalSpy chosen(f.pick, &GridPickWidget::chosen);
+    f.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
+    QVERIFY(!f.pick->dropDown());
+    QVERIFY(f.pick->dropDownAuto());  // the setting itself stays
+    f.key(Qt::Key_F4);
+    QVERIFY(f.pick->dropDown());
+    f.key(Qt::Key_F4);
+    QVERIFY(!f.pick->dropDown());
+    f.key(Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(f.pick->dropDown());
+    f.pick->selectAll();
+    f.type("ugo");
+    QCOMPARE(f.pick->currentRow(), 8);
+    f.key(Qt::Key_Escape);
+    QVERIFY(!f.pick->dropDown());
+    QCOMPARE(chosen.count(), 0);
+    QCOMPARE(f.pick->boundText().toString(), QStringLiteral("1"));
+    // In the list too: Escape closes it and the focus goes back to the text box.
+    f.key(Qt::Key_F4);
+    f.key(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(gp::qt::listViewOf(f.pick)));
+    f.key(Qt::Key_Escape);
+    QVERIFY(!f.pick->dropDown());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
+    // Ctrl, alone or for Ctrl+C, neither toggles nor chooses.
+    f.key(Qt::Key_F4);
+    const QString before = f.pick->boundText().toString();
+    f.key(Qt::Key_C, Qt::ControlModifier);
+    f.key(Qt::Key_Control);
+    QVERIFY(f.pick->dropDown());
+    QCOMPARE(chosen.count(), 0);
+    QCOMPARE(f.pick->boundText().toString(), before);
+    f.key(Qt::Key_Return);  // Enter still chooses
+    QCOMPARE(chosen.count(), 1);
+  }
+
   // Rows the application holds, in a QStandardItemModel: the header names the fields;
   // search, lookup and choice work on them; a change of the model shows in the list.
   void aStandardItemModelAsTheSource() {
