@@ -75,6 +75,18 @@ struct LaidOut {
   }
 };
 
+// The same picture, but for shading a few steps apart (a gradient's rounding).
+bool nearlyEqual(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 || std::abs(qBlue(p) - qBlue(q)) > 24)
+        return false;
+    }
+  return true;
+}
+
 QWidget* listFrame(GridPickWidget* p) { return gp::qt::listViewOf(p)->parentWidget(); }
 bool listShown(GridPickWidget* p) {
   QWidget* frame = listFrame(p);
@@ -533,6 +545,97 @@ class GridPickWidgetApiTest : public QObject {
     QCOMPARE(f.pick->boundText().toString(), before);
     f.key(Qt::Key_Return);  // Enter still chooses
     QCOMPARE(chosen.count(), 1);
+  }
+
+  // The widget's palette (a dark theme), font, style sheet, enabled state and layout
+  // direction show, unless the control's own colours were set; the drop button is the
+  // style's arrow; a column without a caption is headed by its field's name.
+  void followsThePaletteFontStyleAndDirection() {
+    gp::test::TempDatabase db(kSql);
+    LaidOut f;
+    configure(f.pick, db);
+    f.show();
+    QLineEdit* box = gp::qt::textBoxOf(f.pick);
+    QTableView* view = gp::qt::listViewOf(f.pick);
+    auto cellColour = [&](int row) {
+      QCoreApplication::processEvents();
+      const QRect r = view->visualRect(view->model()->index(row, 0));
+      return QColor(view->viewport()->grab().toImage().pixel(r.left() + 1, r.center().y()));
+    };
+
+    QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("name"));
+    QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("city"));
+
+    // The drop button is the style's combo arrow: as a tool button with a down arrow.
+    QToolButton* button = gp::qt::dropButtonOf(f.pick);
+    QToolButton reference(&f.window);
+    reference.setArrowType(Qt::DownArrow);
+    reference.setGeometry(QRect(QPoint(0, 0), button->size()));
+    reference.show();
+    QCoreApplication::processEvents();
+    QVERIFY(nearlyEqual(button->grab().toImage(), reference.grab().toImage()));
+
+    // Disabled, it looks disabled, and the control knows.
+    f.pick->setEnabled(false);
+    QCOMPARE(f.pick->control().getEnabled(), gp::False);
+    QCOMPARE(box->palette().currentColorGroup(), QPalette::Disabled);
+    QVERIFY(box->palette().color(QPalette::Disabled, QPalette::Text) !=
+            box->palette().color(QPalette::Active, QPalette::Text));
+    f.pick->setEnabled(true);
+    QCOMPARE(f.pick->control().getEnabled(), gp::True);
+
+    // A dark palette.
+    QPalette dark = f.window.palette();
+    for (auto g : {QPalette::Active, QPalette::Inactive}) {
+      dark.setColor(g, QPalette::Base, QColor(30, 30, 30));
+      dark.setColor(g, QPalette::Text, QColor(240, 240, 240));
+      dark.setColor(g, QPalette::Window, QColor(50, 50, 50));
+      dark.setColor(g, QPalette::Button, QColor(60, 60, 60));
+    }
+    f.window.setPalette(dark);
+    f.pick->showPopup();
+    QCoreApplication::processEvents();
+    QCOMPARE(box->palette().color(QPalette::Active, QPalette::Base), QColor(30, 30, 30));
+    QCOMPARE(cellColour(6), QColor(30, 30, 30));
+    // The control's own colour wins (0x0000FF: red).
+    f.pick->control().letListBackColor(0x0000FF);
+    f.pick->sync();
+    QCOMPARE(cellColour(6), QColor(255, 0, 0));
+    f.pick->control().letListBackColor(0x80000005);  // the window background again
+    f.pick->sync();
+    QCOMPARE(cellColour(6), QColor(30, 30, 30));
+
+    // A style sheet's background reaches the cells.
+    f.window.setStyleSheet(QStringLiteral("QTableView { background-color: rgb(0, 128, 0); }"));
+    f.pick->sync();
+    QCOMPARE(cellColour(6), QColor(0, 128, 0));
+    f.window.setStyleSheet(QString());
+
+    // The widget's font: the text box, the list and the size hint follow it.
+    QFont big = f.pick->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    const int before = f.pick->sizeHint().height();
+    f.pick->setFont(big);
+    QCoreApplication::processEvents();
+    QCOMPARE(box->font().pointSizeF(), big.pointSizeF());
+    QCOMPARE(view->font().pointSizeF(), big.pointSizeF());
+    QVERIFY(f.pick->sizeHint().height() > before);
+    QCOMPARE(f.pick->height(), f.pick->sizeHint().height());
+    f.pick->hidePopup();
+
+    // Right to left: the button on the left, the list's right edge under the widget's.
+    f.window.setLayoutDirection(Qt::RightToLeft);
+    QCoreApplication::processEvents();
+    QVERIFY(button->geometry().right() < box->geometry().left());
+    QCOMPARE(button->geometry().left(), 0);
+    f.pick->showPopup();
+    QCoreApplication::processEvents();
+    QVERIFY(listShown(f.pick));
+    QCOMPARE(listFrame(f.pick)->geometry().right(), f.pick->mapTo(&f.window, QPoint(f.pick->width() - 1, 0)).x());
+    f.pick->hidePopup();
+    f.window.setLayoutDirection(Qt::LeftToRight);
+    QCoreApplication::processEvents();
+
   }
 
   // Rows the application holds, in a QStandardItemModel: the header names the fields;

@@ -61,7 +61,11 @@ QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int
   if (orientation != Qt::Horizontal) return {};
   const int col = gridColumn(section);
   if (col < 0 || col >= grid_.columns->count()) return {};
-  if (role == Qt::DisplayRole) return toQ(grid_.columns->items[size_t(col)]->caption);
+  if (role == Qt::DisplayRole) {
+    // A column without a caption is headed by its field's name.
+    const auto& c = *grid_.columns->items[size_t(col)];
+    return toQ(c.caption.empty() ? c.dataField : c.caption);
+  }
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
 }
@@ -211,13 +215,7 @@ void ListGridView::showModel(double tpp) {
   }
   if (horizontalScrollBarPolicy() != h) setHorizontalScrollBarPolicy(h);
   if (verticalScrollBarPolicy() != v) setVerticalScrollBarPolicy(v);
-  QPalette pal = palette();
-  const QColor back = toQColor(grid_.backColor), fore = toQColor(grid_.foreColor);
-  if (pal.color(QPalette::Base) != back || pal.color(QPalette::Text) != fore) {
-    pal.setColor(QPalette::Base, back);
-    pal.setColor(QPalette::Text, fore);
-    setPalette(pal);
-  }
+  followColors(this, grid_.backColor, grid_.foreColor, QPalette::Base, QPalette::Text);
   applyScroll();
   viewport()->update();
   head->viewport()->update();
@@ -400,7 +398,11 @@ void MarqueeDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const 
   const gp::ListGrid& g = view_->grid();
   const bool curRow = index.row() == g.currentRow();
   const bool curCell = curRow && index.column() == view_->currentViewColumn();
-  QColor back = toQColor(g.backColor), fore = toQColor(g.foreColor);
+  // The system's colours are the view's palette's (a theme, a style sheet): the
+  // viewport has painted the background already.
+  const bool ownBack = !paletteRole(g.backColor);
+  QColor back = toQColor(g.backColor, opt.palette), fore = toQColor(g.foreColor, opt.palette);
+  if (!(opt.state & QStyle::State_Enabled)) fore = opt.palette.color(QPalette::Disabled, QPalette::Text);
   bool highlight = false;
   enum class Frame { None, Dotted, Solid, Raised } frame = Frame::None;
   switch (g.marqueeStyle) {
@@ -419,7 +421,7 @@ void MarqueeDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const 
   }
   p->save();
   p->setClipRect(opt.rect);
-  p->fillRect(opt.rect, back);
+  if (ownBack || highlight) p->fillRect(opt.rect, back);
   const QVariant a = index.data(Qt::TextAlignmentRole);
   const int align = a.isValid() ? a.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
   p->setFont(view_->font());
