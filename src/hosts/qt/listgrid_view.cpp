@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 #include <qdrawutil.h>
 
@@ -46,6 +47,9 @@ QVariant ListGridModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       return toQ(grid_.cellText(index.row(), col, *locale_));
+    case Qt::AccessibleTextRole:
+      // A screen reader on a cell reads its whole row, so rows of one name differ.
+      return rowText(index.row());
     case Qt::TextAlignmentRole:
       switch (grid_.cellAlignment(col)) {
         case 1: return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -55,6 +59,16 @@ QVariant ListGridModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+QString ListGridModel::rowText(int row) const {
+  if (row < 0 || row >= rows_) return {};
+  QStringList cells;
+  for (int c = 0; c < columnCount(); ++c) {
+    const int col = gridColumn(c);
+    if (col >= 0) cells << toQ(grid_.cellText(row, col, *locale_));
+  }
+  return cells.join(QStringLiteral(", "));
 }
 
 QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -349,14 +363,29 @@ void ListGridView::paintEvent(QPaintEvent* e) {
   p.drawRect(row.adjusted(0, 0, -1, -1));
 }
 
+// The view's current index is the list's current row only while the list has the
+// keyboard focus: its cell is then the one a screen reader is told has the focus, and
+// none is while the user types in the text box.
 void ListGridView::focusInEvent(QFocusEvent* e) {
+  showCurrent(true);
   QTableView::focusInEvent(e);
   viewport()->update();
 }
 
 void ListGridView::focusOutEvent(QFocusEvent* e) {
   QTableView::focusOutEvent(e);
+  showCurrent(false);
   viewport()->update();
+}
+
+void ListGridView::showCurrent(bool focused) {
+  if (!selectionModel()) return;
+  const int row = grid_.currentRow();
+  const int column = std::clamp(currentColumn_, 0, std::max(0, model_->columnCount() - 1));
+  const QModelIndex index = focused && row >= 0 && row < model_->rowCount() && model_->columnCount() > 0
+                                ? model_->index(row, column) : QModelIndex();
+  if (selectionModel()->currentIndex() != index)
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 bool ListGridView::eventFilter(QObject* watched, QEvent* e) {
