@@ -6,7 +6,10 @@ packages=(g++ cmake make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock
           qt6-tools-dev libqt6opengl6-dev fonts-dejavu-core xvfb xauth
           libmdb3 mdbtools-dev mdbtools
           clang libclang-rt-14-dev
-          unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev)
+          unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev
+          # The Qt widget's tests: Qt's own SQLite driver (a QSqlQueryModel as the list's
+          # source), and a screen-reader client over AT-SPI on a private session bus.
+          libqt6sql6-sqlite python3-pyatspi at-spi2-core dbus-x11)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
