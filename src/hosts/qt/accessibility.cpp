@@ -1,11 +1,10 @@
 // What assistive technology sees of the control: the widget as a combo box whose value
 // is the shown text, its text box as editable text (Qt's own line edit interface, named
-// after the widget), the drop button as a button that is expandable and expanded while
-// the list is open, and the list as a table (Qt's own) whose current row is announced
-// as it moves. The focus stays in the text box while the user types and the list
-// follows, so the view's current index follows the list's current row: Qt's table view
-// then sends a focus event for that cell whether it has the focus or not, the way a
-// combo box announces its current item, and the cell reads as focused in the tree.
+// after the widget), the drop button as a button that is expandable, expanded while the
+// list is open and collapsed while it is closed, and the list as a table (Qt's own).
+// While the user types the focus stays in the text box: the list's current row, its
+// whole text, is the text box's description, and no cell claims the focus; a cell does
+// (and reads its whole row) only while the list has the keyboard focus.
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -42,6 +41,7 @@ class ControlAccessible : public QAccessibleWidget {
     QAccessible::State s = QAccessibleWidget::state();
     s.expandable = true;
     s.expanded = static_cast<GridPickWidget*>(widget())->control().getDropDown() != 0;
+    s.collapsed = !s.expanded;
     return s;
   }
   // The text box, the button and the list; the bound text box is never shown.
@@ -77,6 +77,7 @@ class DropButtonAccessible : public QAccessibleWidget {
     s.expandable = true;
     const GridPickWidget* g = ownerOf(widget());
     s.expanded = g && const_cast<GridPickWidget*>(g)->control().getDropDown() != 0;
+    s.collapsed = !s.expanded;
     return s;
   }
   QStringList actionNames() const override { return {pressAction()}; }
@@ -110,36 +111,25 @@ void GridPickWidgetPrivate::announce() {
   if (grid_->accessibleName().isEmpty()) grid_->setAccessibleName(QCoreApplication::translate("GridPick", "List"));
   gp::GridPick& g = *control_;
   const bool open = g.getDropDown() != 0;
-  const int row = g.DBGrid1.currentRow();
-  auto* model = grid_->gridModel();
-  // The view's current index is the list's current row, so the cell reads as focused
-  // in the tree; it neither scrolls nor selects (the view scrolls as the model says).
-  const int column = std::clamp(grid_->currentViewColumn(), 0, std::max(0, model->columnCount() - 1));
-  const QModelIndex index = row >= 0 && row < model->rowCount() && model->columnCount() > 0
-                                ? model->index(row, column) : QModelIndex();
-  // Qt's table view announces a new current cell itself, focused or not.
-  const bool moved = grid_->selectionModel() && grid_->selectionModel()->currentIndex() != index;
-  if (moved) grid_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-  const bool opened = open && !announcedOpen_;
+  // The list's cell has the focus only while the list has it; in the text box the
+  // current row is the box's description (its whole text, columns in order), which a
+  // screen reader speaks as it changes without the focus moving off the box.
+  grid_->showCurrent(grid_->hasFocus());
+  const QString row = open ? grid_->gridModel()->rowText(g.DBGrid1.currentRow()) : QString();
+  if (text2_->accessibleDescription() != row) text2_->setAccessibleDescription(row);
   if (open == announcedOpen_ || !QAccessible::isActive()) {
     announcedOpen_ = open;
     return;
   }
   announcedOpen_ = open;
+  // Expanded or collapsed: the button and the control say so.
   QAccessible::State changed;
   changed.expanded = true;
+  changed.collapsed = true;
   QAccessibleStateChangeEvent onButton(button_, changed);
   QAccessible::updateAccessibility(&onButton);
   QAccessibleStateChangeEvent onControl(q, changed);
   QAccessible::updateAccessibility(&onControl);
-  // A list that opens on the row it already had names that row too.
-  if (!opened || moved || !index.isValid() || grid_->hasFocus()) return;
-  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid_);
-  QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
-  QAccessibleInterface* cell = cells ? cells->cellAt(row, column) : nullptr;
-  if (!cell) return;
-  QAccessibleEvent focus(cell, QAccessible::Focus);
-  QAccessible::updateAccessibility(&focus);
 }
 
 }  // namespace gp::qt
