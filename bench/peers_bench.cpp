@@ -149,7 +149,7 @@ void peers(benchmark::State& state, int32_t rows) {
     for (bool hit : {true, false}) {
       const auto typed = texts(rows, hit, warmCount);
       std::vector<int32_t> ours(typed.size());
-      std::vector<double> control, controlCold, lim, limCold, find, sqlite, completer;
+      std::vector<double> control, quiet, controlCold, lim, limCold, find, sqlite, completer;
       // The control, warm: the same key release as the search benchmark.
       for (size_t i = 0; i < typed.size(); ++i) {
         g.Text2.setText(typed[i]);
@@ -159,6 +159,15 @@ void peers(benchmark::State& state, int32_t rows) {
         ours[i] = rs->noMatch() ? -1 : rs->position();
         o.form.clearTrace();
       }
+      // The same with a host that does not listen (the headless host keeps no trace).
+      o.form.keepTrace = false;
+      for (size_t i = 0; i < typed.size(); ++i) {
+        g.Text2.setText(typed[i]);
+        auto t0 = Clock::now();
+        o.form.keyUp(65);
+        quiet.push_back(seconds(t0, Clock::now()));
+      }
+      o.form.keepTrace = true;
       for (size_t i = 0; i < coldCount; ++i) {
         g.Text2.setText(typed[i]);
         evictCaches();
@@ -276,6 +285,7 @@ void peers(benchmark::State& state, int32_t rows) {
       none.total = int(typed.size());
       put("GridPick key release", control, nullptr);
       put("GridPick key release, cold", controlCold, nullptr);
+      put("  the host not listening", quiet, nullptr);
       put("  its find alone", find, nullptr);
       put("limit", lim, &none);
       put("limit, cold", limCold, nullptr);
@@ -334,7 +344,7 @@ void printPeerSummary() {
               "sort after every name); median microseconds, ratio to GridPick's key release, answers differing\n");
   std::printf("%-5s %-26s %9s %9s %9s %9s  %s\n", "rows", "peer", "hit us", "miss us", "hit x", "miss x",
               "answers differing (not a match / a match but not the first row / none found / found where none)");
-  const char* order[] = {"GridPick key release", "  its find alone", "limit", "SQLite NOCASE index",
+  const char* order[] = {"GridPick key release", "  the host not listening", "  its find alone", "limit", "SQLite NOCASE index",
                          "QCompleter, first sight", "GridPick key release, cold", "limit, cold"};
   for (auto& [rows, m] : all) {
     const PeerRow& base = m["GridPick key release"];
