@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QTableView>
 #include <QToolButton>
-#include <array>
 
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/listgrid_view_p.h"
@@ -44,24 +43,27 @@ class ControlAccessible : public QAccessibleWidget {
     s.collapsed = !s.expanded;
     return s;
   }
-  // The text box, the button and the list; the bound text box is never shown.
+  // The text box, the button and, while it is open (or has the focus), the list; the
+  // bound text box is never shown.
   int childCount() const override { return int(parts().size()); }
   QAccessibleInterface* child(int index) const override {
     const auto p = parts();
-    return index >= 0 && index < int(p.size()) ? QAccessible::queryAccessibleInterface(p[size_t(index)]) : nullptr;
+    return index >= 0 && index < int(p.size()) ? QAccessible::queryAccessibleInterface(p[index]) : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     const auto p = parts();
-    for (size_t i = 0; i < p.size(); ++i)
+    for (qsizetype i = 0; i < p.size(); ++i)
       if (child && child->object() == p[i]) return int(i);
     return -1;
   }
 
  private:
-  std::array<QWidget*, 3> parts() const {
+  QList<QWidget*> parts() const {
     auto* w = static_cast<GridPickWidget*>(widget());
-    return {textBoxOf(w), dropButtonOf(w),
-            listViewOf(w)};
+    QList<QWidget*> out{textBoxOf(w), dropButtonOf(w)};
+    QWidget* list = listViewOf(w);
+    if (w->control().getDropDown() != 0 || list->hasFocus()) out << list;
+    return out;
   }
 };
 
