@@ -6,7 +6,8 @@ the list and chooses a row) and listens to the accessibility bus:
   - while typing, the focus stays on the text box, no cell of the list claims it, and the
     current row's whole text (its columns, in order) arrives as the box's description;
   - in the list each Down focuses one cell, named by its whole row;
-  - the picker reads as expanded while open, and as collapsed, not expanded, once closed.
+  - the picker reads as expanded while open, and as collapsed, not expanded, once closed;
+    its list reads as showing only while open, and one cell at most has the focus.
 
 Run under a D-Bus session bus and an X server:
   xvfb-run -a dbus-run-session -- python3 atspi_test.py ATSPI_PICKER
@@ -107,6 +108,15 @@ def main():
                     states = obj.getState()
                     out["expanded"] = states.contains(pyatspi.STATE_EXPANDED)
                     out["collapsed"] = states.contains(pyatspi.STATE_COLLAPSED)
+                if obj.getRoleName() == "table" and obj.name == "List":
+                    obj.clearCache()
+                    out["list showing"] = obj.getState().contains(pyatspi.STATE_SHOWING)
+                    focused = 0
+                    for i in range(obj.childCount):
+                        cell = obj.getChildAtIndex(i)
+                        if cell is not None and cell.getState().contains(pyatspi.STATE_FOCUSED):
+                            focused += 1
+                    out["focused cells"] = focused
         return out
 
     def walk(obj, depth=0):
@@ -148,6 +158,13 @@ def main():
     done = states.get("done", {})
     if done.get("expanded") is not False or done.get("collapsed") is not True:
         faults.append(f"the closed picker does not read as collapsed: {done}")
+    # The list is seen only while open; one cell at most has the focus, none in the box.
+    if states.get("list", {}).get("list showing") is not True:
+        faults.append(f"the open list does not read as showing: {states.get('list')}")
+    if done.get("list showing") is not False:
+        faults.append(f"the closed list reads as showing: {done}")
+    if states.get("choose", {}).get("focused cells") != 1 or done.get("focused cells") != 0:
+        faults.append(f"focused cells: in the list {states.get('choose')}, in the box {done}")
     if faults:
         print("\n".join(faults))
         print("heard:", *heard, sep="\n  ")
