@@ -306,6 +306,9 @@ void GridPickWidgetPrivate::announce() {
   QAccessible::updateAccessibility(&onButton);
   QAccessibleStateChangeEvent onControl(q, changed);
   QAccessible::updateAccessibility(&onControl);
+  // The list is seen from now on, or no longer (a client keeps its showing state).
+  QAccessibleEvent shown(grid_, open ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+  QAccessible::updateAccessibility(&shown);
 }
 
 }  // namespace gp::qt

@@ -7,7 +7,8 @@ the list and chooses a row) and listens to the accessibility bus:
     current row's whole text (its columns, in order) arrives as the box's description;
   - in the list each Down focuses one cell, named by its whole row;
   - the picker reads as expanded while open, and as collapsed, not expanded, once closed;
-    its list reads as showing only while open, and one cell at most has the focus.
+    its list reads as showing only while open (a showing change as it opens and closes),
+    and one cell at most has the focus.
 
 Run under a D-Bus session bus and an X server:
   xvfb-run -a dbus-run-session -- python3 atspi_test.py ATSPI_PICKER
@@ -64,7 +65,8 @@ def main():
     # Qt's bridge sends what a whole class of events has listeners for: the class, and
     # the kinds wanted picked out here.
     kinds = ("object:state-changed:focused", "object:property-change:accessible-description",
-             "object:state-changed:expanded", "object:state-changed:collapsed")
+             "object:state-changed:expanded", "object:state-changed:collapsed",
+             "object:state-changed:showing")
 
     def listen_some(event):
         if event.type.startswith(kinds):
@@ -152,6 +154,10 @@ def main():
     focused = [h[3] for h in listing if h[1] == "object:state-changed:focused" and h[4] == 1 and h[2] in ("table cell", "cell")]
     if focused[:3] != ["Carlo, Pisa", "Dora, Asti", "Dora, Lodi"]:
         faults.append(f"the list's Downs were heard as {focused}")
+    # The list's showing state follows the opening and the closing.
+    shows = [(h[0], h[4]) for h in heard if h[1] == "object:state-changed:showing" and h[2] == "table"]
+    if ("typing", 1) not in shows or not any(p in ("choose", "closed") and d == 0 for p, d in shows):
+        faults.append(f"the list's showing state did not follow it: {shows}")
     # Open while in the list, collapsed once chosen (Enter closes it).
     if states.get("list", {}).get("expanded") is not True:
         faults.append(f"the open picker does not read as expanded: {states.get('list')}")
