@@ -97,7 +97,10 @@ class AccessibilityTest : public QObject {
     QCOMPARE(control->text(QAccessible::Name), QStringLiteral("Customer"));
     QAccessibleInterface* text = childWithRole(control, QAccessible::EditableText);
     QAccessibleInterface* button = childWithRole(control, QAccessible::Button);
-    QAccessibleInterface* table = childWithRole(control, QAccessible::Table);
+    // Closed, the picker holds no list; the list's own table stands over the window.
+    QCOMPARE(control->childCount(), 2);
+    QVERIFY(!childWithRole(control, QAccessible::Table));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(gp::qt::listViewOf(pick));
     QVERIFY(text && button && table);
     QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Customer"));
     QVERIFY(button->state().expandable);
@@ -116,6 +119,7 @@ class AccessibilityTest : public QObject {
     QVERIFY(g.getDropDown() != 0);
     QVERIFY(button->state().expanded);
     QVERIFY(!button->state().collapsed);
+    QCOMPARE(childWithRole(control, QAccessible::Table), table);  // open, it holds its list
     // Tabbing in announces no cell of the list.
     for (const Seen& s : events) QVERIFY(!(s.type == QAccessible::Focus && s.role == QAccessible::Cell));
     auto opened = std::find_if(events.begin(), events.end(), [](const Seen& s) {

@@ -13,6 +13,7 @@
 //   gridpick_widget_signals.cpp   CoreScope: the value signals, deletion from a slot
 //   gridpick_widget_errors.cpp    errors: errorOccurred, the message box, hostError
 //   model_source.cpp              a QAbstractItemModel as the list's row source
+//   accessibility.cpp             what assistive technology sees (the list's own table)
 //   open_progress.cpp             the progress dialog of a long opening of the list
 #pragma once
 #include <QAbstractItemModel>

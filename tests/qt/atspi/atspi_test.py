@@ -6,7 +6,9 @@ the list and chooses a row) and listens to the accessibility bus:
   - while typing, the focus stays on the text box, no cell of the list claims it, and the
     current row's whole text (its columns, in order) arrives as the box's description;
   - in the list each Down focuses one cell, named by its whole row;
-  - the picker reads as expanded while open, and as collapsed, not expanded, once closed.
+  - the picker reads as expanded while open, and as collapsed, not expanded, once closed;
+    its list reads as showing only while open (a showing change as it opens and closes),
+    and one cell at most has the focus.
 
 Run under a D-Bus session bus and an X server:
   xvfb-run -a dbus-run-session -- python3 atspi_test.py ATSPI_PICKER
@@ -63,7 +65,8 @@ def main():
     # Qt's bridge sends what a whole class of events has listeners for: the class, and
     # the kinds wanted picked out here.
     kinds = ("object:state-changed:focused", "object:property-change:accessible-description",
-             "object:state-changed:expanded", "object:state-changed:collapsed")
+             "object:state-changed:expanded", "object:state-changed:collapsed",
+             "object:state-changed:showing")
 
     def listen_some(event):
         if event.type.startswith(kinds):
@@ -107,6 +110,15 @@ def main():
                     states = obj.getState()
                     out["expanded"] = states.contains(pyatspi.STATE_EXPANDED)
                     out["collapsed"] = states.contains(pyatspi.STATE_COLLAPSED)
+                if obj.getRoleName() == "table" and obj.name == "List":
+                    obj.clearCache()
+                    out["list showing"] = obj.getState().contains(pyatspi.STATE_SHOWING)
+                    focused = 0
+                    for i in range(obj.childCount):
+                        cell = obj.getChildAtIndex(i)
+                        if cell is not None and cell.getState().contains(pyatspi.STATE_FOCUSED):
+                            focused += 1
+                    out["focused cells"] = focused
         return out
 
     def walk(obj, depth=0):
@@ -142,12 +154,23 @@ def main():
     focused = [h[3] for h in listing if h[1] == "object:state-changed:focused" and h[4] == 1 and h[2] in ("table cell", "cell")]
     if focused[:3] != ["Carlo, Pisa", "Dora, Asti", "Dora, Lodi"]:
         faults.append(f"the list's Downs were heard as {focused}")
+    # The list's showing state follows the opening and the closing.
+    shows = [(h[0], h[4]) for h in heard if h[1] == "object:state-changed:showing" and h[2] == "table"]
+    if ("typing", 1) not in shows or not any(p in ("choose", "closed") and d == 0 for p, d in shows):
+        faults.append(f"the list's showing state did not follow it: {shows}")
     # Open while in the list, collapsed once chosen (Enter closes it).
     if states.get("list", {}).get("expanded") is not True:
         faults.append(f"the open picker does not read as expanded: {states.get('list')}")
     done = states.get("done", {})
     if done.get("expanded") is not False or done.get("collapsed") is not True:
         faults.append(f"the closed picker does not read as collapsed: {done}")
+    # The list is seen only while open; one cell at most has the focus, none in the box.
+    if states.get("list", {}).get("list showing") is not True:
+        faults.append(f"the open list does not read as showing: {states.get('list')}")
+    if done.get("list showing") is not False:
+        faults.append(f"the closed list reads as showing: {done}")
+    if states.get("choose", {}).get("focused cells") != 1 or done.get("focused cells") != 0:
+        faults.append(f"focused cells: in the list {states.get('choose')}, in the box {done}")
     if faults:
         print("\n".join(faults))
         print("heard:", *heard, sep="\n  ")
