@@ -168,7 +168,9 @@ void defaultSignals() {
   struct rlimit core {0, 0};
   ::setrlimit(RLIMIT_CORE, &core);  // a crash on a damaged file leaves no core file behind
   if (r.cpuSeconds) {
-    struct rlimit cpu {rlim_t(r.cpuSeconds), rlim_t(r.cpuSeconds) + 1};
+    // No hard limit, so the child can renew its soft one; past the soft one the kernel's
+    // SIGXCPU ends it (the child never handles that signal).
+    struct rlimit cpu {rlim_t(r.cpuSeconds), RLIM_INFINITY};
     ::setrlimit(RLIMIT_CPU, &cpu);
   }
 #ifndef GP_NO_ADDRESS_LIMIT
@@ -451,6 +453,14 @@ ChildProcess::~ChildProcess() {
   if (!over_) kill();
 }
 
+bool ChildProcess::idle() const {
+  if (over_ || killed_ || fd_ < 0) return false;
+  struct pollfd p {fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) != 0) return false;  // data nobody asked for, or the end of the channel
+  size_t total = 0, resident = 0;
+  return !pagesOf(pid_, total, resident) || total != 0;  // not a zombie
+}
+
 void ChildProcess::kill() {
   if (killed_ || pid_ <= 0) return;
   killed_ = true;
@@ -522,6 +532,15 @@ void ChildProcess::ended() {
   }
   throw Error(err::DatabaseError, u"The database file '" + file_ + u"' could not be read; it is probably damaged: "
                                   u"its reader " + how + u".");
+}
+
+void childAllowCpu(unsigned seconds) {
+  struct rusage used {};
+  struct rlimit cpu {};
+  if (::getrusage(RUSAGE_SELF, &used) != 0 || ::getrlimit(RLIMIT_CPU, &cpu) != 0) return;
+  const rlim_t now = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
+  cpu.rlim_cur = cpu.rlim_max == RLIM_INFINITY || now + seconds < cpu.rlim_max ? now + seconds : cpu.rlim_max;
+  ::setrlimit(RLIMIT_CPU, &cpu);
 }
 
 void childWrite(int fd, const void* data, size_t n) {

@@ -32,7 +32,7 @@ struct ChildLimits {
   // address-space limit; and the parent's watch on the child's resident size, which is
   // what still holds under a sanitizer's shadow memory); 0: none.
   size_t memory = 0;
-  // Seconds of CPU time; 0: none.
+  // Seconds of CPU time (renewed by childAllowCpu); 0: none.
   unsigned cpuSeconds = 0;
 };
 
@@ -66,6 +66,9 @@ class ChildProcess {
   [[noreturn]] void ended();
 
   pid_t pid() const { return pid_; }
+  // Whether the child still runs and has sent nothing unread: a child kept between
+  // openings, before it is asked again.
+  bool idle() const;
 
  private:
   void watch();
@@ -80,6 +83,9 @@ class ChildProcess {
   int64_t nextWatch_ = 0;    // steady-clock milliseconds
 };
 
+// Child side: allows `seconds` more of CPU time from now (a child that serves several
+// requests renews its limit for each).
+void childAllowCpu(unsigned seconds);
 // Child side: writes all the bytes, or ends the child when the parent is gone.
 void childWrite(int fd, const void* data, size_t n);
 // Child side: reads exactly n bytes; false when the parent closed the channel.

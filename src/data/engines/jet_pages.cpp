@@ -396,7 +396,7 @@ void prepareJetReader() {
   g_ptr_array_free(g_ptr_array_new(), TRUE);  // glib's allocator set up once
 }
 
-void serveJetFile(int fd, const uint8_t* bytes, size_t size) {
+void serveJetFile(int fd, const uint8_t* bytes, size_t size, unsigned cpuSeconds) {
   try {
     Server s(fd, bytes, size);
     if (!s.open(bytes)) return;
@@ -404,6 +404,7 @@ void serveJetFile(int fd, const uint8_t* bytes, size_t size) {
       uint8_t op;
       uint32_t index;
       if (!childRead(fd, &op, 1) || op != ReadTable || !childRead(fd, &index, 4)) return;
+      if (cpuSeconds) childAllowCpu(cpuSeconds);  // each table afresh: this child may serve several openings
       s.table(index);
     }
   } catch (const std::bad_alloc&) {
