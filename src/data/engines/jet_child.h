@@ -12,7 +12,9 @@
 // page it writes afterwards). The starter was single-threaded when it forked the
 // child, so the child holds no lock some other thread of the host held; a lock already
 // held when the starter itself was forked would stall every child, so the starter is
-// replaced after a child the budget had to stop.
+// replaced after a child the budget had to stop. The starter also holds on to this
+// process's memory as it was at its fork (each page this process writes or frees
+// afterwards is left to the starter), so it is replaced once it holds 64 MB that way.
 //
 // POSIX only (fork, setrlimit, descriptor passing): a port that reads these files
 // another way leaves this file out.
