@@ -7,12 +7,15 @@
 #include "data/engines/jet_file.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unicode/ucnv.h>
 
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "data/criteria.h"
 #include "data/engines/database_file.h"
@@ -85,6 +88,36 @@ std::string codePageName(unsigned cp) {
 
 }  // namespace
 
+namespace {
+
+// What says a file is still the one a reader was started on.
+struct FileKey {
+  std::u16string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {}, ctime {};
+  bool operator==(const FileKey& o) const {
+    return path == o.path && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+FileKey keyOf(const std::u16string& path, int fd) {
+  FileKey k;
+  k.path = path;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return k;
+  k.dev = st.st_dev;
+  k.ino = st.st_ino;
+  k.size = st.st_size;
+  k.mtime = st.st_mtim;
+  k.ctime = st.st_ctim;
+  return k;
+}
+
+}  // namespace
+
 struct JetFile::Impl {
   struct Entry {
     std::u16string name;
@@ -109,8 +142,20 @@ struct JetFile::Impl {
   size_t at = 0, end = 0;
   static constexpr size_t kChunk = size_t(64) << 10;
 
-  ~Impl() {
-    if (codePage) ucnv_close(codePage);
+  uint16_t cp = 0;
+  FileKey key;
+
+  ~Impl();
+
+  void openCodePage() {
+    if (!jet3) return;
+    UErrorCode e = U_ZERO_ERROR;
+    codePage = ucnv_open(codePageName(cp).c_str(), &e);
+    if (U_FAILURE(e)) {
+      e = U_ZERO_ERROR;
+      codePage = ucnv_open("windows-1252", &e);
+    }
+    if (U_FAILURE(e)) throw Error(err::DatabaseError, u"The database's texts cannot be read: no converter for its code page.");
   }
 
   // At least n bytes ahead in the buffer.
@@ -222,16 +267,57 @@ namespace {
 
 // The child: the file mapped read-only and private (a file cut shorter while mapped ends
 // the child, never this process), then the library's reader on the mapping.
+struct ChildArgs {
+  uint64_t size;
+  uint32_t cpuSeconds;
+};
+
 void childMain(int channel, int file, const uint8_t* args, size_t argsSize) {
-  uint64_t size = 0;
-  if (file < 0 || argsSize != sizeof size) return;
-  std::memcpy(&size, args, sizeof size);
-  void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
+  ChildArgs a;
+  if (file < 0 || argsSize != sizeof a) return;
+  std::memcpy(&a, args, sizeof a);
+  void* map = ::mmap(nullptr, size_t(a.size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
   if (map == MAP_FAILED) return;
-  wire::serveJetFile(channel, static_cast<const uint8_t*>(map), size_t(size));
+  wire::serveJetFile(channel, static_cast<const uint8_t*>(map), size_t(a.size), a.cpuSeconds);
 }
 
+// The reader of the file opened last, kept with its catalogue when that opening ended
+// well: opening the same file again, unchanged (a refresh, another list on the form),
+// takes it instead of starting a reader and reading the catalogue again. One is kept;
+// an opening that finds it taken (another thread) starts its own.
+struct KeptReader {
+  FileKey key;
+  std::unique_ptr<ChildProcess> child;
+  bool jet3 = false;
+  uint16_t codePage = 0;
+  std::vector<JetFile::Impl::Entry> catalogue;
+};
+
+std::mutex keptLock;
+KeptReader* kept = nullptr;  // never destroyed: the reader ends with the process
+
 }  // namespace
+
+JetFile::Impl::~Impl() {
+  if (codePage) ucnv_close(codePage);
+  if (!child || broken || key.ino == 0) return;
+  // A file changed a moment ago may change again within the same tick of the file
+  // system's clock, which the key would not see: its reader is not kept.
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - key.mtime.tv_sec < 2 || now.tv_sec - key.ctime.tv_sec < 2) return;
+  // Kept for the next opening of the same file; the one kept before ends (outside the
+  // lock).
+  std::unique_ptr<ChildProcess> before;
+  std::lock_guard<std::mutex> hold(keptLock);
+  if (!kept) kept = new KeptReader;
+  before = std::move(kept->child);
+  kept->key = key;
+  kept->child = std::move(child);
+  kept->jet3 = jet3;
+  kept->codePage = cp;
+  kept->catalogue = std::move(catalogue);
+}
 
 JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::make_unique<Impl>()) {
   Impl& f = *impl_;
@@ -248,25 +334,32 @@ JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::ma
   if (file.size() < page * 2 || file.size() % page != 0 || file.size() > SIZE_MAX / 4)
     unrecognized(path, u"its length is not a whole number of database pages (damaged or cut short?).");
   const uint64_t size = file.size();
+  f.key = keyOf(path, file.descriptor());
+  {
+    std::lock_guard<std::mutex> hold(keptLock);
+    if (kept && kept->child && kept->key == f.key && kept->child->idle()) {
+      f.child = std::move(kept->child);
+      f.jet3 = kept->jet3;
+      f.cp = kept->codePage;
+      f.catalogue = std::move(kept->catalogue);
+    }
+  }
+  if (f.child) {
+    f.openCodePage();
+    return;
+  }
+  const ChildArgs args{size, kChildCpuSeconds};
   f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size_t(size), kChildCpuSeconds},
                                            childMain, file.descriptor(),
-                                           std::string(reinterpret_cast<const char*>(&size), sizeof size),
+                                           std::string(reinterpret_cast<const char*>(&args), sizeof args),
                                            wire::prepareJetReader);
   Impl::Answer answer(f);
   const uint8_t tag = f.u8();
   if (tag == wire::Failed) f.refused(u"", true);
   if (tag != wire::Catalogue) f.child->ended();
   f.jet3 = f.u8() != 0;
-  const uint16_t cp = f.u16v();
-  if (f.jet3) {
-    UErrorCode e = U_ZERO_ERROR;
-    f.codePage = ucnv_open(codePageName(cp).c_str(), &e);
-    if (U_FAILURE(e)) {
-      e = U_ZERO_ERROR;
-      f.codePage = ucnv_open("windows-1252", &e);
-    }
-    if (U_FAILURE(e)) throw Error(err::DatabaseError, u"The database's texts cannot be read: no converter for its code page.");
-  }
+  f.cp = f.u16v();
+  f.openCodePage();
   const uint32_t count = f.u32();
   PodBuffer<char16_t> name;
   for (uint32_t i = 0; i < count; ++i) {
