@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "data/datacontrol.h"
+#include "data/folding.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
 #include "platform/tempfolder.h"
@@ -161,6 +162,124 @@ void warmUp(OpenControl& o) {
   o.form.clearTrace();
 }
 
+// ---- The flat-key limit.
+
+namespace {
+
+// Appends the folded code points of `t` as UTF-8 bytes to `out` (at most `cap` bytes
+// when out is a fixed buffer: returns the length).
+template <class Put>
+void foldBytes(std::u16string_view t, Put put) {
+  const char16_t* p = t.data();
+  const char16_t* e = p + t.size();
+  while (p < e) {
+    const char32_t c = foldCodePoint(nextCodePoint(p, e));
+    if (c < 0x80) {
+      put(char(c));
+    } else if (c < 0x800) {
+      put(char(0xC0 | (c >> 6))), put(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      put(char(0xE0 | (c >> 12))), put(char(0x80 | ((c >> 6) & 0x3F))), put(char(0x80 | (c & 0x3F)));
+    } else {
+      put(char(0xF0 | (c >> 18))), put(char(0x80 | ((c >> 12) & 0x3F))), put(char(0x80 | ((c >> 6) & 0x3F))),
+          put(char(0x80 | (c & 0x3F)));
+    }
+  }
+}
+
+}  // namespace
+
+FlatLimit::FlatLimit(const ColumnData& names) {
+  std::string flat;
+  std::vector<uint32_t> at;
+  std::vector<int32_t> rows;
+  for (int32_t r = 0; r < names.size(); ++r) {
+    if (names.isNull(r)) continue;
+    at.push_back(uint32_t(flat.size()));
+    rows.push_back(r);
+    foldBytes(names.text(r), [&](char c) { flat.push_back(c); });
+  }
+  at.push_back(uint32_t(flat.size()));
+  std::vector<uint32_t> order(rows.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto view = [&](uint32_t i) { return std::string_view(flat.data() + at[i], at[i + 1] - at[i]); };
+  // Rows ascend already, so a stable sort leaves equal keys in row order.
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return view(a) < view(b); });
+  chars.reserve(flat.size());
+  starts.reserve(order.size() + 1);
+  for (uint32_t i : order) {
+    starts.push_back(uint32_t(chars.size()));
+    chars.append(view(i));
+  }
+  starts.push_back(uint32_t(chars.size()));
+  suffixMin.assign(order.size() + 1, -1);
+  for (size_t i = order.size(); i-- > 0;) {
+    const int32_t row = rows[order[i]];
+    suffixMin[i] = suffixMin[i + 1] < 0 ? row : std::min(row, suffixMin[i + 1]);
+  }
+}
+
+size_t FlatLimit::lowerBound(std::u16string_view typed) const {
+  char buf[256];
+  size_t n = 0;
+  std::string long_;
+  if (typed.size() <= 60) {
+    foldBytes(typed, [&](char c) { buf[n++] = c; });
+  } else {
+    foldBytes(typed, [&](char c) { long_.push_back(c); });
+  }
+  const std::string_view t = long_.empty() ? std::string_view(buf, n) : std::string_view(long_);
+  size_t lo = 0, hi = keyCount();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (key(mid) < t) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+bool FlatLimit::anyStartsWith(std::u16string_view typed) const {
+  std::string t;
+  foldBytes(typed, [&](char c) { t.push_back(c); });
+  const size_t i = lowerBound(typed);
+  return i < keyCount() && key(i).substr(0, t.size()) == t;
+}
+
+const FlatLimit& flatLimit(int32_t rows) {
+  static std::unique_ptr<FlatLimit> limit;
+  static int32_t limitFor = -1;
+  if (!limit || limitFor != rows) {
+    limit.reset();
+    auto rs = openControl(rows).control().Data1.recordset();
+    limit = std::make_unique<FlatLimit>(rs->column(1));
+    limitFor = rows;
+  }
+  return *limit;
+}
+
+std::vector<std::u16string> missTexts(int32_t rows, size_t count, uint32_t seed, int length) {
+  const ListFile& f = listFile(rows);
+  const FlatLimit& limit = flatLimit(rows);
+  // Letters a name may hold and some it never does, in both cases, and a blank.
+  static const std::u16string pool = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ .\u00E9\u00F8\u00E4\u00C9";
+  std::mt19937 rng(seed);
+  std::vector<std::u16string> out;
+  while (out.size() < count) {
+    const std::u16string& name = f.sampleNames[rng() % f.sampleNames.size()];
+    const size_t len = size_t(length > 0 ? length : 1 + int(rng() % 8));
+    if (name.size() < len) continue;
+    std::u16string t = name.substr(0, len);
+    for (int tries = 0; tries < 64; ++tries) {
+      t.back() = pool[rng() % pool.size()];
+      if (!limit.anyStartsWith(t)) {
+        out.push_back(t);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
 
 double percentile(std::vector<double> v, double p) {
@@ -212,6 +331,8 @@ std::string rowsText(int32_t rows) {
 }
 
 }  // namespace
+
+void printGoals();
 
 void printSummary() {
   auto& r = results();
@@ -274,6 +395,54 @@ void printSummary() {
       std::printf("%-5s %10.1f %10.1f %10.1f %12.2f %10.1f %12.2f %16.2f\n", rowsText(rows).c_str(), m["raw"] / 1e6,
                   m["file"] / 1e6, m["peak"] / 1e6, m["peak"] / m["raw"], m["resident"] / 1e6,
                   m["resident"] / m["raw"], m["index"] / double(rows) / 2);
+  std::printf("\nOpening on one CPU (the index builds too) and the engine's read into vectors (a growing vector a "
+              "column), milliseconds\n");
+  std::printf("%-5s %14s %14s\n", "rows", "open, 1 CPU", "read into vectors");
+  for (auto& [rows, m] : r)
+    if (m.count("open 1 cpu"))
+      std::printf("%-5s %14.1f %14.1f\n", rowsText(rows).c_str(), m["open 1 cpu"], m["bare vectors"]);
+  printGoals();
+}
+
+void printGoals() {
+  auto& r = results();
+  struct Goal {
+    const char* cost;
+    const char* goal;
+    const char* ours;
+    const char* limit;
+    const char* unit;
+    double scale;  // a figure in `unit` from the result's
+  };
+  const Goal goals[] = {
+      {"key release warm / flat-key limit", "≤ 1.2×", "release warm", "limit warm", "µs", 1},
+      {"key release cold / flat-key limit cold", "≤ 1.5×", "release cold", "limit cold", "µs", 1},
+      {"bound-value lookup warm / binary search on the key", "≤ 2×", "peer lookup", "peer lookup limit", "µs", 1},
+      {"bound-value lookup cold / binary search cold", "", "peer lookup cold", "peer lookup limit cold", "µs", 1},
+      {"opening on one CPU / bare read into vectors", "≤ 1.15×", "open 1 cpu", "bare vectors", "ms", 1},
+      {"opening on all CPUs / bare read into vectors", "≤ 1.15×", "open", "bare vectors", "ms", 1},
+      {"peak memory / raw data", "≤ 1.5×", "peak", "raw", "MB", 1e-6},
+  };
+  bool any = false;
+  for (auto& [rows, m] : r) any = any || m.count("release warm") || m.count("open") || m.count("peak");
+  if (!any) return;
+  std::printf("\nGoals (ratio, then ours / the limit)\n\n| cost | goal |");
+  for (auto& [rows, m] : r) std::printf(" %s |", rowsText(rows).c_str());
+  std::printf("\n|---|---|");
+  for (size_t i = 0; i < r.size(); ++i) std::printf("---:|");
+  std::printf("\n");
+  for (const Goal& g : goals) {
+    std::printf("| %s | %s |", g.cost, g.goal);
+    for (auto& [rows, m] : r) {
+      if (!m.count(g.ours) || !m.count(g.limit) || m[g.limit] <= 0) {
+        std::printf(" — |");
+        continue;
+      }
+      const double a = m[g.ours] * g.scale, b = m[g.limit] * g.scale;
+      std::printf(b < 10 ? " %.2f× (%.2f / %.2f %s) |" : " %.2f× (%.0f / %.0f %s) |", a / b, a, b, g.unit);
+    }
+    std::printf("\n");
+  }
 }
 
 }  // namespace gp::bench

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/recordset.h"
 #include "hosts/headless/headless_host.h"
 
 namespace gp::bench {
@@ -49,6 +50,31 @@ using Clock = std::chrono::steady_clock;
 inline double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 double median(std::vector<double> v);
 double percentile(std::vector<double> v, double p);
+
+// The limit of the search: every non-Null name folded once into one flat buffer, the
+// keys in (folded, row) order, and the least row from each key on; a find folds the
+// typed text into a fixed buffer and binary-searches the keys. The least work that
+// gives exactly the control's answer.
+// The keys are the folded code points as UTF-8 bytes, whose byte order is their code
+// point order (a lone surrogate stands for itself, as the control folds it).
+struct FlatLimit {
+  std::string chars;               // the folded keys, one after another
+  std::vector<uint32_t> starts;    // key i is chars[starts[i], starts[i + 1])
+  std::vector<int32_t> suffixMin;  // least row of keys i.. (-1 past the end)
+  explicit FlatLimit(const ColumnData& names);
+  size_t keyCount() const { return starts.size() - 1; }
+  std::string_view key(size_t i) const { return {chars.data() + starts[i], starts[i + 1] - starts[i]}; }
+  // The first key at or after the folded text.
+  size_t lowerBound(std::u16string_view typed) const;
+  int32_t find(std::u16string_view typed) const { return suffixMin[lowerBound(typed)]; }
+  bool anyStartsWith(std::u16string_view typed) const;
+};
+// The limit of the list of a size (built once).
+const FlatLimit& flatLimit(int32_t rows);
+// Typed texts that no name starts with, drawn from the whole range of the names: a
+// prefix of a random name's, its last character changed until nothing starts with it;
+// lengths 1 to 8 (or exactly `length` when given).
+std::vector<std::u16string> missTexts(int32_t rows, size_t count, uint32_t seed, int length = 0);
 
 // Results for the closing table, by size and key.
 std::map<int32_t, std::map<std::string, double>>& results();

@@ -5,8 +5,11 @@
 // lookup after opening against the later ones. Then the memory a fresh process needs
 // for the list and its two indexes.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <tbb/global_control.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "bench_lists.h"
@@ -17,11 +20,44 @@ namespace gp::bench {
 
 namespace {
 
+// Keeps the process's work on the CPU it runs on, its thread pool included, while it
+// lives; then gives back the CPUs it had.
+class OneCpu {
+ public:
+  OneCpu() : limit_(tbb::global_control::max_allowed_parallelism, 1) {
+    sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneCpu() { sched_setaffinity(0, sizeof before_, &before_); }
+  OneCpu(const OneCpu&) = delete;
+  OneCpu& operator=(const OneCpu&) = delete;
+
+ private:
+  tbb::global_control limit_;
+  cpu_set_t before_;
+};
+
 // Each repetition opens the list (which builds the Name and ID indexes), then times the
 // first key release and the first bound-value lookup after it, and then the same steps
-// repeated (the steady state).
-void openList(benchmark::State& state, int32_t rows) {
+// repeated (the steady state). `oneCpu`: the opening runs on one CPU, index builds too.
+void openList(benchmark::State& state, int32_t rows, bool oneCpu) {
   OpenControl& o = openControl(rows);
+  if (oneCpu) {
+    std::vector<double> open;
+    for (auto _ : state) {
+      OneCpu pinned;
+      auto t0 = Clock::now();
+      o.control().ImpostaDataControl();
+      auto t1 = Clock::now();
+      state.SetIterationTime(seconds(t0, t1));
+      open.push_back(seconds(t0, t1));
+    }
+    results()[rows]["open 1 cpu"] = median(open) * 1e3;
+    return;
+  }
   GridPick& g = o.control();
   std::vector<double> open{o.openSeconds}, firstKey{o.firstFindSeconds}, firstLookup{o.firstLookupSeconds};
   std::vector<double> steadyKey, steadyLookup;
@@ -76,6 +112,53 @@ void indexBuilds(benchmark::State& state, int32_t rows) {
   auto& r = results()[rows];
   r["name index"] = median(name) * 1e3;
   r["id index"] = median(id) * 1e3;
+}
+
+// What a read of the rows into columns costs at the least: each value into a growing
+// vector of its column (numbers as doubles, texts' UTF-8 bytes one after another with
+// their offsets, a Null flag a row), as the engine hands them over.
+struct BareColumn {
+  std::vector<double> numbers;
+  std::string text;
+  std::vector<uint32_t> starts;
+  std::vector<bool> nulls;
+};
+
+void bareVectors(benchmark::State& state, int32_t rows) {
+  const ListFile& f = listFile(rows);
+  std::vector<double> samples;
+  size_t sink = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT * FROM \"List\"", -1, &st, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db));
+    const int cols = sqlite3_column_count(st);
+    std::vector<BareColumn> columns(static_cast<size_t>(cols));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < cols; ++c) {
+        BareColumn& col = columns[size_t(c)];
+        const int type = sqlite3_column_type(st, c);
+        col.nulls.push_back(type == SQLITE_NULL);
+        if (type == SQLITE_TEXT) {
+          col.starts.push_back(uint32_t(col.text.size()));
+          col.text.append(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), size_t(sqlite3_column_bytes(st, c)));
+        } else {
+          col.numbers.push_back(type == SQLITE_NULL ? 0 : sqlite3_column_double(st, c));
+        }
+      }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    auto t1 = Clock::now();
+    for (auto& c : columns) sink += c.text.size() + c.numbers.size();
+    state.SetIterationTime(seconds(t0, t1));
+    samples.push_back(seconds(t0, t1));
+  }
+  benchmark::DoNotOptimize(sink);
+  results()[rows]["bare vectors"] = median(samples) * 1e3;
 }
 
 void bareRead(benchmark::State& state, int32_t rows, bool readValues) {
@@ -133,8 +216,12 @@ void memory(benchmark::State& state, int32_t rows) {
 void registerOpenBenchmarks(int32_t rows) {
   const int reps = rows >= 10'000'000 ? 2 : rows >= 1'000'000 ? 4 : 20;
   const std::string n = std::to_string(rows);
-  benchmark::RegisterBenchmark(("Open/" + n + "/ImpostaDataControl").c_str(), openList, rows)
+  benchmark::RegisterBenchmark(("Open/" + n + "/ImpostaDataControl").c_str(), openList, rows, false)
       ->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Open/" + n + "/ImpostaDataControlOneCpu").c_str(), openList, rows, true)
+      ->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Open/" + n + "/EngineReadIntoVectors").c_str(), bareVectors, rows)
+      ->Iterations(reps + 1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("Open/" + n + "/IndexBuilds").c_str(), indexBuilds, rows)
       ->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("Open/" + n + "/EngineReadAll").c_str(), bareRead, rows, true)

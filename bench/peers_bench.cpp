@@ -2,9 +2,10 @@
 // typed text, on the same generated list and typed texts, in one process, side by side
 // with the key release through GridPick's whole control path.
 //
-//   limit       lower_bound over the pre-folded names (sorted with their rows) plus a
-//               suffix minimum of the rows: the least work that gives exactly the
-//               control's answer; warm, and cold (caches evicted before each call)
+//   limit       a binary search over one flat buffer of the pre-folded names (sorted
+//               with their rows) plus a suffix minimum of the rows: the least work that
+//               gives exactly the control's answer; warm, and cold (caches evicted
+//               before each call)
 //   SQLite      a prepared query on a COLLATE NOCASE index:
 //               SELECT rowid ... WHERE Name >= ?1 COLLATE NOCASE ORDER BY Name COLLATE NOCASE LIMIT 1
 //   QCompleter  over a case-insensitively sorted QStringListModel, each prefix seen for
@@ -55,38 +56,18 @@ void evictCaches() {
 }
 
 // The typed texts: prefixes of 1 to 8 characters of names in the list (hits) and texts
-// that sort after every name (misses).
-std::vector<std::u16string> texts(const ListFile& f, bool hit, size_t count) {
-  std::mt19937 rng(hit ? 7 : 8);
+// from the whole range of the names that no name starts with (misses).
+std::vector<std::u16string> texts(int32_t rows, bool hit, size_t count) {
+  if (!hit) return missTexts(rows, count, 8);
+  const ListFile& f = listFile(rows);
+  std::mt19937 rng(7);
   std::vector<std::u16string> out;
   for (size_t i = 0; i < count; ++i) {
     const size_t len = 1 + rng() % 8;
-    out.push_back(hit ? f.sampleNames[rng() % f.sampleNames.size()].substr(0, len)
-                      : std::u16string(len, u'\u4E00'));
+    out.push_back(f.sampleNames[rng() % f.sampleNames.size()].substr(0, len));
   }
   return out;
 }
-
-// The limit of the search: the folded names in (folded, row) order and the least row
-// from each position on.
-struct Limit {
-  std::vector<std::pair<std::u32string, int32_t>> keys;
-  std::vector<int32_t> suffixMin;
-  explicit Limit(const ColumnData& c) {
-    for (int32_t r = 0; r < c.size(); ++r)
-      if (!c.isNull(r)) keys.emplace_back(foldText(c.text(r)), r);
-    std::sort(keys.begin(), keys.end());
-    suffixMin.resize(keys.size() + 1, -1);
-    for (size_t i = keys.size(); i-- > 0;)
-      suffixMin[i] = suffixMin[i + 1] < 0 ? keys[i].second : std::min(keys[i].second, suffixMin[i + 1]);
-  }
-  int32_t find(std::u16string_view typed) const {
-    const std::u32string folded = foldText(typed);
-    auto it = std::lower_bound(keys.begin(), keys.end(), folded,
-                               [](const std::pair<std::u32string, int32_t>& k, const std::u32string& t) { return k.first < t; });
-    return suffixMin[size_t(it - keys.begin())];
-  }
-};
 
 // The limit of the lookup: the keys sorted with their rows.
 struct KeyLimit {
@@ -157,16 +138,18 @@ void peers(benchmark::State& state, int32_t rows) {
   const ListFile& f = listFile(rows);
   auto rs = g.Data1.recordset();
   const ColumnData& names = rs->column(1);
-  const Limit limit(names);
+  const FlatLimit& limit = flatLimit(rows);
   const size_t warmCount = 4096, coldCount = 101;
   auto& out = peerRows()[rows];
   int wrong = 0;
 
+  // Hits and misses together, for the goals' table.
+  std::vector<double> allControl, allControlCold, allLimit, allLimitCold;
   for (auto _ : state) {
     for (bool hit : {true, false}) {
-      const auto typed = texts(f, hit, warmCount);
+      const auto typed = texts(rows, hit, warmCount);
       std::vector<int32_t> ours(typed.size());
-      std::vector<double> control, controlCold, lim, limCold, find, sqlite, completer;
+      std::vector<double> control, quiet, controlCold, lim, limCold, find, sqlite, completer;
       // The control, warm: the same key release as the search benchmark.
       for (size_t i = 0; i < typed.size(); ++i) {
         g.Text2.setText(typed[i]);
@@ -176,6 +159,15 @@ void peers(benchmark::State& state, int32_t rows) {
         ours[i] = rs->noMatch() ? -1 : rs->position();
         o.form.clearTrace();
       }
+      // The same with a host that does not listen (the headless host keeps no trace).
+      o.form.keepTrace = false;
+      for (size_t i = 0; i < typed.size(); ++i) {
+        g.Text2.setText(typed[i]);
+        auto t0 = Clock::now();
+        o.form.keyUp(65);
+        quiet.push_back(seconds(t0, Clock::now()));
+      }
+      o.form.keepTrace = true;
       for (size_t i = 0; i < coldCount; ++i) {
         g.Text2.setText(typed[i]);
         evictCaches();
@@ -208,6 +200,7 @@ void peers(benchmark::State& state, int32_t rows) {
         const int32_t row = limit.find(typed[i]);
         lim.push_back(seconds(t0, Clock::now()));
         if (row != ours[i]) ++wrong;
+        benchmark::DoNotOptimize(row);
       }
       for (size_t i = 0; i < coldCount; ++i) {
         evictCaches();
@@ -284,10 +277,15 @@ void peers(benchmark::State& state, int32_t rows) {
           p.diff.foundNone += d->foundNone;
         }
       };
+      allControl.insert(allControl.end(), control.begin(), control.end());
+      allControlCold.insert(allControlCold.end(), controlCold.begin(), controlCold.end());
+      allLimit.insert(allLimit.end(), lim.begin(), lim.end());
+      allLimitCold.insert(allLimitCold.end(), limCold.begin(), limCold.end());
       Differences none;
       none.total = int(typed.size());
       put("GridPick key release", control, nullptr);
       put("GridPick key release, cold", controlCold, nullptr);
+      put("  the host not listening", quiet, nullptr);
       put("  its find alone", find, nullptr);
       put("limit", lim, &none);
       put("limit, cold", limCold, nullptr);
@@ -319,6 +317,10 @@ void peers(benchmark::State& state, int32_t rows) {
   }
   if (wrong) state.SkipWithError("the key limit and the control disagree");
   auto& r = results()[rows];
+  r["release warm"] = median(allControl) * 1e6;
+  r["release cold"] = median(allControlCold) * 1e6;
+  r["limit warm"] = median(allLimit) * 1e6;
+  r["limit cold"] = median(allLimitCold) * 1e6;
   r["peer lookup"] = median(control) * 1e6;
   r["peer lookup cold"] = median(controlCold) * 1e6;
   r["peer lookup limit"] = median(lim) * 1e6;
@@ -342,7 +344,7 @@ void printPeerSummary() {
               "sort after every name); median microseconds, ratio to GridPick's key release, answers differing\n");
   std::printf("%-5s %-26s %9s %9s %9s %9s  %s\n", "rows", "peer", "hit us", "miss us", "hit x", "miss x",
               "answers differing (not a match / a match but not the first row / none found / found where none)");
-  const char* order[] = {"GridPick key release", "  its find alone", "limit", "SQLite NOCASE index",
+  const char* order[] = {"GridPick key release", "  the host not listening", "  its find alone", "limit", "SQLite NOCASE index",
                          "QCompleter, first sight", "GridPick key release, cold", "limit, cold"};
   for (auto& [rows, m] : all) {
     const PeerRow& base = m["GridPick key release"];

@@ -1,7 +1,8 @@
 // A key release in the text box, through the whole control path: the host delivers key
 // up to Text2, the control builds the criterion, finds (and moves to the last row when
 // nothing matches) and raises KeyUp. Typed texts of 1 to 8 characters: prefixes of
-// names in the list (hits), a text after every name (misses), and the same with "*"
+// names in the list (hits), texts from the whole range of the names that no name starts
+// with (misses: the list still moves, to the first name after the text), and the same with "*"
 // (a Like search) for a prefix that starts names and one that starts none.
 #include <benchmark/benchmark.h>
 
@@ -11,14 +12,14 @@ namespace gp::bench {
 
 namespace {
 
-std::vector<std::u16string> typedTexts(const ListFile& f, const std::string& mode, int len) {
+std::vector<std::u16string> typedTexts(int32_t rows, const std::string& mode, int len) {
+  const ListFile& f = listFile(rows);
+  if (mode == "prefix miss") return missTexts(rows, 64, uint32_t(100 + len), len);
   std::vector<std::u16string> out;
   for (size_t i = 0; i < 64; ++i) {
     std::u16string t;
     if (mode == "prefix hit" || mode == "like hit") {
       t = f.sampleNames[i % f.sampleNames.size()].substr(0, size_t(len));
-    } else if (mode == "prefix miss") {
-      t = std::u16string(size_t(len), u'\u4E00');  // sorts after every name
     } else {
       t = std::u16string(u"Xqzjwvkp").substr(0, size_t(len));  // no name starts with X
     }
@@ -31,7 +32,7 @@ std::vector<std::u16string> typedTexts(const ListFile& f, const std::string& mod
 void keyRelease(benchmark::State& state, int32_t rows, std::string mode, int len) {
   OpenControl& o = openControl(rows);
   GridPick& g = o.control();
-  const auto texts = typedTexts(listFile(rows), mode, len);
+  const auto texts = typedTexts(rows, mode, len);
   const bool wantMatch = mode.find("hit") != std::string::npos;
   std::vector<double> samples;
   samples.reserve(size_t(state.max_iterations));
@@ -44,7 +45,7 @@ void keyRelease(benchmark::State& state, int32_t rows, std::string mode, int len
     auto t1 = Clock::now();
     state.SetIterationTime(seconds(t0, t1));
     samples.push_back(seconds(t0, t1));
-    if ((g.Data1.recordset()->noMatch() == 0) != wantMatch) ++wrong;
+    if (g.textMatchesNoRow() == wantMatch) ++wrong;
     o.form.clearTrace();
   }
   if (wrong) state.SkipWithError("a typed text did not hit or miss as intended");

@@ -39,7 +39,11 @@ failed=0
 for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t"
   if ((brief)); then
-    args=(-runs=3000 -seed=1 -max_len=2048)
+    runs=3000
+    # Each run of the damaged-file target starts a Jet reader process: about 8 ms a run
+    # under the sanitizers.
+    [ "$t" = jetfile ] && runs=1000
+    args=(-runs=$runs -seed=1 -max_len=2048)
   else
     args=(-max_total_time="$seconds" -max_len=4096)
   fi

@@ -280,8 +280,10 @@ class GridPick {
   void chooseRow(int16_t keyCode);
   // Caret after the last character of Text2 when it is not empty.
   void caretToEnd();
-  // The search field's text of the current row; none without a current row or field.
-  std::optional<std::u16string> currentSearchText();
+  // Whether two rows of `rs` hold the same search-field text (false without the field).
+  bool sameSearchText(const Recordset& rs, int32_t a, int32_t b);
+  // The search field's text of a row, as currentFieldText gives it for the current row.
+  std::u16string searchTextAt(const Recordset& rs, int field, int32_t row);
   // The text of a field of the current row through UnNull.
   std::u16string currentFieldText(const std::u16string& fieldName);
   // A criterion's value before it is written: the text literal's text, the date

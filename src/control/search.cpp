@@ -11,11 +11,13 @@
 // criterion's text, or else as text to its own criterion parser; never to SQL. A find
 // that lands on another row with the very text of the current one moves the list back:
 // the user would see no move, but leaving the control would choose that other row.
+// Rows' texts are compared in the column where they lie: a key release copies no row.
 #include <cmath>
 #include <string>
 
 #include "control/gridpick_p.h"
 #include "data/criteria.h"
+#include "data/folding.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -51,16 +53,43 @@ std::u16string operatorText(FindShape::Op op) {
   return u" Like ";
 }
 
+// The column named `name` (as Fields::item finds it), or -1.
+int columnNamed(const Recordset& rs, const std::u16string& name) {
+  for (int i = 0; i < rs.fieldCount(); ++i)
+    if (rs.column(i).name == name) return i;
+  return -1;
+}
+
+// A text row of a text column as it is, without a variant; nullptr for a Null, a row
+// kept as read, or a column of another kind (those go through their variant).
+bool plainText(const ColumnData& c, int32_t row, std::u16string_view& out) {
+  if (c.kind != ColumnData::Kind::Text || c.asReadValue(row)) return false;
+  out = c.isNull(row) ? std::u16string_view() : c.text(row);
+  return true;
+}
+
+// Whether folded `value` starts with folded `prefix`, folding as it goes.
+bool startsWithFoldedText(std::u16string_view value, std::u16string_view prefix) {
+  const char16_t *a = value.data(), *ae = a + value.size();
+  const char16_t *b = prefix.data(), *be = b + prefix.size();
+  while (b < be) {
+    if (a == ae || foldCodePoint(nextCodePoint(a, ae)) != foldCodePoint(nextCodePoint(b, be))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<GridPick::SearchValue> GridPick::searchValue(const std::u16string& text, int16_t fieldType,
                                                            FindShape::Op op) {
-  Variant t(text);
   SearchValue v;
   if (ftype::isText(fieldType)) {
     v.kind = FindShape::Kind::Text;
-    v.text = UnNull2(t).rawString();
-  } else if (ftype::isDate(fieldType)) {
+    v.text = trimBlanks(text);  // what UnNull2 gives for a text
+    return v;
+  }
+  Variant t(text);
+  if (ftype::isDate(fieldType)) {
     if (text.empty() || !t.isDate(locale())) return std::nullopt;
     // The search runs from midnight of the day typed; the lookup of a bound value needs
     // its time as well, or a value with a time of day would never be found.
@@ -136,7 +165,6 @@ void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
         auto value = searchValue(typed, st_.mSearchFieldType, op);
         if (value) {
           const int32_t from = rs.absolutePosition();
-          const std::optional<std::u16string> fromText = currentSearchText();
           st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
           findFirstBy(rs, st_.mSearchFieldName, op, *value);
           if (isTrue(rs.noMatch())) {
@@ -147,7 +175,7 @@ void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
           }
           // Another row with the very text of the row the list stood on looks the same
           // to the user, but leaving the control would choose it: the list stays.
-          if (fromText && rs.absolutePosition() != from && currentSearchText() == fromText) {
+          if (from >= 0 && rs.absolutePosition() != from && sameSearchText(rs, from, rs.absolutePosition())) {
             st_.mIgnoreReposition = True;  // consumed by Data1_Reposition
             rs.moveTo(from, action::Bookmark);
           }
@@ -167,13 +195,24 @@ void GridPick::Text2_KeyUp(int16_t& keyCode, int16_t& shift) {
   raiseKey(event::KeyUp, keyCode, shift);
 }
 
-std::optional<std::u16string> GridPick::currentSearchText() {
-  const std::shared_ptr<Recordset> rs = Data1.recordset();
-  if (!rs || rs->absolutePosition() < 0) return std::nullopt;
+std::u16string GridPick::searchTextAt(const Recordset& rs, int field, int32_t row) {
+  Variant v = rs.valueAt(row, field);
+  // As currentFieldText reads the current row.
+  if (st_.mSearchFieldName == st_.mBoundFieldName && v.type() == VarType::Double)
+    return locale().exactNumberText(v.rawR8());
+  return UnNull(v).toString(locale());
+}
+
+bool GridPick::sameSearchText(const Recordset& rs, int32_t a, int32_t b) {
+  const int field = columnNamed(rs, st_.mSearchFieldName);
+  if (field < 0 || a < 0 || b < 0 || a >= rs.recordCount() || b >= rs.recordCount()) return false;
+  const ColumnData& c = rs.column(field);
+  std::u16string_view ta, tb;
+  if (plainText(c, a, ta) && plainText(c, b, tb)) return ta == tb;
   try {
-    return currentFieldText(st_.mSearchFieldName);
+    return searchTextAt(rs, field, a) == searchTextAt(rs, field, b);
   } catch (const Error&) {
-    return std::nullopt;  // no such field: nothing to compare
+    return false;
   }
 }
 
@@ -183,6 +222,14 @@ bool GridPick::foundRowHolds(const std::u16string& typed, FindShape::Op op, cons
   // for a number or a date, is that very number or day.
   if (op == FindShape::Op::Like) return true;
   try {
+    Recordset& rs = Data1.requireRecordset();
+    const int field = columnNamed(rs, st_.mSearchFieldName);
+    const int32_t row = rs.absolutePosition();
+    std::u16string_view text;
+    if (field >= 0 && row >= 0 && v.kind == FindShape::Kind::Text && plainText(rs.column(field), row, text)) {
+      if (rs.column(field).isNull(row)) return v.text.empty();
+      return startsWithFoldedText(text, v.text);
+    }
     Variant found = Data1.requireRecordset().fields().item(st_.mSearchFieldName)->value();
     if (found.isNull()) return v.kind == FindShape::Kind::Text && v.text.empty();
     switch (v.kind) {

@@ -106,11 +106,9 @@ double leadingNumber(std::u16string_view text) {
   return negative && value != 0 ? -value : value;  // no negative zero
 }
 
-// The locale's decimal separator: the second character of the text of one and a half.
-char16_t decimalSeparatorOf(const Locale& loc) {
-  std::u16string t = loc.numberText(1.5);
-  return t.size() >= 2 ? t[1] : u'.';
-}
+// The locale's decimal separator, as the text of one and a half shows it (the number's
+// text writes the locale's own; writing 1.5 out on every call cost a formatted print).
+char16_t decimalSeparatorOf(const Locale& loc) { return loc.decimalSeparator; }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/casefold.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
 
@@ -735,11 +736,17 @@ std::optional<double> parseDateLiteral(std::u16string_view inner) {
   return readDateLiteral(inner);
 }
 
+int shapeField(std::span<const ColumnData> columns, std::u16string_view name) {
+  return isPlainFieldName(name) ? findFieldIndex(columns, name) : -1;
+}
+
 bool shapeRange(std::span<const ColumnData> columns, const FindShape& s, IndexRange& r) {
+  return shapeRange(columns, s, shapeField(columns, s.field), r);
+}
+
+bool shapeRange(std::span<const ColumnData> columns, const FindShape& s, int field, IndexRange& r) {
   using B = IndexRange::Bound;
-  if (!isPlainFieldName(s.field)) return false;
-  const int field = findFieldIndex(columns, s.field);
-  if (field < 0) return false;
+  if (field < 0 || size_t(field) >= columns.size()) return false;
   const ColumnData& c = columns[size_t(field)];
   r.field = field;
   r.low = r.high = B::Open;

@@ -104,6 +104,11 @@ std::optional<double> parseDateLiteral(std::u16string_view inner);
 // than one trailing "*", Like on a field that is not text), leaving the caller to the
 // text. `range` is reused so that its texts keep their buffers.
 bool shapeRange(std::span<const ColumnData> columns, const FindShape& shape, IndexRange& range);
+// The field a shape's name stands for (a plain name that finds a field), or -1: what
+// shapeRange resolves first, for a caller that keeps it from find to find.
+int shapeField(std::span<const ColumnData> columns, std::u16string_view name);
+// shapeRange with the field already resolved by shapeField (-1: false).
+bool shapeRange(std::span<const ColumnData> columns, const FindShape& shape, int field, IndexRange& range);
 
 // Whether row `row` of `column` lies in `range` (the index's own membership test;
 // agrees with Criterion::evaluate for the criterion the range came from).

@@ -16,10 +16,9 @@
 #include <limits>
 #include <new>
 
-#include <tbb/parallel_for.h>
-
 #include "data/criteria.h"
 #include "data/findindex.h"
+#include "platform/parallel.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -268,6 +267,25 @@ struct Recordset::Impl {
   std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field, built on first use
   std::vector<bool> outOfMemory;  // by field: its build failed; its finds scan
   IndexRange shapeRange;  // the typed find's range, kept for its text buffers
+  // The field names typed finds gave and the fields they resolve to (the columns never
+  // change): the search field and the bound field, so neither is read again per find.
+  struct ResolvedName {
+    std::u16string name;
+    int field = -1;
+    bool used = false;
+  };
+  ResolvedName resolved[2];
+  int nextResolved = 0;
+  int shapeField(const std::vector<ColumnData>& columns, std::u16string_view name) {
+    for (const ResolvedName& r : resolved)
+      if (r.used && r.name == name) return r.field;
+    ResolvedName& r = resolved[nextResolved];
+    nextResolved = (nextResolved + 1) % 2;
+    r.field = gp::shapeField(columns, name);
+    r.name.assign(name);
+    r.used = true;
+    return r.field;
+  }
 
   FieldIndex& index(const std::vector<ColumnData>& columns, int field) {
     if (indexes.size() < columns.size()) {
@@ -487,7 +505,7 @@ void Recordset::foundRow(int32_t row) {
 bool Recordset::findFirst(const FindShape& shape) {
   if (type_ == 0) return false;
   IndexRange& range = impl_->shapeRange;
-  if (!shapeRange(columns_, shape, range)) return false;
+  if (!shapeRange(columns_, shape, impl_->shapeField(columns_, shape.field), range)) return false;
   int32_t row = -1;
   if (recordCount() > 0) {
     FieldIndex* idx = impl_->forFind(columns_, range.field);
@@ -530,7 +548,7 @@ void Recordset::prepareIndexes(std::span<const int> fields) {
   }
   std::vector<std::unique_ptr<FieldIndex>> built(todo.size());
   std::vector<std::exception_ptr> failed(todo.size());
-  tbb::parallel_for(size_t(0), todo.size(), [&](size_t i) {
+  parallelFor(todo.size(), [&](size_t i) {
     try {
       built[i] = std::make_unique<FieldIndex>(columns_[size_t(todo[i])]);
     } catch (...) {

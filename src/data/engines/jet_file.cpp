@@ -1,16 +1,21 @@
 // Reading a Jet or ACE file: the checked open, the reader's child process started on the
-// file's bytes (jet_pages.cpp runs mdbtools there), the catalogue it sends, rows laid
+// file (jet_pages.cpp runs mdbtools there on a read-only mapping of it), the catalogue it sends, rows laid
 // down from the fields' stored bytes as they stream back, and saved queries rebuilt
 // from their stored parts. The library's text formatting (mdb_bind_column) is never
 // used: it rounds dates to the second, formats currency through a double and cuts Memo
 // texts at a bind size.
 #include "data/engines/jet_file.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unicode/ucnv.h>
 
+#include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "data/column_writer.h"
 #include "data/criteria.h"
@@ -18,6 +23,7 @@
 #include "data/engines/jet_child.h"
 #include "data/engines/jet_wire.h"
 #include "platform/strings.h"
+
 
 namespace gp {
 
@@ -83,6 +89,36 @@ std::string codePageName(unsigned cp) {
 
 }  // namespace
 
+namespace {
+
+// What says a file is still the one a reader was started on.
+struct FileKey {
+  std::u16string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {}, ctime {};
+  bool operator==(const FileKey& o) const {
+    return path == o.path && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+FileKey keyOf(const std::u16string& path, int fd) {
+  FileKey k;
+  k.path = path;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return k;
+  k.dev = st.st_dev;
+  k.ino = st.st_ino;
+  k.size = st.st_size;
+  k.mtime = st.st_mtim;
+  k.ctime = st.st_ctim;
+  return k;
+}
+
+}  // namespace
+
 struct JetFile::Impl {
   struct Entry {
     std::u16string name;
@@ -91,7 +127,6 @@ struct JetFile::Impl {
   };
 
   std::u16string path;
-  std::vector<uint8_t> bytes;  // the whole file; the child's library reads its copy
   std::unique_ptr<ChildProcess> child;
   ReadBudget* budget = nullptr;
   size_t held = 0;             // what the rows read so far hold, for the budget
@@ -101,28 +136,46 @@ struct JetFile::Impl {
   // After an answer cut off by an error the channel is out of step: nothing more is read.
   bool broken = false;
 
-  // What the child sends, buffered.
-  std::vector<uint8_t> in = std::vector<uint8_t>(size_t(256) << 10);
+  // What the child sends, buffered (never zeroed: a fork leaves the heap's pages
+  // copy-on-write, and each page written costs a fault).
+  std::unique_ptr<uint8_t[]> in = std::unique_ptr<uint8_t[]>(new uint8_t[kChunk]);
+  size_t inSize = kChunk;
   size_t at = 0, end = 0;
+  static constexpr size_t kChunk = size_t(64) << 10;
 
-  ~Impl() {
-    if (codePage) ucnv_close(codePage);
+  uint16_t cp = 0;
+  FileKey key;
+
+  ~Impl();
+
+  void openCodePage() {
+    if (!jet3) return;
+    UErrorCode e = U_ZERO_ERROR;
+    codePage = ucnv_open(codePageName(cp).c_str(), &e);
+    if (U_FAILURE(e)) {
+      e = U_ZERO_ERROR;
+      codePage = ucnv_open("windows-1252", &e);
+    }
+    if (U_FAILURE(e)) throw Error(err::DatabaseError, u"The database's texts cannot be read: no converter for its code page.");
   }
 
   // At least n bytes ahead in the buffer.
   const uint8_t* need(size_t n) {
-    if (end - at >= n) return in.data() + at;
+    if (end - at >= n) return in.get() + at;
     if (at) {
-      std::memmove(in.data(), in.data() + at, end - at);
+      std::memmove(in.get(), in.get() + at, end - at);
       end -= at;
       at = 0;
     }
-    if (n > in.size()) {
+    if (n > inSize) {
       budget->checkpoint(held + n);  // a value larger than what the list may hold ends here
-      in.resize(n);
+      std::unique_ptr<uint8_t[]> bigger(new uint8_t[n]);
+      std::memcpy(bigger.get(), in.get(), end);
+      in = std::move(bigger);
+      inSize = n;
     }
-    while (end < n) end += child->receive(in.data() + end, in.size() - end, *budget, held);
-    return in.data();
+    while (end < n) end += child->receive(in.get() + end, inSize - end, *budget, held);
+    return in.get();
   }
   uint8_t u8() { const uint8_t v = *need(1); at += 1; return v; }
   uint16_t u16v() { uint16_t v; std::memcpy(&v, need(2), 2); at += 2; return v; }
@@ -151,11 +204,14 @@ struct JetFile::Impl {
 
   // The child's refusal, after its 'X': the error that names the file, and the table
   // and row when there is one.
-  [[noreturn]] void refused(const std::u16string& table) {
+  [[noreturn]] void refused(const std::u16string& table, bool catalogue = false) {
     const uint8_t kind = u8();
     const uint32_t row = u32();
     const std::u16string column = name(), why = name();
     const std::u16string file = u"The database file '" + path + u"' is damaged: ";
+    if (catalogue && kind != wire::BadHeader)
+      unrecognized(path, kind == wire::CutShort ? u"its catalogue cannot be read (damaged or cut short?)."
+                                                : u"its catalogue cannot be read (damaged?).");
     switch (kind) {
       case wire::BadHeader: unrecognized(path, u"its header cannot be read (damaged?).");
       case wire::BadCatalogue: unrecognized(path, u"its catalogue cannot be read (damaged?).");
@@ -208,48 +264,116 @@ struct JetFile::Impl {
   };
 };
 
+namespace {
+
+// The child: the file mapped read-only and private (a file cut shorter while mapped ends
+// the child, never this process), then the library's reader on the mapping.
+struct ChildArgs {
+  uint64_t size;
+  uint32_t cpuSeconds;
+};
+
+void childMain(int channel, int file, const uint8_t* args, size_t argsSize) {
+  ChildArgs a;
+  if (file < 0 || argsSize != sizeof a) return;
+  std::memcpy(&a, args, sizeof a);
+  void* map = ::mmap(nullptr, size_t(a.size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
+  if (map == MAP_FAILED) return;
+  wire::serveJetFile(channel, static_cast<const uint8_t*>(map), size_t(a.size), a.cpuSeconds);
+}
+
+// The reader of the file opened last, kept with its catalogue when that opening ended
+// well: opening the same file again, unchanged (a refresh, another list on the form),
+// takes it instead of starting a reader and reading the catalogue again. One is kept;
+// an opening that finds it taken (another thread) starts its own.
+struct KeptReader {
+  FileKey key;
+  std::unique_ptr<ChildProcess> child;
+  bool jet3 = false;
+  uint16_t codePage = 0;
+  std::vector<JetFile::Impl::Entry> catalogue;
+};
+
+std::mutex keptLock;
+KeptReader* kept = nullptr;  // never destroyed: the reader ends with the process
+
+}  // namespace
+
+JetFile::Impl::~Impl() {
+  if (codePage) ucnv_close(codePage);
+  if (!child || broken || key.ino == 0) return;
+  // A file changed a moment ago may change again within the same tick of the file
+  // system's clock, which the key would not see: its reader is not kept.
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - key.mtime.tv_sec < 2 || now.tv_sec - key.ctime.tv_sec < 2) return;
+  // Kept for the next opening of the same file; the one kept before ends (outside the
+  // lock).
+  std::unique_ptr<ChildProcess> before;
+  std::lock_guard<std::mutex> hold(keptLock);
+  if (!kept) kept = new KeptReader;
+  before = std::move(kept->child);
+  kept->key = key;
+  kept->child = std::move(child);
+  kept->jet3 = jet3;
+  kept->codePage = cp;
+  kept->catalogue = std::move(catalogue);
+}
+
 JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::make_unique<Impl>()) {
   Impl& f = *impl_;
   f.path = path;
   f.budget = &budget;
-  f.bytes = DatabaseFile(path).readAll();
-  auto& b = f.bytes;
+  const DatabaseFile file(path);
+  const std::vector<uint8_t> b = file.read(0, 0x20);
   if (!isJetHeader(b)) unrecognized(path, u"it is not a Jet or ACE database file.");
   // Checked here so that the library, which reports these on the standard error, never
   // meets them.
   const uint8_t version = b.size() > 0x14 ? b[0x14] : 0xFF;
   if (version > kVersionLast) unrecognized(path, u"its header names no Jet version this engine reads (damaged?).");
   const size_t page = version == kVersionJet3 ? 2048 : 4096;
-  if (b.size() < page * 2 || b.size() % page != 0)
+  if (file.size() < page * 2 || file.size() % page != 0 || file.size() > SIZE_MAX / 4)
     unrecognized(path, u"its length is not a whole number of database pages (damaged or cut short?).");
-  const uint8_t* data = b.data();
-  const size_t size = b.size();
-  f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size, kChildCpuSeconds},
-                                           [data, size](int fd) { wire::serveJetFile(fd, data, size); });
+  const uint64_t size = file.size();
+  f.key = keyOf(path, file.descriptor());
+  {
+    std::lock_guard<std::mutex> hold(keptLock);
+    if (kept && kept->child && kept->key == f.key && kept->child->idle()) {
+      f.child = std::move(kept->child);
+      f.jet3 = kept->jet3;
+      f.cp = kept->codePage;
+      f.catalogue = std::move(kept->catalogue);
+    }
+  }
+  if (f.child) {
+    f.openCodePage();
+    return;
+  }
+  const ChildArgs args{size, kChildCpuSeconds};
+  f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size_t(size), kChildCpuSeconds},
+                                           childMain, file.descriptor(),
+                                           std::string(reinterpret_cast<const char*>(&args), sizeof args),
+                                           wire::prepareJetReader);
   Impl::Answer answer(f);
   const uint8_t tag = f.u8();
-  if (tag == wire::Failed) f.refused(u"");
+  if (tag == wire::Failed) f.refused(u"", true);
   if (tag != wire::Catalogue) f.child->ended();
   f.jet3 = f.u8() != 0;
-  const uint16_t cp = f.u16v();
+  f.cp = f.u16v();
+  f.openCodePage();
   const uint32_t count = f.u32();
+  PodBuffer<char16_t> name;
   for (uint32_t i = 0; i < count; ++i) {
     Impl::Entry e;
     e.kind = f.u8();
     e.index = f.u32();
-    e.name = f.name();
+    const uint16_t n = f.u16v();
+    name.clear();
+    f.appendText(name, f.take(n), n);  // the name as stored, decoded as the file's texts are
+    e.name.assign(name.data(), name.size());
     f.catalogue.push_back(std::move(e));
   }
   answer.done = true;
-  if (f.jet3) {
-    UErrorCode e = U_ZERO_ERROR;
-    f.codePage = ucnv_open(codePageName(cp).c_str(), &e);
-    if (U_FAILURE(e)) {
-      e = U_ZERO_ERROR;
-      f.codePage = ucnv_open("windows-1252", &e);
-    }
-    if (U_FAILURE(e)) throw Error(err::DatabaseError, u"The database's texts cannot be read: no converter for its code page.");
-  }
 }
 
 JetFile::~JetFile() = default;

@@ -61,24 +61,40 @@ void Instance::repaint() { control_->Paint(); }
 std::shared_ptr<Font> Instance::ambientFont() const { return form_.ambientFont; }
 
 void Instance::propertyChanged(const std::u16string& name) {
-  form_.record({TraceEntry::Kind::Notice, name, {}, {}, true, id_});
+  if (!form_.listening()) return;
+  TraceEntry local;
+  TraceEntry& e = form_.keepTrace ? form_.nextEntry() : local;
+  e.kind = TraceEntry::Kind::Notice;
+  e.name.assign(name);
+  e.instance = id_;
+  form_.recordBuilt(e, local);
 }
 
 bool Instance::canPropertyChange(const std::u16string& name) {
   bool ok = form_.allowEdits;
-  form_.record({TraceEntry::Kind::Request, name, {}, {}, ok, id_});
+  if (form_.listening()) form_.record({TraceEntry::Kind::Request, name, {}, {}, ok, id_});
   return ok;
 }
 
 void Instance::raiseEvent(int32_t dispid, std::span<Variant> args) {
-  TraceEntry e{TraceEntry::Kind::Event, u"", {}, {}, true, id_};
-  const EventInfo* info = findEvent(dispid);
-  e.name = info ? info->name : u16(std::to_string(dispid));
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::u16string pname = (info && i < info->params.size()) ? info->params[i] : u16("Arg" + std::to_string(i));
-    e.args.emplace_back(pname, args[i]);
+  if (form_.listening()) {
+    // A kept entry is built in place at the trace's end, reusing the buffers of entries
+    // clearTrace removed: once warm, an event costs no allocation.
+    TraceEntry local;
+    TraceEntry& e = form_.keepTrace ? form_.nextEntry() : local;
+    e.kind = TraceEntry::Kind::Event;
+    e.instance = id_;
+    const EventInfo* info = findEvent(dispid);
+    if (info) e.name.assign(info->name);
+    else e.name = u16(std::to_string(dispid));
+    e.args.resize(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (info && i < info->params.size()) e.args[i].first.assign(info->params[i]);
+      else e.args[i].first = u16("Arg" + std::to_string(i));
+      e.args[i].second = args[i];
+    }
+    form_.recordBuilt(e, local);
   }
-  form_.record(std::move(e));
   if (onEvent) onEvent(dispid, args);
 }
 
@@ -331,6 +347,39 @@ void Form::record(TraceEntry e) {
   }
   trace.push_back(std::move(e));
   if (onTrace) onTrace(trace.back());
+}
+
+TraceEntry& Form::nextEntry() {
+  // clearTrace kept some of the entries it cleared, buffers and all.
+  if (spare_.empty()) {
+    trace.emplace_back();
+  } else {
+    trace.push_back(std::move(spare_.back()));
+    spare_.pop_back();
+  }
+  TraceEntry& e = trace.back();
+  e.args.clear();
+  e.text.clear();
+  e.allowed = true;
+  return e;
+}
+
+void Form::recordBuilt(TraceEntry& e, TraceEntry& local) {
+  if (&e == &local) {
+    record(std::move(local));
+  } else if (onTrace) {
+    onTrace(e);
+  }
+}
+
+void Form::clearTrace() {
+  // The entries' strings keep their buffers for the next ones (nextEntry).
+  if (spare_.size() < kSpareEntries)
+    for (auto& e : trace) {
+      if (spare_.size() >= kSpareEntries) break;
+      spare_.push_back(std::move(e));
+    }
+  trace.clear();
 }
 
 std::string Form::formatEntry(const TraceEntry& e) {

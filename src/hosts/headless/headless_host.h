@@ -160,7 +160,10 @@ class Form {
   // prints each entry as it comes).
   bool keepTrace = true;
   void record(TraceEntry e);
-  void clearTrace() { trace.clear(); }
+  void clearTrace();
+  // Whether anything takes the trace's entries: a form that neither keeps them nor has
+  // onTrace builds none.
+  bool listening() const { return keepTrace || onTrace; }
   // One line per entry: "event KeyUp KeyCode=65 Shift=0", "notice BoundText",
   // "request BoundText allowed", "msgbox \"...\"", "keys \"{ENTER}\"".
   std::vector<std::string> traceLines() const;
@@ -186,6 +189,13 @@ class Form {
   int keyDownInstance_ = -1;
   ChildId keyDownChild_ = ChildId::None;
   std::deque<std::pair<int, std::u16string>> keyQueue_;
+  // An entry built in place at the trace's end (keepTrace only); recordBuilt records
+  // an entry built by nextEntry or in `local` (when the trace is not kept).
+  TraceEntry& nextEntry();
+  void recordBuilt(TraceEntry& e, TraceEntry& local);
+  // Entries cleared from the trace, kept for their buffers.
+  static constexpr size_t kSpareEntries = 64;
+  std::vector<TraceEntry> spare_;
 };
 
 

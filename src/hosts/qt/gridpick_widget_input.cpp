@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include "platform/keys.h"
@@ -82,17 +83,21 @@ void GridPickWidgetPrivate::focusEntered() {
   QPointer<GridPickWidget> self(q_ptr);
   followWidget();  // the list opens where the widget stands now
   const bool tabbed = focusReason_ == Qt::TabFocusReason || focusReason_ == Qt::BacktabFocusReason;
+  focusReason_ = Qt::OtherFocusReason;  // the next entry tells its own
   if (platformKeys_ && tabbed && control_->getDropDownAuto() != 0) {
     // Tab into the widget leaves the list closed: the focus entry runs without the
-    // automatic opening, and nobody is told of the setting's short absence.
+    // automatic opening, and nobody is told of the setting's short absence. The
+    // setting comes back however the entry ends (an error, a deletion from a slot).
     {
       QScopedValueRollback quiet(quietNotices_, true);
       control_->letDropDownAuto(gp::False);
     }
+    auto restore = qScopeGuard([this] {
+      if (!control_) return;
+      QScopedValueRollback quiet(quietNotices_, true);
+      control_->letDropDownAuto(gp::True);
+    });
     control_->EnterFocus();
-    if (!self) return;
-    QScopedValueRollback quiet(quietNotices_, true);
-    control_->letDropDownAuto(gp::True);
   } else {
     control_->EnterFocus();
   }
