@@ -17,6 +17,7 @@
 #include <limits>
 #include <mutex>
 
+#include "data/column_writer.h"
 #include "data/criteria.h"
 #include "data/engines/database_file.h"
 #include "data/engines/jet_child.h"
@@ -417,11 +418,6 @@ int16_t fieldTypeOf(int jetType) {
   }
 }
 
-inline bool exactInDouble(int64_t i) {
-  constexpr int64_t limit = int64_t(1) << 53;
-  return i >= -limit && i <= limit;
-}
-
 // Exact digits of a scaled integer: 123456, scale 4 -> "12.3456".
 std::u16string scaledDigits(bool negative, std::string digits, int scale) {
   while (digits.size() <= size_t(scale)) digits.insert(digits.begin(), '0');
@@ -459,116 +455,72 @@ std::u16string decimalText(const uint8_t* v, int scale) {
 class JetColumn {
  public:
   JetColumn(JetFile::Impl& file, std::u16string name, int jetType, int scale, const std::u16string& table)
-      : file_(file), table_(table), jetType_(jetType), scale_(scale) {
-    c_.name = std::move(name);
-    c_.type = fieldTypeOf(jetType_);
-    if (!c_.type) c_.type = ftype::Binary;  // a kind this engine does not know: its bytes
-    c_.startAs(c_.type);
-  }
+      : file_(file), table_(table), jetType_(jetType), scale_(scale),
+        // A kind this engine does not know: its bytes.
+        w_(std::move(name), fieldTypeOf(jetType) ? fieldTypeOf(jetType) : ftype::Binary) {}
 
   void addNull() {
-    if (jetType_ == jt::Bool) damaged(int32_t(c_.nulls.size()));
-    c_.appendNull();
+    if (jetType_ == jt::Bool) damaged(w_.rows());
+    w_.appendNull();
   }
 
   void add(const uint8_t* v, size_t n, int32_t row) {
     if (jetType_ == jt::Bool) {  // the null bit is the value; never Null
       if (n != 1) damaged(row);
-      c_.nulls.push_back(false);
-      c_.numbers.push_back(v[0] ? -1 : 0);
-      return;
+      return w_.appendNumber(v[0]);
     }
     switch (jetType_) {
       case jt::Text:
       case jt::Memo:
-        file_.appendText(c_.textChars, v, n);
-        return endText();
-      case jt::Ole:
-        c_.nulls.push_back(false);
-        c_.blobs.emplace_back(v, v + n);
-        blobBytes_ += n;
-        return;
+        return w_.appendTextBy([&](PodBuffer<char16_t>& out) { file_.appendText(out, v, n); });
+      case jt::Ole: return w_.appendBytes(v, n);
       case jt::RepId: {
         if (n < 16) damaged(row);
-        static const char16_t hex[] = u"0123456789ABCDEF";
         // Stored as the GUID structure: the first three groups little-endian.
         static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-        char16_t g[38];
-        int w = 0;
-        g[w++] = u'{';
-        for (int k = 0; k < 16; ++k) {
-          if (k == 4 || k == 6 || k == 8 || k == 10) g[w++] = u'-';
-          g[w++] = hex[v[order[k]] >> 4];
-          g[w++] = hex[v[order[k]] & 15];
-        }
-        g[w++] = u'}';
-        c_.textChars.append(g, size_t(w));
-        return endText();
+        uint8_t b[16];
+        for (int k = 0; k < 16; ++k) b[k] = v[order[k]];
+        return w_.appendGuid(b);
       }
       default: break;
     }
-    if (c_.kind == ColumnData::Kind::Blob) {
-      c_.nulls.push_back(false);
-      c_.blobs.emplace_back(v, v + n);
-      blobBytes_ += n;
-      return;
-    }
+    if (w_.kind() == ColumnData::Kind::Blob) return w_.appendBytes(v, n);
     if (n < size_t(jetwire::storedSize(jetType_))) damaged(row);
-    c_.nulls.push_back(false);
     switch (jetType_) {
-      case jt::Byte: c_.numbers.push_back(v[0]); break;
-      case jt::Int: c_.numbers.push_back(int16_t(v[0] | v[1] << 8)); break;
+      case jt::Byte: return w_.appendNumber(v[0]);
+      case jt::Int: return w_.appendNumber(int16_t(v[0] | v[1] << 8));
       case jt::LongInt:
-      case jt::Complex: c_.numbers.push_back(le32(v)); break;
-      case jt::Float: { float x; std::memcpy(&x, v, 4); c_.numbers.push_back(x); break; }
-      case jt::Double:
-      case jt::DateTime: { double x; std::memcpy(&x, v, 8); c_.numbers.push_back(x); break; }
-      case jt::Money: {
-        const int64_t scaled = le64(v);
-        c_.numbers.push_back(double(scaled) / 10000.0);
-        if (!exactInDouble(scaled)) c_.asRead.emplace_back(row, Variant::currency(scaled));
-        break;
-      }
+      case jt::Complex: return w_.appendNumber(le32(v));
+      case jt::Float: { float x; std::memcpy(&x, v, 4); return w_.appendNumber(x); }
+      case jt::Double: { double x; std::memcpy(&x, v, 8); return w_.appendNumber(x); }
+      case jt::DateTime: { double x; std::memcpy(&x, v, 8); return w_.appendDate(x); }
+      case jt::Money: return w_.appendCurrency(le64(v));
       case jt::Numeric: {
         std::u16string text = decimalText(v, scale_);
         auto d = Locale::enUS().parseNumber(text);
-        c_.numbers.push_back(d ? *d : std::numeric_limits<double>::quiet_NaN());
-        c_.asRead.emplace_back(row, Variant::string(text));
-        break;
+        return w_.appendExact(d ? *d : std::numeric_limits<double>::quiet_NaN(), Variant::string(std::move(text)));
       }
-      default: c_.numbers.push_back(0); break;
+      default: return w_.appendNumber(0);
     }
   }
 
-  ColumnData finish() {
-    c_.textChars.shrinkToFit();
-    c_.textStarts.shrinkToFit();
-    return std::move(c_);
-  }
-  size_t bytesHeld() const {
-    return c_.textChars.size() * 2 + c_.textStarts.size() * 4 + c_.numbers.size() * 8 + blobBytes_;
-  }
+  ColumnData finish() { return w_.finish(); }
+  size_t bytesHeld() const { return w_.bytesHeld(); }
 
  private:
-  void endText() {
-    if (c_.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
-    c_.nulls.push_back(false);
-    c_.textStarts.push_back(uint32_t(c_.textChars.size()));
-  }
   // Rows whose values cannot be read end the opening: a damaged file is named, never
   // shown with values missing.
   [[noreturn]] void damaged(int32_t row) const {
     throw Error(err::DatabaseError, u"The database file '" + file_.path + u"' is damaged: row " +
                                         u16(std::to_string(row + 1)) + u" of the table '" + table_ +
-                                        u"' cannot be read (the value of '" + c_.name + u"').");
+                                        u"' cannot be read (the value of '" + w_.name() + u"').");
   }
 
   JetFile::Impl& file_;
   const std::u16string& table_;
   int jetType_;
   int scale_;
-  ColumnData c_;
-  size_t blobBytes_ = 0;
+  ColumnWriter w_;
 };
 
 }  // namespace
