@@ -21,7 +21,7 @@ std::string cppType(TypeCode t) {
     case TypeCode::Font: return "IFontDisp*";
     case TypeCode::Picture: return "IPictureDisp*";
     case TypeCode::Object: return "IDispatch*";
-    case TypeCode::Recordset: return "Recordset*";
+    case TypeCode::Recordset: return "::Recordset*";  // the IDL header's, not gp::Recordset
     case TypeCode::MarqueeStyle: return "GridMarqueeStyle";
     case TypeCode::ScrollBars: return "GridScrollBars";
     case TypeCode::Void: break;
