@@ -6,7 +6,13 @@ packages=(g++ cmake make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock
           qt6-tools-dev libqt6opengl6-dev fonts-dejavu-core xvfb xauth
           libmdb3 mdbtools-dev mdbtools
           clang libclang-rt-14-dev
-          unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev)
+          unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev
+          # The Windows build (scripts/test-windows.sh): MinGW-w64's compilers with the posix
+          # thread model (the win32 one has no std::mutex), its tools (widl), Wine to run the
+          # tests, Wine's IDL files for widl, CaseFolding.txt for the case-folding table, and
+          # MDBTools' ODBC driver, which Wine's ODBC bridge reaches for Jet files.
+          g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools wine wine64
+          libwine-dev unicode-data odbc-mdbtools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -4,12 +4,11 @@
 // nothing.
 #include "data/criteria.h"
 
-#include <unicode/uchar.h>
-
 #include <charconv>
 #include <cmath>
 #include <string>
 
+#include "platform/casefold.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
 
@@ -31,8 +30,7 @@ inline char32_t nextCodePoint(const char16_t*& p, const char16_t* e) {
 }  // namespace
 
 char32_t foldCodePoint(char32_t c) {
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? c + 32 : c;
-  return char32_t(u_foldCase(UChar32(c), U_FOLD_CASE_DEFAULT));
+  return simpleCaseFold(c);
 }
 
 std::u32string foldText(std::u16string_view text) {

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 namespace gp {
+
+class ReadOnlyFile;
 
 class DatabaseFile {
  public:
@@ -29,7 +32,7 @@ class DatabaseFile {
 
  private:
   std::u16string path_;
-  int fd_ = -1;
+  std::unique_ptr<ReadOnlyFile> file_;  // open whenever the object exists
   uint64_t size_ = 0;
 };
 

@@ -20,9 +20,6 @@
 // from its SQL type and, for booleans and money that drivers report as texts or floats,
 // from its type name. A value longer than its bound buffer is read whole with SQLGetData
 // (positioning in the block where the driver allows it, else reading row by row).
-#include <sql.h>
-#include <sqlext.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +32,7 @@
 #include "data/engines/engine.h"
 #include "data/source_text.h"
 #include "platform/locale.h"
+#include "platform/odbc_api.h"
 #include "platform/strings.h"
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide characters must be UTF-16 units");
