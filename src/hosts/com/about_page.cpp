@@ -3,6 +3,10 @@
 // with its text, place, alignment, font and colours, and the picture. The page edits
 // nothing: it is never dirty, Apply does nothing, and the objects it is given are only
 // counted. Places are twips, drawn at the screen's resolution.
+#include <windows.h>
+#include <ocidl.h>
+#include <olectl.h>
+
 #include <new>
 
 #include "control/aboutpage.h"

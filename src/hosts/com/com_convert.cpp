@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "hosts/com/com_support.h"
 
@@ -138,6 +140,28 @@ void writeBack(const Variant& v, VARIANT& ref, const Locale& loc) {
 
 // ------------------------------------------------------------------ fonts
 
+namespace {
+
+// The platform's font object reports the face it realized, not the name it was given (Wine
+// names the substitute of a font it lacks). So that a font handed out and back keeps its
+// name, the name given is remembered for each font object we made, with the face it
+// realized then; a font whose face is still that one reads back with the given name.
+struct MadeFont {
+  std::u16string given, realized;
+};
+std::mutex gFontsMutex;
+std::map<IFont*, MadeFont> gMadeFonts;  // by object; an address used again is overwritten
+
+std::u16string realizedName(IFont* font) {
+  BSTR name = nullptr;
+  std::u16string out;
+  if (SUCCEEDED(font->get_Name(&name))) out = u16ofBstr(name);
+  SysFreeString(name);
+  return out;
+}
+
+}  // namespace
+
 IFontDisp* fontDispOf(const Font& f) {
   std::u16string name = f.name;
   FONTDESC d{};
@@ -153,6 +177,12 @@ IFontDisp* fontDispOf(const Font& f) {
   IFontDisp* disp = nullptr;
   if (FAILED(OleCreateFontIndirect(&d, IID_IFontDisp, reinterpret_cast<void**>(&disp))) || !disp)
     throw Error(err::InvalidPropertyValue, u"The platform refuses the font \"" + f.name + u"\"");
+  IFont* font = nullptr;
+  if (SUCCEEDED(disp->QueryInterface(IID_IFont, reinterpret_cast<void**>(&font))) && font) {
+    std::lock_guard<std::mutex> lock(gFontsMutex);
+    gMadeFonts[font] = {f.name, realizedName(font)};
+    font->Release();
+  }
   return disp;
 }
 
@@ -161,9 +191,12 @@ std::shared_ptr<Font> fontOf(IUnknown* u) {
   if (!u || FAILED(u->QueryInterface(IID_IFont, reinterpret_cast<void**>(&raw))) || !raw) return nullptr;
   Ref<IFont> font(raw);
   auto f = std::make_shared<Font>();
-  BSTR name = nullptr;
-  if (SUCCEEDED(font->get_Name(&name))) f->name = u16ofBstr(name);
-  SysFreeString(name);
+  f->name = realizedName(font.get());
+  {
+    std::lock_guard<std::mutex> lock(gFontsMutex);
+    auto it = gMadeFonts.find(font.get());
+    if (it != gMadeFonts.end() && it->second.realized == f->name) f->name = it->second.given;
+  }
   CY size{};
   if (SUCCEEDED(font->get_Size(&size))) f->size = double(size.int64) / 10000.0;
   SHORT weight = 400, charset = 0;

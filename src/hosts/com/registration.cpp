@@ -169,16 +169,16 @@ const Target kUser{HKEY_CURRENT_USER, L"Software\\Classes\\"};
 }  // namespace
 }  // namespace gp::com
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer() {
+extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
   return gp::com::registerAll(gp::com::kMachine);
 }
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer() {
+extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
   return gp::com::unregister(gp::com::kMachine);
 }
 
 // "user" (any case): for the current user only; anything else, or nothing: the machine.
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR cmdLine) {
+extern "C" HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR cmdLine) {
   const bool user = cmdLine && _wcsicmp(cmdLine, L"user") == 0;
   const gp::com::Target& t = user ? gp::com::kUser : gp::com::kMachine;
   return install ? gp::com::registerAll(t) : gp::com::unregister(t);
