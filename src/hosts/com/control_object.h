@@ -142,6 +142,9 @@ class ControlObject final : public _GridPick,
   Build build_;
   headless::Form form_;
   headless::Instance* inst_ = nullptr;  // set once by place()
+  // Where place() puts the control (ITestHooks "placement" before InitNew or Load); a
+  // width or height below 0 is the control's own default.
+  double placeLeft_ = 120, placeTop_ = 120, placeWidth_ = -1, placeHeight_ = -1;
   bool dirty_ = false;                  // a property notice since the last clearing save
   std::unique_ptr<ConnectionPoint> events_, notify_;
   IDispatch* observer_ = nullptr;       // test observer of the host's lines, held

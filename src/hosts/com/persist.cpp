@@ -89,8 +89,8 @@ class BagStore final : public PropertyStore {
 HRESULT ControlObject::place(PropertyStore* store) {
   if (inst_) return CO_E_ALREADYINITIALIZED;
   try {
-    if (store) form_.load(build_, *store);
-    else form_.add(build_);
+    if (store) form_.load(build_, *store, placeLeft_, placeTop_, placeWidth_, placeHeight_);
+    else form_.add(build_, placeLeft_, placeTop_, placeWidth_, placeHeight_);
     dirty_ = false;
     return S_OK;
   } catch (...) {

@@ -7,6 +7,8 @@
 //   dblclick | gridrow ROW | resize WIDTH HEIGHT | move LEFT TOP | paint
 //   focus TRUE|FALSE | pump | autopump TRUE|FALSE | locale NAME
 //   container WIDTH HEIGHT [SCALEHEIGHT|Null] [BACKCOLOR]
+//   placement LEFT TOP [WIDTH HEIGHT]: where InitNew or Load puts the control (before them)
+//   geometry -> "LEFT TOP WIDTH HEIGHT" of the placed control
 //   dataerror N -> the response | observe DISPATCH (or Nothing): the host's lines go to
 //   its member 1 as (kind, text), kind "msgbox" or "keys"
 #include <string>
@@ -81,6 +83,12 @@ HRESULT ControlObject::Act(const wchar_t* verbText, ULONG argc, VARIANT* argv, V
         else form_.scaleHeight = a.r8(2);
       }
       if (a.given(3)) form_.backColor = a.at(3).toColor(form_.locale);
+    } else if (is(u"placement")) {
+      if (inst_) throw Error(err::InvalidCall, u"The control is placed already");
+      placeLeft_ = a.r8(0);
+      placeTop_ = a.r8(1);
+      placeWidth_ = a.given(2) ? a.r8(2) : -1;
+      placeHeight_ = a.given(3) ? a.r8(3) : -1;
     } else if (is(u"autopump")) {
       form_.autoPump = a.flag(0);
     } else {
@@ -100,7 +108,13 @@ HRESULT ControlObject::Act(const wchar_t* verbText, ULONG argc, VARIANT* argv, V
         if (a.flag(0)) form_.focusIn(inst);
         else form_.focusOut();
       } else if (is(u"pump")) form_.pump();
-      else if (is(u"dataerror")) {
+      else if (is(u"geometry")) {
+        const Locale& c = Locale::enUS();
+        std::u16string g = Variant::r8(inst.left()).toString(c) + u" " + Variant::r8(inst.top()).toString(c) + u" " +
+                           Variant::r8(inst.surfaceWidth()).toString(c) + u" " +
+                           Variant::r8(inst.surfaceHeight()).toString(c);
+        if (result) toVariant(Variant(g), result);
+      } else if (is(u"dataerror")) {
         const int16_t response = inst.control().Data1.reportDataError(a.i2(0));
         if (result) toVariant(Variant::i2(response), result);
       } else throw Error(err::InvalidCall, u"No such test action: " + verb);
