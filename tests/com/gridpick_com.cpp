@@ -417,7 +417,17 @@ class Runner {
   // A member through IDispatch by name, or through the vtable.
   Variant call(Control& c, const std::u16string& name, InvokeKind kind, std::vector<Variant> args) {
     const MemberInfo* m = findMember(name);
-    if (vtable_ && m) {
+    // A call with more arguments than the entry takes, or a value that is no object for an
+    // object parameter, has no vtable form: it goes late-bound.
+    const bool put = kind == InvokeKind::Let || kind == InvokeKind::Set;
+    bool typed = m && args.size() <= m->params.size() + put;
+    if (typed && put && !args.empty()) {
+      const TypeCode t = m->type;
+      const bool objectType = t == TypeCode::Font || t == TypeCode::Picture || t == TypeCode::Object ||
+                              t == TypeCode::Recordset;
+      if (objectType && !args.back().isObject()) typed = false;
+    }
+    if (vtable_ && typed) {
       for (size_t i = 0; i < functionTable().size(); ++i) {
         const FunctionInfo& f = functionTable()[i];
         if (f.member == m && (f.kind == kind || (kind == InvokeKind::Method && f.kind == InvokeKind::Get) ||
@@ -478,7 +488,6 @@ class Runner {
       missing.scode = DISP_E_PARAMNOTFOUND;
       v.resize(f.params.size(), missing);
     }
-    if (v.size() > f.params.size()) throw Error(err::WrongNumberOfArguments);
     VARIANT r;
     VariantInit(&r);
     HRESULT hr = callEntry(c.dual, index, v, &r);
@@ -486,6 +495,8 @@ class Runner {
     check(hr);
     Variant out = clientValue(r);
     VariantClear(&r);
+    // VARIANT_BOOL is a short to C++: the entry's Boolean comes back as one.
+    if (f.result == TypeCode::Boolean && out.type() == VarType::Integer) out = Variant::booleanRaw(out.rawI2());
     return out;
   }
 

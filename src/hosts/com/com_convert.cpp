@@ -6,8 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "hosts/com/com_support.h"
 
@@ -138,78 +136,7 @@ void writeBack(const Variant& v, VARIANT& ref, const Locale& loc) {
   }
 }
 
-// ------------------------------------------------------------------ fonts
-
-namespace {
-
-// The platform's font object reports the face it realized, not the name it was given (Wine
-// names the substitute of a font it lacks). So that a font handed out and back keeps its
-// name, the name given is remembered for each font object we made, with the face it
-// realized then; a font whose face is still that one reads back with the given name.
-struct MadeFont {
-  std::u16string given, realized;
-};
-std::mutex gFontsMutex;
-std::map<IFont*, MadeFont> gMadeFonts;  // by object; an address used again is overwritten
-
-std::u16string realizedName(IFont* font) {
-  BSTR name = nullptr;
-  std::u16string out;
-  if (SUCCEEDED(font->get_Name(&name))) out = u16ofBstr(name);
-  SysFreeString(name);
-  return out;
-}
-
-}  // namespace
-
-IFontDisp* fontDispOf(const Font& f) {
-  std::u16string name = f.name;
-  FONTDESC d{};
-  d.cbSizeofstruct = sizeof d;
-  d.lpstrName = const_cast<LPOLESTR>(wide(name));
-  // The size is kept as the platform keeps it, in ten-thousandths of a point.
-  d.cySize.int64 = std::llround(f.size * 10000.0);
-  d.sWeight = f.weight;
-  d.sCharset = f.charset;
-  d.fItalic = f.italic;
-  d.fUnderline = f.underline;
-  d.fStrikethrough = f.strikethrough;
-  IFontDisp* disp = nullptr;
-  if (FAILED(OleCreateFontIndirect(&d, IID_IFontDisp, reinterpret_cast<void**>(&disp))) || !disp)
-    throw Error(err::InvalidPropertyValue, u"The platform refuses the font \"" + f.name + u"\"");
-  IFont* font = nullptr;
-  if (SUCCEEDED(disp->QueryInterface(IID_IFont, reinterpret_cast<void**>(&font))) && font) {
-    std::lock_guard<std::mutex> lock(gFontsMutex);
-    gMadeFonts[font] = {f.name, realizedName(font)};
-    font->Release();
-  }
-  return disp;
-}
-
-std::shared_ptr<Font> fontOf(IUnknown* u) {
-  IFont* raw = nullptr;
-  if (!u || FAILED(u->QueryInterface(IID_IFont, reinterpret_cast<void**>(&raw))) || !raw) return nullptr;
-  Ref<IFont> font(raw);
-  auto f = std::make_shared<Font>();
-  f->name = realizedName(font.get());
-  {
-    std::lock_guard<std::mutex> lock(gFontsMutex);
-    auto it = gMadeFonts.find(font.get());
-    if (it != gMadeFonts.end() && it->second.realized == f->name) f->name = it->second.given;
-  }
-  CY size{};
-  if (SUCCEEDED(font->get_Size(&size))) f->size = double(size.int64) / 10000.0;
-  SHORT weight = 400, charset = 0;
-  font->get_Weight(&weight);
-  font->get_Charset(&charset);
-  f->weight = weight;
-  f->charset = charset;
-  BOOL b = FALSE;
-  if (SUCCEEDED(font->get_Italic(&b))) f->italic = b;
-  if (SUCCEEDED(font->get_Underline(&b))) f->underline = b;
-  if (SUCCEEDED(font->get_Strikethrough(&b))) f->strikethrough = b;
-  return f;
-}
+// Fonts are font_object.cpp's.
 
 // ------------------------------------------------------------------ pictures
 
@@ -285,7 +212,7 @@ std::shared_ptr<Picture> pictureOf(IUnknown* u) {
 
 IDispatch* dispatchOf(const std::shared_ptr<Object>& o) {
   if (!o) return nullptr;
-  if (auto f = std::dynamic_pointer_cast<Font>(o)) return fontDispOf(*f);
+  if (auto f = std::dynamic_pointer_cast<Font>(o)) return fontDispOf(f);
   if (auto p = std::dynamic_pointer_cast<Picture>(o)) return pictureDispOf(*p);
   return makeObjectDispatch(o, Locale::enUS());
 }

@@ -1,11 +1,10 @@
 // Values across the automation boundary: an automation VARIANT to our Variant and back.
-// Fonts travel as the platform's font objects (IFontDisp, made with
-// OleCreateFontIndirect, the size as its exact currency value and every attribute kept),
-// pictures as picture objects (IPictureDisp over a 32-bit bitmap), and the control's own
-// objects (the columns, a column, the recordset and its fields) as dispatch objects over
-// ours (object_dispatch.cpp), which give back the very object when they come in again.
-// A font or picture coming in is copied into an object of ours: later changes made to the
-// caller's object do not reach the control.
+// Fonts travel as font objects of ours over the control's own font (font_object.cpp),
+// pictures as the platform's picture objects (IPictureDisp over a 32-bit bitmap), and the
+// control's other objects (the columns, a column, the recordset and its fields) as
+// dispatch objects over ours (object_dispatch.cpp). An object of ours coming back in
+// gives the very object; a font or picture of someone else's is copied into one of ours,
+// so later changes to the caller's object do not reach the control.
 #pragma once
 #include <windows.h>
 #include <ole2.h>
@@ -35,7 +34,7 @@ IDispatch* dispatchOf(const std::shared_ptr<Object>& o);
 std::shared_ptr<Object> objectOf(IUnknown* u);
 
 // The font and picture conversions on their own (also for the property bag).
-IFontDisp* fontDispOf(const Font& f);
+IFontDisp* fontDispOf(std::shared_ptr<Font> f);
 std::shared_ptr<Font> fontOf(IUnknown* u);  // nullptr when u is no font
 IPictureDisp* pictureDispOf(const Picture& p);
 std::shared_ptr<Picture> pictureOf(IUnknown* u);  // nullptr when u is no picture
