@@ -7,6 +7,9 @@
 // `show` and `draw` print the headless form's own state and print nothing here.
 //
 //   gridpick-com play [--vtable] SCRIPT
+//   gridpick-com create [--user] PROGID|{CLSID}   prints "created" or the failure's HRESULT
+// --user looks in the current user's classes first, as Windows does; Wine's class
+// registry shows only the machine's, so the client does that look-up itself.
 //
 // Each control sits on a form of its own inside the component, so focus moving from one
 // control to another is not one form's focus change as it is in the headless host.
@@ -754,9 +757,64 @@ HRESULT callEntry(_GridPick* p, size_t index, std::vector<VARIANT>& args, VARIAN
 
 }  // namespace
 
+std::wstring userClassValue(const std::wstring& key) {
+  wchar_t buf[MAX_PATH];
+  DWORD size = sizeof buf;
+  if (RegGetValueW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + key).c_str(), nullptr, RRF_RT_REG_SZ, nullptr, buf,
+                   &size) != ERROR_SUCCESS)
+    return {};
+  return buf;
+}
+
+// A class registered for the current user only: its server loaded and asked directly.
+HRESULT createForUser(const CLSID& clsid, IDispatch** out) {
+  const std::wstring path = userClassValue(L"CLSID\\" + com::guidText(clsid) + L"\\InprocServer32");
+  if (path.empty()) return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(out));
+  HMODULE m = LoadLibraryW(path.c_str());
+  if (!m) return HRESULT_FROM_WIN32(GetLastError());
+  using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+  auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(m, "DllGetClassObject")));
+  if (!get) return E_NOINTERFACE;
+  IClassFactory* f = nullptr;
+  HRESULT hr = get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&f));
+  if (SUCCEEDED(hr)) {
+    hr = f->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(out));
+    f->Release();
+  }
+  return hr;
+}
+
+// Creates the class named by ProgID or by identifier and says how it went.
+int create(const std::string& name, bool user) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return kProgramFailure;
+  std::wstring w(name.begin(), name.end());
+  CLSID clsid{};
+  HRESULT hr = E_FAIL;
+  const std::wstring userClsid = user && !name.starts_with("{") ? userClassValue(w + L"\\CLSID") : std::wstring();
+  if (name.starts_with("{")) hr = CLSIDFromString(w.c_str(), &clsid);
+  else if (!userClsid.empty()) hr = CLSIDFromString(userClsid.c_str(), &clsid);
+  else hr = CLSIDFromProgID(w.c_str(), &clsid);
+  IDispatch* d = nullptr;
+  if (SUCCEEDED(hr))
+    hr = user ? createForUser(clsid, &d)
+              : CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&d));
+  if (SUCCEEDED(hr)) {
+    std::cout << "created\n";
+    d->Release();
+  } else {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%08lX\n", static_cast<unsigned long>(hr));
+    std::cout << buf;
+  }
+  CoUninitialize();
+  return SUCCEEDED(hr) ? kRanToEnd : kProgramFailure;
+}
+
 int main(int argc, char** argv) {
   useBinaryStandardOutput();
   std::vector<std::string> args = commandLineArguments(argc, argv);
+  if (args.size() == 3 && args[1] == "create") return create(args[2], false);
+  if (args.size() == 4 && args[1] == "create" && args[2] == "--user") return create(args[3], true);
   bool vtable = false;
   std::string path;
   if (args.size() >= 2 && args[1] == "play")
@@ -765,7 +823,7 @@ int main(int argc, char** argv) {
       else path = args[i];
     }
   if (path.empty()) {
-    std::cerr << "usage: gridpick-com play [--vtable] SCRIPT\n";
+    std::cerr << "usage: gridpick-com play [--vtable] SCRIPT | gridpick-com create PROGID|{CLSID}\n";
     return kBadScript;
   }
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
