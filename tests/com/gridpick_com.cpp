@@ -8,6 +8,7 @@
 //
 //   gridpick-com play [--vtable] SCRIPT
 //   gridpick-com create [--user] PROGID|{CLSID}   prints "created" or the failure's HRESULT
+//   gridpick-com check    the class's own interfaces, one line each (tests/com/check.expected)
 // --user looks in the current user's classes first, as Windows does; Wine's class
 // registry shows only the machine's, so the client does that look-up itself.
 //
@@ -784,6 +785,206 @@ HRESULT createForUser(const CLSID& clsid, IDispatch** out) {
   return hr;
 }
 
+// ------------------------------------------------------------------ check
+
+// A property bag of text only, as a page's parameters are: every value a BSTR.
+class TextBag final : public IPropertyBag {
+ public:
+  std::vector<std::pair<std::wstring, std::wstring>> entries;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyBag)) {
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* v, IErrorLog*) override {
+    for (auto& [k, value] : entries)
+      if (_wcsicmp(k.c_str(), name) == 0) {
+        VariantInit(v);
+        v->vt = VT_BSTR;
+        v->bstrVal = SysAllocString(value.c_str());
+        return S_OK;
+      }
+    return E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE Write(LPCOLESTR, VARIANT*) override { return E_NOTIMPL; }
+};
+
+std::string text(const Variant& v) { return headless::Form::formatValue(v); }
+
+Variant member(IDispatch* d, const wchar_t* name, std::optional<Variant> put = std::nullopt) {
+  DISPID id = 0;
+  LPOLESTR n = const_cast<LPOLESTR>(name);
+  check(d->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id));
+  VARIANT arg, r;
+  VariantInit(&arg);
+  VariantInit(&r);
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS dp{nullptr, nullptr, 0, 0};
+  if (put) {
+    com::toVariant(*put, &arg);
+    dp = {&arg, &named, 1, 1};
+  }
+  EXCEPINFO ei{};
+  HRESULT hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, put ? DISPATCH_PROPERTYPUT : DISPATCH_PROPERTYGET, &dp,
+                         &r, &ei, nullptr);
+  VariantClear(&arg);
+  check(hr, &ei);
+  Variant out = clientValue(r);
+  VariantClear(&r);
+  return out;
+}
+
+IDispatch* newControl(const wchar_t* progId) {
+  CLSID clsid;
+  IDispatch* d = nullptr;
+  check(CLSIDFromProgID(progId, &clsid));
+  check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&d)));
+  return d;
+}
+
+template <class I> I* as(IUnknown* u, REFIID iid) {
+  I* p = nullptr;
+  check(u->QueryInterface(iid, reinterpret_cast<void**>(&p)));
+  return p;
+}
+
+std::string name(ITypeInfo* ti) {
+  BSTR n = nullptr;
+  ti->GetDocumentation(MEMBERID_NIL, &n, nullptr, nullptr, nullptr);
+  std::string out = utf8(com::u16ofBstr(n));
+  SysFreeString(n);
+  return out;
+}
+
+int checkInterfaces() {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return kProgramFailure;
+  try {
+    for (Build b : {Build::V196, Build::V180}) {
+      const com::BuildIds& ids = com::idsOf(b);
+      IDispatch* g = newControl(b == Build::V180 ? L"KVGridPick.GridPick.180" : L"KVGridPick.GridPick");
+      std::cout << "build " << (b == Build::V180 ? "1.80" : "1.96") << "\n";
+      // Class information: the class, its source interface, the dual interface's entries.
+      auto* ci = as<IProvideClassInfo2>(g, IID_IProvideClassInfo2);
+      GUID source{};
+      ci->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source);
+      ITypeInfo* cls = nullptr;
+      check(ci->GetClassInfo(&cls));
+      std::cout << "class " << name(cls) << ", source " << (IsEqualGUID(source, ids.events) ? "__GridPick" : "?")
+                << "\n";
+      cls->Release();
+      ci->Release();
+      ITypeInfo* ti = nullptr;
+      check(g->GetTypeInfo(0, 0, &ti));
+      HREFTYPE ref = 0;
+      ITypeInfo* vt = nullptr;
+      check(ti->GetRefTypeOfImplType(-1, &ref));
+      check(ti->GetRefTypeInfo(ref, &vt));
+      TYPEATTR* attr = nullptr;
+      check(vt->GetTypeAttr(&attr));
+      std::cout << "interface " << name(vt) << ", " << attr->cFuncs << " vtable functions\n";
+      vt->ReleaseTypeAttr(attr);
+      // The dispatch identifier the type library gives Refresh is the build's own.
+      MEMBERID refresh = 0;
+      LPOLESTR rn = const_cast<LPOLESTR>(L"Refresh");
+      check(ti->GetIDsOfNames(&rn, 1, &refresh));
+      std::cout << "Refresh " << (refresh == memberId(u"Refresh", b) ? "matches the member table" : "differs") << "\n";
+      vt->Release();
+      ti->Release();
+      auto* sei = as<ISupportErrorInfo>(g, IID_ISupportErrorInfo);
+      std::cout << "error information " << (sei->InterfaceSupportsErrorInfo(ids.dispatch) == S_OK ? "yes" : "no") << "\n";
+      sei->Release();
+      // The property page.
+      auto* spp = as<ISpecifyPropertyPages>(g, IID_ISpecifyPropertyPages);
+      CAUUID pages{};
+      check(spp->GetPages(&pages));
+      spp->Release();
+      std::cout << "pages " << pages.cElems;
+      if (pages.cElems == 1 && IsEqualGUID(pages.pElems[0], ids.pageClass)) {
+        IPropertyPage* page = nullptr;
+        check(CoCreateInstance(pages.pElems[0], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                               reinterpret_cast<void**>(&page)));
+        PROPPAGEINFO info{};
+        check(page->GetPageInfo(&info));
+        std::cout << ": " << utf8(com::u16of(info.pszTitle)) << " " << (info.size.cx > 0 && info.size.cy > 0 ? "sized" : "empty")
+                  << ", dirty " << (page->IsPageDirty() == S_OK ? "yes" : "no");
+        CoTaskMemFree(info.pszTitle);
+        page->Release();
+      }
+      CoTaskMemFree(pages.pElems);
+      std::cout << "\n";
+      // The stream: settings out of one control and into a new one.
+      auto* ps = as<IPersistStreamInit>(g, IID_IPersistStreamInit);
+      check(ps->InitNew());
+      std::cout << "second InitNew " << (ps->InitNew() == CO_E_ALREADYINITIALIZED ? "refused" : "taken") << "\n";
+      member(g, L"ColsCaption", Variant(u"Name;City"));
+      member(g, L"ListHeight", Variant::i4(2400));
+      std::cout << "dirty after changes " << (ps->IsDirty() == S_OK ? "yes" : "no") << "\n";
+      IStream* stream = nullptr;
+      check(CreateStreamOnHGlobal(nullptr, TRUE, &stream));
+      check(ps->Save(stream, TRUE));
+      std::cout << "dirty after save " << (ps->IsDirty() == S_OK ? "yes" : "no") << "\n";
+      LARGE_INTEGER zero{};
+      stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+      IDispatch* g2 = newControl(b == Build::V180 ? L"KVGridPick.GridPick.180" : L"KVGridPick.GridPick");
+      auto* ps2 = as<IPersistStreamInit>(g2, IID_IPersistStreamInit);
+      check(ps2->Load(stream));
+      std::cout << "from the stream: ColsCaption " << text(member(g2, L"ColsCaption")) << ", ListHeight "
+                << text(member(g2, L"ListHeight")) << "\n";
+      ps2->Release();
+      g2->Release();
+      // A stream of something else is refused before anything is applied.
+      stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+      stream->Write("not ours", 8, nullptr);
+      stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+      IDispatch* g3 = newControl(L"KVGridPick.GridPick");
+      auto* ps3 = as<IPersistStreamInit>(g3, IID_IPersistStreamInit);
+      std::cout << "foreign stream " << (FAILED(ps3->Load(stream)) ? "refused" : "taken") << "\n";
+      ps3->Release();
+      g3->Release();
+      stream->Release();
+      ps->Release();
+      g->Release();
+    }
+    // A bag of another container's making: every value a text, some settings absent.
+    TextBag bag;
+    bag.entries = {{L"ListHeight", L"1800"}, {L"Locked", L"True"}, {L"ColsField", L"Name;City"},
+                   {L"BackColor", L"255"}};
+    IDispatch* g = newControl(L"KVGridPick.GridPick");
+    auto* pb = as<IPersistPropertyBag>(g, IID_IPersistPropertyBag);
+    check(pb->Load(&bag, nullptr));
+    std::cout << "text bag: ListHeight " << text(member(g, L"ListHeight")) << ", Locked " << text(member(g, L"Locked"))
+              << ", ColsField " << text(member(g, L"ColsField")) << ", BackColor " << text(member(g, L"BackColor"))
+              << ", MaxLength " << text(member(g, L"MaxLength")) << "\n";
+    // The font object is the control's own: a change through it reaches the control.
+    VARIANT fv;
+    VariantInit(&fv);
+    {
+      DISPID id = 0;
+      LPOLESTR n = const_cast<LPOLESTR>(L"Font");
+      check(g->GetIDsOfNames(IID_NULL, &n, 1, 0, &id));
+      DISPPARAMS none{nullptr, nullptr, 0, 0};
+      check(g->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &fv, nullptr, nullptr));
+    }
+    member(fv.pdispVal, L"Size", Variant::r8(12.5));
+    member(fv.pdispVal, L"Name", Variant(u"Arial"));
+    VariantClear(&fv);
+    std::cout << "font after a change through its object: " << text(member(g, L"Font")) << "\n";
+    pb->Release();
+    g->Release();
+  } catch (const Error& e) {
+    std::cout << "error " << e.number() << " " << utf8(e.description()) << "\n";
+    CoUninitialize();
+    return kProgramFailure;
+  }
+  CoUninitialize();
+  return kRanToEnd;
+}
+
 // Creates the class named by ProgID or by identifier and says how it went.
 int create(const std::string& name, bool user) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return kProgramFailure;
@@ -813,6 +1014,7 @@ int create(const std::string& name, bool user) {
 int main(int argc, char** argv) {
   useBinaryStandardOutput();
   std::vector<std::string> args = commandLineArguments(argc, argv);
+  if (args.size() == 2 && args[1] == "check") return checkInterfaces();
   if (args.size() == 3 && args[1] == "create") return create(args[2], false);
   if (args.size() == 4 && args[1] == "create" && args[2] == "--user") return create(args[3], true);
   bool vtable = false;

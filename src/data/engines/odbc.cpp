@@ -353,6 +353,7 @@ std::optional<double> readMoney(std::string_view s) {
   bool negative = false;
   std::string digits;
   size_t lastSep = std::string::npos;
+  bool lastSepIsComma = false;
   char firstSep = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
@@ -360,14 +361,15 @@ std::optional<double> readMoney(std::string_view s) {
     else if (c == '-' || c == '(') negative = true;
     else if (c == '.' || c == ',') {
       if (!firstSep) firstSep = c;
-      lastSep = digits.size() | (size_t(c == ',') << 62);
+      lastSep = digits.size();
+      lastSepIsComma = c == ',';
     }
   }
   if (digits.empty()) return std::nullopt;
   std::string number = digits;
   if (lastSep != std::string::npos) {
-    size_t at = lastSep & ~(size_t(1) << 62);
-    char sep = (lastSep >> 62) ? ',' : '.';
+    size_t at = lastSep;
+    char sep = lastSepIsComma ? ',' : '.';
     size_t after = digits.size() - at;
     if (after != 3 || sep != firstSep) number = digits.substr(0, at) + "." + digits.substr(at);
   }
