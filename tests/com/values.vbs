@@ -15,6 +15,10 @@ WScript.Echo "BoundText=" & g.BoundText & " Len(Text)=" & Len(t) & " Mid=" & Mid
 Set rs = g.ListRecordset
 WScript.Echo "RecordCount=" & rs.RecordCount & " city=" & rs.Fields("city").Value
 WScript.Echo "Columns=" & g.Columns.Count & " first=" & g.Columns(0).DataField
+For Each c In g.Columns
+  names = names & c.DataField & ";"
+Next
+WScript.Echo "For Each: " & names
 Set f = g.Font
 f.Size = 12.5
 f.Bold = True

@@ -4,11 +4,14 @@
 // converted by the variant rules, and errors come back as the control's numbers and
 // texts. The object answers kOwnObjectId with the object itself, so handing it back to
 // the control (ListRecordset) gives the control its own object again.
+#include <algorithm>
 #include <functional>
+#include <new>
 #include <span>
 #include <vector>
 
 #include "data/recordset.h"
+#include "control/typelib.h"
 #include "grid/listgrid.h"
 #include "hosts/com/com_convert.h"
 #include "hosts/com/com_support.h"
@@ -137,6 +140,62 @@ const Table& recordsetTable() {
   return t;
 }
 
+// For Each over the columns: a snapshot of the collection's columns, each handed out as
+// its dispatch object.
+class ColumnsEnum final : public IEnumVARIANT {
+ public:
+  explicit ColumnsEnum(std::vector<std::shared_ptr<Object>> items) : items_(std::move(items)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IEnumVARIANT)) return E_NOINTERFACE;
+    *out = static_cast<IEnumVARIANT*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG n = refs_.release();
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* out, ULONG* fetched) override {
+    if (!out) return E_POINTER;
+    ULONG n = 0;
+    try {
+      for (; n < count && pos_ < items_.size(); ++n, ++pos_) {
+        VariantInit(&out[n]);
+        toVariant(Variant::object(items_[pos_]), &out[n]);
+      }
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+    pos_ = std::min(items_.size(), pos_ + count);
+    return pos_ < items_.size() ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Reset() override {
+    pos_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override {
+    if (!out) return E_POINTER;
+    auto* e = new (std::nothrow) ColumnsEnum(items_);
+    if (!e) return E_OUTOFMEMORY;
+    e->pos_ = pos_;
+    *out = e;
+    return S_OK;
+  }
+
+ private:
+  RefCount refs_;
+  std::vector<std::shared_ptr<Object>> items_;
+  size_t pos_ = 0;
+};
+
 class ObjectDispatch final : public IDispatch, public IOwnObject {
  public:
   ObjectDispatch(std::shared_ptr<Object> o, const Table& table) : object_(std::move(o)), table_(table) {}
@@ -145,7 +204,11 @@ class ObjectDispatch final : public IDispatch, public IOwnObject {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    // The recordset stands in for the data engine's Recordset interface, which adds
+    // nothing to IDispatch in the type library.
+    static const GUID recordsetId = guidOf(kRecordsetInterfaceGuid);
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) *out = static_cast<IDispatch*>(this);
+    else if (IsEqualIID(riid, recordsetId) && &table_ == &recordsetTable()) *out = static_cast<IDispatch*>(this);
     else if (IsEqualIID(riid, kOwnObjectId)) *out = static_cast<IOwnObject*>(this);
     else return E_NOINTERFACE;
     AddRef();
@@ -175,6 +238,10 @@ class ObjectDispatch final : public IDispatch, public IOwnObject {
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     const Member* m = count ? byName(u16of(names[0])) : nullptr;
     if (m) ids[0] = m->id;
+    else if (count && &table_ == &columnsTable() && equalsIgnoreAsciiCase(u16of(names[0]), u"_NewEnum")) {
+      ids[0] = DISPID_NEWENUM;
+      return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
+    }
     else hr = DISP_E_UNKNOWNNAME;
     if (count > 1) hr = DISP_E_UNKNOWNNAME;  // no member takes named arguments
     return hr;
@@ -185,6 +252,17 @@ class ObjectDispatch final : public IDispatch, public IOwnObject {
     const Member* m = nullptr;
     for (const Member& x : table_)
       if (x.id == id) m = &x;
+    if (id == DISPID_NEWENUM && &table_ == &columnsTable()) {
+      if (!result) return E_POINTER;
+      std::vector<std::shared_ptr<Object>> items(as<GridColumns>(*object_).items.begin(),
+                                                 as<GridColumns>(*object_).items.end());
+      auto* e = new (std::nothrow) ColumnsEnum(std::move(items));
+      if (!e) return E_OUTOFMEMORY;
+      VariantInit(result);
+      result->vt = VT_UNKNOWN;
+      result->punkVal = e;
+      return S_OK;
+    }
     if (!m) return DISP_E_MEMBERNOTFOUND;
     try {
       const UINT n = p ? p->cArgs : 0;
