@@ -974,6 +974,30 @@ int checkInterfaces() {
     member(fv.pdispVal, L"Name", Variant(u"Arial"));
     VariantClear(&fv);
     std::cout << "font after a change through its object: " << text(member(g, L"Font")) << "\n";
+    // A picture of the host's making goes in as a copy and comes back as a picture object.
+    {
+      Picture pic(5, 3, 0xFF00FF00u);
+      pic.set(1, 2, 0xFFFF0000u);
+      IPictureDisp* pd = com::pictureDispOf(pic);
+      DISPID id = 0;
+      LPOLESTR n = const_cast<LPOLESTR>(L"MouseIcon");
+      check(g->GetIDsOfNames(IID_NULL, &n, 1, 0, &id));
+      VARIANT arg;
+      VariantInit(&arg);
+      arg.vt = VT_DISPATCH;
+      arg.pdispVal = pd;
+      DISPID named = DISPID_PROPERTYPUT;
+      DISPPARAMS dp{&arg, &named, 1, 1};
+      EXCEPINFO ei{};
+      check(g->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUTREF, &dp, nullptr, &ei, nullptr), &ei);
+      pd->Release();
+      Variant back = member(g, L"MouseIcon");
+      auto p = back.objectAs<Picture>();
+      std::cout << "picture: " << text(back);
+      if (p && p->width == 5 && p->height == 3)
+        std::cout << ", pixels " << (p->at(1, 2) == 0xFFFF0000u && p->at(0, 0) == 0xFF00FF00u ? "kept" : "changed");
+      std::cout << "\n";
+    }
     pb->Release();
     g->Release();
   } catch (const Error& e) {
