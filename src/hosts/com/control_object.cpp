@@ -22,6 +22,8 @@ ControlObject::ControlObject(Build build) : build_(build) {
 }
 
 ControlObject::~ControlObject() {
+  // The control may still notify while the form takes it down: nothing goes out then.
+  if (inst_) inst_->onEvent = nullptr;
   form_.onTrace = nullptr;
   form_.onPlaced = nullptr;
   form_.onEditRequest = nullptr;

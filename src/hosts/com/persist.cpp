@@ -88,14 +88,18 @@ class BagStore final : public PropertyStore {
 
 HRESULT ControlObject::place(PropertyStore* store) {
   if (inst_) return CO_E_ALREADYINITIALIZED;
+  // A handler of an event the restore raises may drop the container's last reference.
+  AddRef();
+  HRESULT hr = S_OK;
   try {
     if (store) form_.load(build_, *store, placeLeft_, placeTop_, placeWidth_, placeHeight_);
     else form_.add(build_, placeLeft_, placeTop_, placeWidth_, placeHeight_);
     dirty_ = false;
-    return S_OK;
   } catch (...) {
-    return reportCurrentException(nullptr, idsOf(build_).dispatch);
+    hr = reportCurrentException(nullptr, idsOf(build_).dispatch);
   }
+  Release();
+  return hr;
 }
 
 HRESULT ControlObject::GetClassID(CLSID* out) {
