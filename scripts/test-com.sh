@@ -32,8 +32,11 @@ fail() { failed=$((failed + 1)); echo "FAIL $*"; }
 
 for spec in "x86_64:$b64" "i686:$b32"; do
   arch=${spec%%:*} dir=${spec#*:}
-  if ! cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-$arch.cmake" \
-       -DCMAKE_BUILD_TYPE=Release -DGRIDPICK_TESTS=OFF >"$dir.configure.log" 2>&1 ||
+  # A build folder configured before (by the Windows tests, say) keeps its settings; a
+  # new one builds only what this script needs.
+  configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-$arch.cmake")
+  [ -f "$dir/CMakeCache.txt" ] || configure+=(-DCMAKE_BUILD_TYPE=Release -DGRIDPICK_TESTS=OFF)
+  if ! cmake -S . -B "$dir" "${configure[@]}" >"$dir.configure.log" 2>&1 ||
      ! cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >"$dir.build.log" 2>&1; then
     fail "build for $arch (see $dir.build.log)"
     continue
