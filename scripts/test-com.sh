@@ -35,13 +35,14 @@ for spec in "x86_64:$b64" "i686:$b32"; do
   # A build folder configured before (by the Windows tests, say) keeps its settings; a
   # new one builds only what this script needs.
   configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-$arch.cmake")
+  mkdir -p "$dir"
   [ -f "$dir/CMakeCache.txt" ] || configure+=(-DCMAKE_BUILD_TYPE=Release -DGRIDPICK_TESTS=OFF)
-  if ! cmake -S . -B "$dir" "${configure[@]}" >"$dir.configure.log" 2>&1 ||
-     ! cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >"$dir.build.log" 2>&1; then
-    fail "build for $arch (see $dir.build.log)"
+  if ! cmake -S . -B "$dir" "${configure[@]}" >"$dir/com-configure.log" 2>&1 ||
+     ! cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >"$dir/com-build.log" 2>&1; then
+    fail "build for $arch (see $dir/com-build.log)"
     continue
   fi
-  if grep -q 'warning:' "$dir.build.log"; then fail "build for $arch has warnings (see $dir.build.log)"
+  if grep -q 'warning:' "$dir/com-build.log"; then fail "build for $arch has warnings (see $dir/com-build.log)"
   else pass "build for $arch"; fi
 done
 
