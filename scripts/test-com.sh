@@ -10,7 +10,8 @@
 #     file, error numbers and texts) and tests/com/events.vbs under our script host (event
 #     subs changing by-reference arguments), each against its .expected output;
 #   - the component's own interfaces (gridpick-com check: class information, property
-#     pages, persistence through a stream and a property bag);
+#     pages, persistence through a stream and a property bag), and the About page drawn
+#     in a window on a virtual display (gridpick-com page);
 #   - the registration round trips: for the machine and for the current user, create,
 #     unregister, creation fails with REGDB_E_CLASSNOTREG and no key of ours is left.
 # This image's Wine runs no 32-bit code: the 32-bit build is checked for its undecorated
@@ -64,13 +65,19 @@ fi
 
 tmp=$(mktemp -d /tmp/gridpick-com-XXXXXX)
 trap 'WINEPREFIX="$tmp/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
-export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No debugger on a crash: a crashed program's output is then short, and the check fails.
+export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # The SQLite driver under the name Windows gives it, for Wine's ODBC bridge.
 mkdir -p "$tmp/odbc"
 printf '[SQLite3 ODBC Driver]\nDescription=SQLite3\nDriver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n' \
   >"$tmp/odbc/odbcinst.ini"
 export ODBCSYSINI="$tmp/odbc" XDG_CACHE_HOME="$tmp/cache"
-win() { "$wine" "$@" 2>/dev/null | tr -d '\r'; }
+# A program's output through a file: Wine's own processes may outlive the program holding
+# its standard output, which a pipe would wait for.
+win() {
+  timeout 300 "$wine" "$@" >"$tmp/out" 2>/dev/null </dev/null
+  tr -d '\r' <"$tmp/out"
+}
 dll="Z:$com64/KVGridPick.dll"
 client="Z:$com64/gridpick-com.exe"
 
@@ -107,6 +114,19 @@ else fail "VBScript event subs"; diff tests/com/events.expected <(printf '%s\n' 
 got=$(win "$client" check)
 if [ "$got" = "$(cat tests/com/check.expected)" ]; then pass "interfaces (class information, pages, persistence)"
 else fail "interfaces"; diff tests/com/check.expected <(printf '%s\n' "$got"); fi
+
+# --- the About page drawn in a window, on a virtual display.
+if command -v xvfb-run >/dev/null; then
+  # The prefix's server started with no display; the page's run starts it on one.
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  timeout 300 xvfb-run -a "$wine" "$client" page >"$tmp/out" 2>/dev/null </dev/null
+  got=$(tr -d '\r' <"$tmp/out")
+  want=$'page About\nlabels drawn in red\npicture drawn as the model\'s'
+  [ "$got" = "$want" ] && pass "About page drawn" || { fail "About page drawn"; printf '%s\n' "$got"; }
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1  # and the next start is on none again
+else
+  echo "skip About page: no xvfb-run"
+fi
 
 # --- registration round trips; no key naming one of our identifiers may be left.
 # Our own identifiers: the library's and each build's classes and interfaces.
