@@ -19,6 +19,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -974,6 +975,42 @@ int checkInterfaces() {
     }
     member(fv.pdispVal, L"Size", Variant::r8(12.5));
     member(fv.pdispVal, L"Name", Variant(u"Arial"));
+    // A container stores the font as any font: through its stream, which the platform's
+    // font class reads back, and the other way.
+    {
+      auto* persist = as<IPersistStream>(fv.pdispVal, IID_IPersistStream);
+      IStream* st = nullptr;
+      check(CreateStreamOnHGlobal(nullptr, TRUE, &st));
+      member(fv.pdispVal, L"Italic", Variant::boolean(true));
+      check(persist->Save(st, FALSE));
+      CLSID cls{};
+      persist->GetClassID(&cls);
+      LARGE_INTEGER zero{};
+      st->Seek(zero, STREAM_SEEK_SET, nullptr);
+      IPersistStream* platform = nullptr;
+      check(CoCreateInstance(cls, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistStream, reinterpret_cast<void**>(&platform)));
+      check(platform->Load(st));
+      auto copy = com::fontOf(platform);
+      // (The platform's font names the face it realized, which depends on the fonts
+      // installed: only its being there is checked.)
+      std::cout << "font through a stream into the platform's font: " << (copy && !copy->name.empty() ? "named" : "none")
+                << (copy && copy->italic ? ", italic" : "") << (copy && std::abs(copy->size - 12.5) < 1 ? ", sized" : "")
+                << "\n";
+      // And back into ours.
+      st->Seek(zero, STREAM_SEEK_SET, nullptr);
+      check(platform->Save(st, FALSE));
+      st->Seek(zero, STREAM_SEEK_SET, nullptr);
+      member(fv.pdispVal, L"Name", Variant(u"Courier New"));
+      check(persist->Load(st));
+      std::cout << "and back: " << (copy && member(fv.pdispVal, L"Name") == Variant(copy->name) ? "the same name" : "another name")
+                << (member(fv.pdispVal, L"Italic").toBoolean(Locale::enUS()) ? ", italic" : "") << "\n";
+      member(fv.pdispVal, L"Italic", Variant::boolean(false));
+      member(fv.pdispVal, L"Name", Variant(u"Arial"));
+      member(fv.pdispVal, L"Size", Variant::r8(12.5));
+      platform->Release();
+      persist->Release();
+      st->Release();
+    }
     VariantClear(&fv);
     std::cout << "font after a change through its object: " << text(member(g, L"Font")) << "\n";
     // A picture of the host's making goes in as a copy and comes back as a picture object.
