@@ -898,6 +898,26 @@ int checkInterfaces() {
       std::cout << "Refresh " << (refresh == memberId(u"Refresh", b) ? "matches the member table" : "differs") << "\n";
       vt->Release();
       ti->Release();
+      // The toolbox bitmap the registration names.
+      {
+        wchar_t value[MAX_PATH + 8];
+        DWORD size = sizeof value;
+        const std::wstring key = L"CLSID\\" + com::guidText(ids.controlClass) + L"\\ToolboxBitmap32";
+        std::string found = "none";
+        if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) {
+          std::wstring v = value;
+          const size_t comma = v.rfind(L',');
+          HMODULE m = LoadLibraryExW(v.substr(0, comma).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+          const int id = comma == std::wstring::npos ? 0 : _wtoi(v.c_str() + comma + 1);
+          HBITMAP bmp = m ? static_cast<HBITMAP>(LoadImageW(m, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0)) : nullptr;
+          BITMAP info{};
+          if (bmp && GetObject(bmp, sizeof info, &info))
+            found = std::to_string(info.bmWidth) + " x " + std::to_string(info.bmHeight);
+          if (bmp) DeleteObject(bmp);
+          if (m) FreeLibrary(m);
+        }
+        std::cout << "toolbox bitmap " << found << "\n";
+      }
       auto* sei = as<ISupportErrorInfo>(g, IID_ISupportErrorInfo);
       std::cout << "error information " << (sei->InterfaceSupportsErrorInfo(ids.dispatch) == S_OK ? "yes" : "no") << "\n";
       sei->Release();
