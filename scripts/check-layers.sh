@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own, a sibling layer's header,
 # or another folder's private header (*_p.h). Layers, bottom up:
-#   platform  data  grid|formfile  control  hosts/headless|hosts/qt  apps
-# where apps are apps/ and the Qt demo (hosts/qt/demo), programs over both hosts. Tests
+#   platform  data  grid|formfile  control  hosts/headless  hosts/qt|hosts/com  apps
+# where apps are apps/ and the Qt demo (hosts/qt/demo), programs over the hosts. Tests
 # and benchmarks may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +13,9 @@ rank() {
     data) echo 1 ;;
     grid | formfile) echo 2 ;;
     control) echo 3 ;;
-    hosts/headless | hosts/qt) echo 4 ;;
-    apps) echo 5 ;;
+    hosts/headless) echo 4 ;;
+    hosts/qt | hosts/com) echo 5 ;;
+    apps) echo 6 ;;
     *) echo "" ;;
   esac
 }
@@ -26,6 +27,7 @@ layer_of() {
     apps/* | hosts/qt/demo/*) echo apps ;;
     hosts/headless/*) echo hosts/headless ;;
     hosts/qt/*) echo hosts/qt ;;
+    hosts/com/*) echo hosts/com ;;
     */*) echo "${p%%/*}" ;;
     *) echo "" ;;
   esac

@@ -55,9 +55,7 @@ build() {  # build <folder> <toolchain file> <warnings as errors: ON/OFF>
 echo "== 64-bit build"
 build build-win64 toolchain-mingw-w64-x86_64.cmake ON
 echo "== 32-bit build"
-# Not yet ON: the ODBC engine's money parser shifts a size_t by 62 bits, which GCC rightly
-# warns of where size_t has 32; its fix comes with the ODBC engine's next change.
-build build-win32 toolchain-mingw-w64-i686.cmake OFF
+build build-win32 toolchain-mingw-w64-i686.cmake ON
 
 # ---- Wine: a private prefix, one persistent server for every program (a start then
 # takes about a second instead of several), a temporary folder on Z:.
@@ -96,9 +94,9 @@ declare -A differs=(
   [UnicodeNames.AListIsReadFromADatabaseFileSoNamed]="under Wine a connection string's characters past U+00FF reach the Linux driver changed (Ł as A)"
   [RecordsetValues.UndeclaredColumnsTakeTheirTypeFromTheValues]="the SQLite ODBC driver gives a column without a declared type one type for all its values"
   [RecordsetValues.TextsKeepNonAsciiAndSurrogates]="under Wine a statement's characters past U+00FF reach the SQLite ODBC driver changed (Ł as A)"
+  ['JetList.*']="MDBTools' ODBC driver, which reads Jet files under Wine, cannot parse ORDER BY (the rows themselves arrive, row by row)"
   [BoundText.AValueTheControlReportedFindsItsOwnRowAgain]="the SQLite ODBC driver hands a double over as text of 15 digits, which loses its last bits"
   [ImpostaDataControl.AnEndlessSourceStopsWithAnErrorAlsoFromAFormFile]="the SQLite ODBC driver gathers a whole result before it gives the first row, so an endless one never returns"
-  ['JetList.*']="MDBTools' ODBC driver refuses row arrays and the ODBC engine does not yet fetch row by row"
 )
 positive=""
 for t in "${!differs[@]}"; do positive+=":$t"; done

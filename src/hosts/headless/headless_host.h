@@ -113,6 +113,8 @@ class Form {
   Locale locale = Locale::enUS();
   std::shared_ptr<Font> ambientFont = std::make_shared<Font>();
   bool allowEdits = true;   // the answer to edit requests
+  // When set, asked in place of allowEdits (a host whose own container answers them).
+  std::function<bool(Instance&, const std::u16string& property)> onEditRequest;
   bool autoPump = true;     // process queued keystrokes after each input call
   // Called for each new instance before its first notification (InitProperties or
   // ReadProperties), so a host can install its event handlers in time.

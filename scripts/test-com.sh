@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The control library as an automation component under Wine. Builds KVGridPick.dll, the
+# script-playing client (gridpick-com.exe) and the script host (gridpick-script-host.exe)
+# for 64-bit and 32-bit Windows, then, in a private Wine prefix of its own:
+#   - registers the library for the machine (regsvr32) and plays every example whose trace
+#     does not depend on the headless form's own lines (`state`, `draw`) through the
+#     component, late-bound and through the vtable: the trace must equal the example's
+#     golden trace without those lines, byte for byte;
+#   - runs tests/com/values.vbs under Wine's cscript (values, a list over an ODBC SQLite
+#     file, error numbers and texts) and tests/com/events.vbs under our script host (event
+#     subs changing by-reference arguments), each against its .expected output;
+#   - the component's own interfaces (gridpick-com check: class information, property
+#     pages, persistence through a stream and a property bag), and the About page drawn
+#     in a window on a virtual display (gridpick-com page);
+#   - the registration round trips: for the machine and for the current user, create,
+#     unregister, creation fails with REGDB_E_CLASSNOTREG and no key of ours is left.
+# This image's Wine runs no 32-bit code: the 32-bit build is checked for its undecorated
+# exports and its programs are run only when a 32-bit Wine answers.
+#
+#   scripts/test-com.sh [BUILD64 [BUILD32]]   (default build-win64, build-win32)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+b64=${1:-build-win64}
+b32=${2:-build-win32}
+jobs=${GRIDPICK_JOBS:-4}
+wine=/usr/lib/wine/wine64
+targets=(gridpick_com gridpick_com_client gridpick_script_host)
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok   $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL $*"; }
+
+for spec in "x86_64:$b64" "i686:$b32"; do
+  arch=${spec%%:*} dir=${spec#*:}
+  # A build folder configured before (by the Windows tests, say) keeps its settings; a
+  # new one builds only what this script needs.
+  configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-$arch.cmake")
+  mkdir -p "$dir"
+  [ -f "$dir/CMakeCache.txt" ] || configure+=(-DCMAKE_BUILD_TYPE=Release -DGRIDPICK_TESTS=OFF)
+  if ! cmake -S . -B "$dir" "${configure[@]}" >"$dir/com-configure.log" 2>&1 ||
+     ! cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >"$dir/com-build.log" 2>&1; then
+    fail "build for $arch (see $dir/com-build.log)"
+    continue
+  fi
+  if grep -q 'warning:' "$dir/com-build.log"; then fail "build for $arch has warnings (see $dir/com-build.log)"
+  else pass "build for $arch"; fi
+done
+
+com64="$root/$b64/src/hosts/com"
+objdump32=i686-w64-mingw32-objdump
+if [ -f "$root/$b32/src/hosts/com/KVGridPick.dll" ]; then
+  exports=$($objdump32 -p "$root/$b32/src/hosts/com/KVGridPick.dll" | sed -n '/Ordinal\/Name Pointer/,/^$/p' |
+            awk '/^[[:space:]]*\[ *[0-9]+\]/ {print $NF}' | sort | tr '\n' ' ')
+  if [ "$exports" = "DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer " ]; then
+    pass "32-bit exports undecorated"
+  else
+    fail "32-bit exports: $exports"
+  fi
+fi
+if [ ! -f "$com64/KVGridPick.dll" ]; then
+  echo "test-com: the 64-bit build failed; $passed passed, $failed failed"
+  exit 1
+fi
+
+tmp=$(mktemp -d /tmp/gridpick-com-XXXXXX)
+trap 'WINEPREFIX="$tmp/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
+# No debugger on a crash: a crashed program's output is then short, and the check fails.
+export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# The SQLite driver under the name Windows gives it, for Wine's ODBC bridge.
+mkdir -p "$tmp/odbc"
+printf '[SQLite3 ODBC Driver]\nDescription=SQLite3\nDriver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n' \
+  >"$tmp/odbc/odbcinst.ini"
+export ODBCSYSINI="$tmp/odbc" XDG_CACHE_HOME="$tmp/cache"
+# A program's output through a file: Wine's own processes may outlive the program holding
+# its standard output, which a pipe would wait for.
+win() {
+  timeout 300 "$wine" "$@" >"$tmp/out" 2>/dev/null </dev/null
+  tr -d '\r' <"$tmp/out"
+}
+dll="Z:$com64/KVGridPick.dll"
+client="Z:$com64/gridpick-com.exe"
+
+# --- machine registration and the examples through the component.
+"$wine" regsvr32 /s "$dll" >/dev/null 2>&1
+[ "$(win "$client" create KVGridPick.GridPick)" = created ] && pass "register for the machine, create by ProgID" ||
+  fail "create after regsvr32"
+strip_host_lines() { grep -v -E '^(\[[0-9]+\] )?(state|draw) '; }
+for gp in examples/*.gp; do
+  name=$(basename "$gp" .gp)
+  golden="examples/$name.trace"
+  [ -f "$golden" ] || continue
+  for mode in "" --vtable; do
+    got=$(win "$client" play $mode "Z:$root/$gp")
+    if [ "$got" = "$(strip_host_lines <"$golden")" ]; then pass "example $name ${mode:-late-bound}"
+    else
+      fail "example $name ${mode:-late-bound}"
+      diff <(strip_host_lines <"$golden") <(printf '%s\n' "$got") | head -10
+    fi
+  done
+done
+
+# --- script hosts.
+sqlite3 "$tmp/shop.sqlite" "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, city TEXT);
+  INSERT INTO customers VALUES (1, 'Ärzte Müller', 'Bern'), (2, 'Baker', 'Leeds'), (3, 'Carter', 'Cork');"
+got=$(win cscript //nologo "Z:$root/tests/com/values.vbs" "$tmp/shop.sqlite")
+if [ "$got" = "$(cat tests/com/values.expected)" ]; then pass "VBScript under cscript"
+else fail "VBScript under cscript"; diff tests/com/values.expected <(printf '%s\n' "$got"); fi
+got=$(win "Z:$com64/gridpick-script-host.exe" "Z:$root/tests/com/events.vbs")
+if [ "$got" = "$(cat tests/com/events.expected)" ]; then pass "VBScript event subs (by-reference arguments)"
+else fail "VBScript event subs"; diff tests/com/events.expected <(printf '%s\n' "$got"); fi
+
+# --- the component's own interfaces.
+got=$(win "$client" check)
+if [ "$got" = "$(cat tests/com/check.expected)" ]; then pass "interfaces (class information, pages, persistence)"
+else fail "interfaces"; diff tests/com/check.expected <(printf '%s\n' "$got"); fi
+
+# --- the About page drawn in a window, on a virtual display.
+if command -v xvfb-run >/dev/null; then
+  # The prefix's server started with no display; the page's run starts it on one.
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  timeout 300 xvfb-run -a "$wine" "$client" page >"$tmp/out" 2>/dev/null </dev/null
+  got=$(tr -d '\r' <"$tmp/out")
+  want=$'page About\nlabels drawn in red\npicture drawn as the model\'s'
+  [ "$got" = "$want" ] && pass "About page drawn" || { fail "About page drawn"; printf '%s\n' "$got"; }
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1  # and the next start is on none again
+else
+  echo "skip About page: no xvfb-run"
+fi
+
+# --- registration round trips; no key naming one of our identifiers may be left.
+# Our own identifiers: the library's and each build's classes and interfaces.
+ids=$(sed -n '/Fixed identifiers/,/makeLibrary/p' src/control/typelib.cpp |
+      grep -o '"[0-9A-F]\{8\}-[0-9A-F-]\{27\}"' | tr -d '"' | sort -u)
+leftover() {  # $1: the root to search
+  local dump
+  dump=$(win reg query "$1" /s)
+  for id in $ids; do grep -qi "$id" <<<"$dump" && { echo "$id"; return; }; done
+  grep -q 'KVGridPick' <<<"$dump" && echo KVGridPick
+}
+clsid="{07A81CD5-FBCC-4D74-93F9-E19B5C782805}"
+"$wine" regsvr32 /s /u "$dll" >/dev/null 2>&1
+got=$(win "$client" create "$clsid")
+left=$(leftover 'HKLM\Software\Classes')
+[ "$got" = 0x80040154 ] && [ -z "$left" ] && pass "unregister for the machine: REGDB_E_CLASSNOTREG, nothing left" ||
+  fail "unregister for the machine: $got ${left:+(left: $left)}"
+"$wine" regsvr32 /s /n /i:user "$dll" >/dev/null 2>&1
+machine=$(leftover 'HKLM\Software\Classes')
+[ "$(win "$client" create --user KVGridPick.GridPick)" = created ] && [ -z "$machine" ] &&
+  pass "register for the user only, create" || fail "register for the user ${machine:+(machine keys: $machine)}"
+"$wine" regsvr32 /s /u /n /i:user "$dll" >/dev/null 2>&1
+got=$(win "$client" create --user "$clsid")
+left=$(leftover 'HKCU\Software\Classes')
+[ "$got" = 0x80040154 ] && [ -z "$left" ] && pass "unregister for the user: REGDB_E_CLASSNOTREG, nothing left" ||
+  fail "unregister for the user: $got ${left:+(left: $left)}"
+
+# --- 32-bit, where Wine can run it (it prints nothing and exits 0 when it cannot).
+com32="$root/$b32/src/hosts/com"
+if [ -f "$com32/gridpick-com.exe" ]; then
+  probe=$(win "Z:$com32/gridpick-com.exe" create "$clsid")
+  if [ -z "$probe" ]; then echo "skip 32-bit runs: this Wine runs no 32-bit programs"
+  else
+    "$wine" regsvr32 /s "Z:$com32/KVGridPick.dll" >/dev/null 2>&1
+    got=$(win "Z:$com32/gridpick-com.exe" play "Z:$root/examples/events.gp")
+    [ "$got" = "$(strip_host_lines <examples/events.trace)" ] && pass "32-bit example events" || fail "32-bit example events"
+  fi
+fi
+
+echo "test-com: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
