@@ -159,6 +159,9 @@ com32="$root/$b32/src/hosts/com"
 if [ -f "$com32/gridpick-com.exe" ]; then
   probe=$(win "Z:$com32/gridpick-com.exe" create "$clsid")
   if [ -z "$probe" ]; then echo "skip 32-bit runs: this Wine runs no 32-bit programs"
+  elif ! ls /usr/lib/i386-linux-gnu/libodbc.so.* >/dev/null 2>&1; then
+    # Wine's 32-bit ODBC bridge needs the 32-bit driver manager and drivers.
+    echo "skip 32-bit runs: this machine has no 32-bit ODBC driver manager for Wine's 32-bit ODBC bridge"
   else
     "$wine" regsvr32 /s "Z:$com32/KVGridPick.dll" >/dev/null 2>&1
     got=$(win "Z:$com32/gridpick-com.exe" play "Z:$root/examples/events.gp")

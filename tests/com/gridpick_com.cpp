@@ -581,6 +581,9 @@ class Runner {
       case Op::Click: {
         const char16_t* where = c.where == ChildId::Text2 ? u"text" : c.where == ChildId::Command1 ? u"button"
                                 : c.where == ChildId::DBGrid1 ? u"grid" : u"surface";
+        // The focus leaves the control that had it before the click reaches this one, as
+        // on one form (each control sits on a form of its own here).
+        if (focused_ >= 0 && focused_ != current_) act(controls_[size_t(focused_)], L"focus", {Variant::boolean(false)});
         act(current(), L"click", {Variant(where), Variant::i4(c.row), Variant::i2(c.button), Variant::r4(c.x),
                                   Variant::r4(c.y)});
         // A click moves the focus into the control.
