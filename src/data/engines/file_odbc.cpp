@@ -63,16 +63,32 @@ std::u16string sqliteMessage(const std::u16string& odbcText) {
   return {};
 }
 
+// A record source that is one name, without the brackets or quotes around it.
+std::u16string_view unquoted(std::u16string_view source) {
+  if (source.size() >= 2 && ((source.front() == u'[' && source.back() == u']') ||
+                             (source.front() == u'"' && source.back() == u'"') ||
+                             (source.front() == u'`' && source.back() == u'`')))
+    return source.substr(1, source.size() - 2);
+  return source;
+}
+
 std::vector<ColumnData> readSqliteFile(const OpenRequest& request) {
   try {
-    // NoCreat: a file that went away is not made anew.
+    // NoCreat: a file that went away is not made anew. StepAPI: rows as they are stepped,
+    // where the driver would otherwise gather the whole result before the first one (and
+    // never return from an endless one).
     return readThrough(request, u"ODBC;DRIVER={" + std::u16string(kSqliteDriver) + u"};Database=" +
-                                    driverPath(request.databaseName) + u";NoCreat=1");
+                                    driverPath(request.databaseName) + u";NoCreat=1;StepAPI=1");
   } catch (const Error& e) {
     // A statement SQLite refused is told as the SQLite engine of the other builds tells
     // it, so that one record source gives one message everywhere.
     const std::u16string message = e.number() == err::OdbcCallFailed ? sqliteMessage(e.description()) : u"";
     if (message.empty()) throw;
+    constexpr std::u16string_view kNoTable = u"no such table: ";
+    if (message.starts_with(kNoTable) && equalsIgnoreAsciiCase(unquoted(request.recordSource), message.substr(kNoTable.size())))
+      throw Error(err::TableNotFound, u"The record source names no table or query: the database '" +
+                                          request.databaseName + u"' has no table or view named '" +
+                                          std::u16string(unquoted(request.recordSource)) + u"'.");
     throw Error(err::DatabaseError, u"The database '" + request.databaseName +
                                         u"' could not be read (preparing the record source): " + message + u".");
   }
