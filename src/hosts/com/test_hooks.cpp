@@ -15,6 +15,7 @@
 
 #include "hosts/com/com_convert.h"
 #include "hosts/com/control_object.h"
+#include "hosts/com/inplace.h"
 #include "platform/strings.h"
 
 namespace gp::com {
@@ -83,6 +84,7 @@ HRESULT ControlObject::Act(const wchar_t* verbText, ULONG argc, VARIANT* argv, V
         else form_.scaleHeight = a.r8(2);
       }
       if (a.given(3)) form_.backColor = a.at(3).toColor(form_.locale);
+      if (inplace_) inplace_->containerFromHooks = true;
     } else if (is(u"placement")) {
       if (inst_) throw Error(err::InvalidCall, u"The control is placed already");
       placeLeft_ = a.r8(0);
@@ -122,6 +124,7 @@ HRESULT ControlObject::Act(const wchar_t* verbText, ULONG argc, VARIANT* argv, V
   } catch (...) {
     hr = reportCurrentException(error, kTestInterfaceId);
   }
+  if (inplace_) inplace_->changed();
   Release();
   return hr;
 }
