@@ -263,8 +263,9 @@ void ControlWindow::mouse(ChildId child, UINT msg, WPARAM, LPARAM lp) {
       const int32_t row = g.DBGrid1.rowAt(y);
       if (row >= 0) g.DBGrid1.moveToRow(row);
     }
+    doubleClicked_ = dbl;
     if (dbl && child == ChildId::Text2) {
-      // The second press of a double click is the double click.
+      // The second press of a double click is the double click; its release clicks no more.
       if (g.Text2.onDblClick) g.Text2.onDblClick();
     } else if (h) {
       if (h->mouseDown) h->mouseDown(b, s, x, y);
@@ -279,7 +280,8 @@ void ControlWindow::mouse(ChildId child, UINT msg, WPARAM, LPARAM lp) {
     } else if (child == ChildId::None) {
       g.SurfaceMouseUp(b, s, x, y);
     }
-    if (b == 1 && child == ChildId::Text2 && g.Text2.onClick) g.Text2.onClick();
+    if (b == 1 && child == ChildId::Text2 && !doubleClicked_ && g.Text2.onClick) g.Text2.onClick();
+    doubleClicked_ = false;
     if (child == ChildId::Command1) {
       buttonDown_ = false;
       if (b == 1) g.Command1.click();

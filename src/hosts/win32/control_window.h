@@ -83,6 +83,7 @@ class ControlWindow {
   bool syncing_ = false;     // inside sync: focus moves it makes are not the user's
   bool caret_ = false;       // the text box shows a caret
   bool buttonDown_ = false;  // the drop button is held down (drawn pressed)
+  bool doubleClicked_ = false;  // the press was a double click's second: its release clicks not
 };
 
 }  // namespace gp::win32
