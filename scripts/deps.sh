@@ -4,6 +4,9 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev googletest
           nlohmann-json3-dev libicu-dev libtbb-dev libbenchmark-dev qt6-base-dev qt6-base-private-dev
           qt6-tools-dev libqt6opengl6-dev fonts-dejavu-core xvfb xauth
+          # imagemagick: the Windows container tests read the pictures of the form; xdotool:
+          # real X input for a hosted control
+          imagemagick xdotool
           libmdb3 mdbtools-dev mdbtools
           clang libclang-rt-14-dev
           unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev

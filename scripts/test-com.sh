@@ -11,6 +11,12 @@
 #     subs changing by-reference arguments), each against its .expected output;
 #   - the component's own interfaces (gridpick-com check: class information, property
 #     pages, persistence through a stream and a property bag);
+#   - the control in place on a form under Xvfb (gridpick-container): every example's
+#     trace with real window input equal to its golden trace without the headless form's
+#     lines (mouse coordinates aside: a click lands on a pixel, a click on a list row on
+#     that row), and pictures of the form (the closed control, the open list after
+#     typing, the list shifted at the container's right edge) checked for their size, the
+#     current row's highlight and the list's place at 96 and 192 dots per inch;
 #   - the registration round trips: for the machine and for the current user, create,
 #     unregister, creation fails with REGDB_E_CLASSNOTREG and no key of ours is left.
 # This image's Wine runs no 32-bit code: the 32-bit build is checked for its undecorated
@@ -24,7 +30,7 @@ b64=${1:-build-win64}
 b32=${2:-build-win32}
 jobs=${GRIDPICK_JOBS:-4}
 wine=/usr/lib/wine/wine64
-targets=(gridpick_com gridpick_com_client gridpick_script_host)
+targets=(gridpick_com gridpick_com_client gridpick_script_host gridpick_container)
 passed=0
 failed=0
 pass() { passed=$((passed + 1)); echo "ok   $*"; }
@@ -59,7 +65,7 @@ if [ ! -f "$com64/KVGridPick.dll" ]; then
 fi
 
 tmp=$(mktemp -d /tmp/gridpick-com-XXXXXX)
-trap 'WINEPREFIX="$tmp/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
+trap 'WINEPREFIX="$tmp/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The SQLite driver under the name Windows gives it, for Wine's ODBC bridge.
 mkdir -p "$tmp/odbc"
@@ -88,6 +94,70 @@ for gp in examples/*.gp; do
     fi
   done
 done
+
+# --- the control in place on a form: our container, real window input, under Xvfb.
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  for n in $(seq 90 120); do [ -e "/tmp/.X$n-lock" ] || { disp=":$n"; break; }; done
+  Xvfb "$disp" -screen 0 1600x1200x24 >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=$disp
+  sleep 1
+fi
+container="Z:$com64/gridpick-container.exe"
+# Mouse coordinates are the pixel the click landed on, in twips: left out of the comparison.
+unmouse() { sed -E 's/^(event Mouse(Down|Up) .*) X=R4\([^)]*\) Y=R4\([^)]*\)$/\1 X=* Y=*/'; }
+if [ -z "${DISPLAY:-}" ]; then
+  echo "skip the container: no X display and no Xvfb"
+else
+  for gp in examples/*.gp; do
+    name=$(basename "$gp" .gp)
+    golden="examples/$name.trace"
+    [ -f "$golden" ] || continue
+    got=$(win "$container" play "Z:$root/$gp" | unmouse)
+    if [ "$got" = "$(strip_host_lines <"$golden" | unmouse)" ]; then pass "example $name in place on a form"
+    else
+      fail "example $name in place on a form"
+      diff <(strip_host_lines <"$golden" | unmouse) <(printf '%s\n' "$got") | head -10
+    fi
+  done
+  # Pictures: the colour of a pixel, and the first and last x of a colour along a row.
+  pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: 2>/dev/null | cut -c1-6; }
+  span() {  # span FILE Y COLOUR -> "FIRST LAST" of the colour along row Y
+    convert "$1" -crop "x1+0+$2" +repage txt:- 2>/dev/null |
+      awk -v c="#$3" 'NR > 1 && index($3, c) == 1 { split($1, p, ","); x = p[1] + 0; if (f == "") f = x; l = x }
+                      END { print f, l }'
+  }
+  for dpi in 96 192; do
+    s=$((dpi / 96))
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+    pics="$tmp/pictures-$dpi"
+    mkdir -p "$pics/drawing" "$pics/edge"
+    win "$container" play --pictures "Z:$pics/drawing" "Z:$root/examples/drawing.gp" >/dev/null
+    win "$container" play --pictures "Z:$pics/edge" "Z:$root/tests/com/edge.gp" >/dev/null
+    closed="$pics/drawing/1.png" open="$pics/drawing/3.png" edge="$pics/edge/2.png"
+    size=$(identify -format '%wx%h' "$closed" 2>/dev/null)
+    [ "$size" = "$((600 * s))x$((400 * s))" ] && pass "form picture at $dpi dpi: ${size}" ||
+      fail "form picture at $dpi dpi: size '$size'"
+    # Closed: the text box is the window's colour, the place of the list the form's.
+    text=$(pixel "$closed" $((60 * s)) $((41 * s))) below=$(pixel "$closed" $((100 * s)) $((120 * s)))
+    [ "$text" = FFFFFF ] && [ "$below" = "$(pixel "$closed" $((500 * s)) $((300 * s)))" ] &&
+      pass "closed control at $dpi dpi: text box drawn, no list" || fail "closed control at $dpi dpi ($text $below)"
+    # Open after typing: one row in the highlight's colour, about a row high.
+    hl=$(pixel "$open" $((42 * s)) $((80 * s)))
+    rows=$(convert "$open" -crop "1x+$((42 * s))+0" +repage txt:- 2>/dev/null | grep -c "#$hl")
+    [ -n "$hl" ] && [ "$hl" != FFFFFF ] && [ "$rows" -ge $((12 * s)) ] && [ "$rows" -le $((22 * s)) ] &&
+      pass "open list at $dpi dpi: the current row highlighted ($rows pixels high)" ||
+      fail "open list at $dpi dpi: highlight '$hl' over $rows pixels"
+    # At the right edge: the open list ends where the closed control ends (8700 twips).
+    read -r first last <<<"$(span "$edge" $((100 * s)) 000000)"
+    end=$((8700 * s / 15 - 1))
+    if [ -n "$last" ] && [ $((last - end)) -ge -2 ] && [ $((last - end)) -le 2 ] && [ "$first" -lt $((360 * s)) ]; then
+      pass "list shifted at the edge at $dpi dpi: $first..$last"
+    else fail "list shifted at the edge at $dpi dpi: '$first..$last', expected ..$end"; fi
+  done
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+fi
 
 # --- script hosts.
 sqlite3 "$tmp/shop.sqlite" "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, city TEXT);
