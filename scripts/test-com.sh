@@ -16,7 +16,8 @@
 #     lines (mouse coordinates aside: a click lands on a pixel, a click on a list row on
 #     that row), and pictures of the form (the closed control, the open list after
 #     typing, the list shifted at the container's right edge) checked for their size, the
-#     current row's highlight and the list's place at 96 and 192 dots per inch;
+#     current row's highlight and the list's place at 96 and 192 dots per inch; and the
+#     control in the system's ATL container, keys typed at the screen with xdotool;
 #   - the registration round trips: for the machine and for the current user, create,
 #     unregister, creation fails with REGDB_E_CLASSNOTREG and no key of ours is left.
 # This image's Wine runs no 32-bit code: the 32-bit build is checked for its undecorated
@@ -30,7 +31,7 @@ b64=${1:-build-win64}
 b32=${2:-build-win32}
 jobs=${GRIDPICK_JOBS:-4}
 wine=/usr/lib/wine/wine64
-targets=(gridpick_com gridpick_com_client gridpick_script_host gridpick_container)
+targets=(gridpick_com gridpick_com_client gridpick_script_host gridpick_container gridpick_atl_host)
 passed=0
 failed=0
 pass() { passed=$((passed + 1)); echo "ok   $*"; }
@@ -123,10 +124,8 @@ else
   done
   # Pictures: the colour of a pixel, and the first and last x of a colour along a row.
   pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: 2>/dev/null | cut -c1-6; }
-  span() {  # span FILE Y COLOUR -> "FIRST LAST" of the colour along row Y
-    convert "$1" -crop "x1+0+$2" +repage txt:- 2>/dev/null |
-      awk -v c="#$3" 'NR > 1 && index($3, c) == 1 { split($1, p, ","); x = p[1] + 0; if (f == "") f = x; l = x }
-                      END { print f, l }'
+  column_count() {  # column_count FILE X COLOUR -> how many pixels of column X have the colour
+    convert "$1" -crop "1x+$2+0" +repage txt:- 2>/dev/null | grep -c "#$3"
   }
   for dpi in 96 192; do
     s=$((dpi / 96))
@@ -145,19 +144,49 @@ else
       pass "closed control at $dpi dpi: text box drawn, no list" || fail "closed control at $dpi dpi ($text $below)"
     # Open after typing: one row in the highlight's colour, about a row high.
     hl=$(pixel "$open" $((42 * s)) $((80 * s)))
-    rows=$(convert "$open" -crop "1x+$((42 * s))+0" +repage txt:- 2>/dev/null | grep -c "#$hl")
+    rows=$(column_count "$open" $((42 * s)) "$hl")
     [ -n "$hl" ] && [ "$hl" != FFFFFF ] && [ "$rows" -ge $((12 * s)) ] && [ "$rows" -le $((22 * s)) ] &&
       pass "open list at $dpi dpi: the current row highlighted ($rows pixels high)" ||
       fail "open list at $dpi dpi: highlight '$hl' over $rows pixels"
-    # At the right edge: the open list ends where the closed control ends (8700 twips).
-    read -r first last <<<"$(span "$edge" $((100 * s)) 000000)"
+    # At the right edge: the open list ends where the closed control ends (8700 twips), its
+    # frame a black line down that column and nothing past it, and reaches left of the
+    # closed control's left edge (5400 twips) with its current row.
     end=$((8700 * s / 15 - 1))
-    if [ -n "$last" ] && [ $((last - end)) -ge -2 ] && [ $((last - end)) -le 2 ] && [ "$first" -lt $((360 * s)) ]; then
-      pass "list shifted at the edge at $dpi dpi: $first..$last"
-    else fail "list shifted at the edge at $dpi dpi: '$first..$last', expected ..$end"; fi
+    frame=$(column_count "$edge" "$end" 000000) past=$(column_count "$edge" $((end + 2 * s)) 000000)
+    left=$(pixel "$edge" $((300 * s)) $((80 * s)))
+    if [ "$frame" -ge $((100 * s)) ] && [ "$past" -lt 5 ] && [ "$left" = "$hl" ]; then
+      pass "list shifted at the edge at $dpi dpi"
+    else fail "list shifted at the edge at $dpi dpi: frame $frame pixels, past it $past, left '$left'"; fi
   done
   "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+
+  # The system's ATL container (AtlAxWin) as a second container: it opens the control,
+  # the control paints, and keys typed at the screen (xdotool, through the X server) reach it.
+  if command -v xdotool >/dev/null; then
+    sqlite3 "$tmp/atl.sqlite" "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, city TEXT);
+      INSERT INTO customers VALUES (1, 'Ärzte Müller', 'Bern'), (2, 'Baker', 'Leeds'), (3, 'Carter', 'Cork');"
+    "$wine" "Z:$com64/gridpick-atl-host.exe" 20 "$tmp/atl.sqlite" >"$tmp/atl.out" 2>/dev/null &
+    atl_pid=$!
+    for _ in $(seq 60); do grep -q ready "$tmp/atl.out" 2>/dev/null && break; sleep 0.5; done
+    # The X focus follows the pointer: over the control, then the keys.
+    xdotool mousemove 100 30
+    sleep 0.3
+    xdotool type --delay 100 "bak"
+    sleep 0.5
+    import -window root "$tmp/atl.png" 2>/dev/null
+    wait "$atl_pid"
+    got=$(tr -d '\r' <"$tmp/atl.out" | sed -n 's/^Text = //p')
+    box=$(pixel "$tmp/atl.png" 120 60) arrow=$(pixel "$tmp/atl.png" 254 120)
+    if grep -q "^ready" "$tmp/atl.out" && [ "$got" = '"bak"' ] && [ "$box" = FFFFFF ] && [ "$arrow" = 000000 ]; then
+      pass "ATL container: opens, paints, takes typed keys"
+    else fail "ATL container: $(tr -d '\r' <"$tmp/atl.out" | tr '\n' ' ') box $box arrow $arrow"; fi
+  else
+    echo "skip the ATL container: no xdotool"
+  fi
 fi
+# The programs below run without a screen, as before: a message box of the control's there
+# fails at once instead of waiting for a click.
+[ -n "$xvfb_pid" ] && unset DISPLAY
 
 # --- script hosts.
 sqlite3 "$tmp/shop.sqlite" "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, city TEXT);

@@ -22,7 +22,8 @@ template <class T> void release(T*& p) {
 // HIMETRIC (hundredths of a millimetre) and twips.
 long himetricOf(double twips) { return long(std::lround(twips * 2540.0 / 1440.0)); }
 
-// A property of the container's ambient dispatch; VT_EMPTY when it has none.
+// A property of the container's ambient dispatch; VT_EMPTY when it has none (which must
+// not be converted: Empty becomes False, and a container without ambients is no design view).
 VARIANT ambient(IOleClientSite* site, DISPID id) {
   VARIANT v;
   VariantInit(&v);
@@ -91,10 +92,10 @@ void InPlace::readAmbients() {
   }
   VariantClear(&v);
   v = ambient(site_, DISPID_AMBIENT_BACKCOLOR);
-  if (SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) form.backColor = uint32_t(v.lVal);
+  if (v.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) form.backColor = uint32_t(v.lVal);
   VariantClear(&v);
   v = ambient(site_, DISPID_AMBIENT_LOCALEID);
-  if (SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) {
+  if (v.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) {
     wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
     if (LCIDToLocaleName(LCID(v.lVal), name, LOCALE_NAME_MAX_LENGTH, 0) > 0) {
       if (auto loc = Locale::byName(utf8(u16of(name)))) form.locale = *loc;
@@ -102,7 +103,7 @@ void InPlace::readAmbients() {
   }
   VariantClear(&v);
   v = ambient(site_, DISPID_AMBIENT_USERMODE);
-  if (SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BOOL))) userMode_ = v.boolVal != VARIANT_FALSE;
+  if (v.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BOOL))) userMode_ = v.boolVal != VARIANT_FALSE;
   VariantClear(&v);
   if (window_) window_->userMode = userMode_;
 }
