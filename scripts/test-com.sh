@@ -10,7 +10,8 @@
 #     file, error numbers and texts) and tests/com/events.vbs under our script host (event
 #     subs changing by-reference arguments), each against its .expected output;
 #   - the component's own interfaces (gridpick-com check: class information, property
-#     pages, persistence through a stream and a property bag);
+#     pages, persistence through a stream and a property bag), and the About page drawn
+#     in a window on a virtual display (gridpick-com page);
 #   - the control in place on a form under Xvfb (gridpick-container): every example's
 #     trace with real window input equal to its golden trace without the headless form's
 #     lines (mouse coordinates aside: a click lands on a pixel, a click on a list row on
@@ -39,13 +40,17 @@ fail() { failed=$((failed + 1)); echo "FAIL $*"; }
 
 for spec in "x86_64:$b64" "i686:$b32"; do
   arch=${spec%%:*} dir=${spec#*:}
-  if ! cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-$arch.cmake" \
-       -DCMAKE_BUILD_TYPE=Release -DGRIDPICK_TESTS=OFF >"$dir.configure.log" 2>&1 ||
-     ! cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >"$dir.build.log" 2>&1; then
-    fail "build for $arch (see $dir.build.log)"
+  # A build folder configured before (by the Windows tests, say) keeps its settings; a
+  # new one builds only what this script needs.
+  configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-$arch.cmake")
+  mkdir -p "$dir"
+  [ -f "$dir/CMakeCache.txt" ] || configure+=(-DCMAKE_BUILD_TYPE=Release -DGRIDPICK_TESTS=OFF)
+  if ! cmake -S . -B "$dir" "${configure[@]}" >"$dir/com-configure.log" 2>&1 ||
+     ! cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >"$dir/com-build.log" 2>&1; then
+    fail "build for $arch (see $dir/com-build.log)"
     continue
   fi
-  if grep -q 'warning:' "$dir.build.log"; then fail "build for $arch has warnings (see $dir.build.log)"
+  if grep -q 'warning:' "$dir/com-build.log"; then fail "build for $arch has warnings (see $dir/com-build.log)"
   else pass "build for $arch"; fi
 done
 
@@ -67,13 +72,19 @@ fi
 
 tmp=$(mktemp -d /tmp/gridpick-com-XXXXXX)
 trap 'WINEPREFIX="$tmp/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No debugger on a crash: a crashed program's output is then short, and the check fails.
+export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # The SQLite driver under the name Windows gives it, for Wine's ODBC bridge.
 mkdir -p "$tmp/odbc"
 printf '[SQLite3 ODBC Driver]\nDescription=SQLite3\nDriver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n' \
   >"$tmp/odbc/odbcinst.ini"
 export ODBCSYSINI="$tmp/odbc" XDG_CACHE_HOME="$tmp/cache"
-win() { "$wine" "$@" 2>/dev/null | tr -d '\r'; }
+# A program's output through a file: Wine's own processes may outlive the program holding
+# its standard output, which a pipe would wait for.
+win() {
+  timeout 300 "$wine" "$@" >"$tmp/out" 2>/dev/null </dev/null
+  tr -d '\r' <"$tmp/out"
+}
 dll="Z:$com64/KVGridPick.dll"
 client="Z:$com64/gridpick-com.exe"
 
@@ -106,6 +117,8 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   sleep 1
 fi
 container="Z:$com64/gridpick-container.exe"
+# The prefix's server started with no display: it starts again on this one.
+/usr/lib/wine/wineserver -k >/dev/null 2>&1
 # Mouse coordinates are the pixel the click landed on, in twips: left out of the comparison.
 unmouse() { sed -E 's/^(event Mouse(Down|Up) .*) X=R4\([^)]*\) Y=R4\([^)]*\)$/\1 X=* Y=*/'; }
 if [ -z "${DISPLAY:-}" ]; then
@@ -187,6 +200,7 @@ fi
 # The programs below run without a screen, as before: a message box of the control's there
 # fails at once instead of waiting for a click.
 [ -n "$xvfb_pid" ] && unset DISPLAY
+/usr/lib/wine/wineserver -k >/dev/null 2>&1
 
 # --- script hosts.
 sqlite3 "$tmp/shop.sqlite" "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, city TEXT);
@@ -202,6 +216,19 @@ else fail "VBScript event subs"; diff tests/com/events.expected <(printf '%s\n' 
 got=$(win "$client" check)
 if [ "$got" = "$(cat tests/com/check.expected)" ]; then pass "interfaces (class information, pages, persistence)"
 else fail "interfaces"; diff tests/com/check.expected <(printf '%s\n' "$got"); fi
+
+# --- the About page drawn in a window, on a virtual display.
+if command -v xvfb-run >/dev/null; then
+  # The prefix's server started with no display; the page's run starts it on one.
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  timeout 300 xvfb-run -a "$wine" "$client" page >"$tmp/out" 2>/dev/null </dev/null
+  got=$(tr -d '\r' <"$tmp/out")
+  want=$'page About\nlabels drawn in red\npicture drawn as the model\'s'
+  [ "$got" = "$want" ] && pass "About page drawn" || { fail "About page drawn"; printf '%s\n' "$got"; }
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1  # and the next start is on none again
+else
+  echo "skip About page: no xvfb-run"
+fi
 
 # --- registration round trips; no key naming one of our identifiers may be left.
 # Our own identifiers: the library's and each build's classes and interfaces.

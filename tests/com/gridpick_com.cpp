@@ -9,6 +9,7 @@
 //   gridpick-com play [--vtable] SCRIPT
 //   gridpick-com create [--user] PROGID|{CLSID}   prints "created" or the failure's HRESULT
 //   gridpick-com check    the class's own interfaces, one line each (tests/com/check.expected)
+//   gridpick-com page     the About page shown in a window (needs a display), what it drew
 // --user looks in the current user's classes first, as Windows does; Wine's class
 // registry shows only the machine's, so the client does that look-up itself.
 //
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "control/aboutpage.h"
 #include "control/events.h"
 #include "control/interface.h"
 #include "form_host.h"
@@ -1023,6 +1025,74 @@ int checkInterfaces() {
   return kRanToEnd;
 }
 
+// The About page of build 1.96 activated in a window of ours, and what it painted: the
+// labels' red text and the picture at the model's places.
+int showPage() {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return kProgramFailure;
+  int status = kRanToEnd;
+  IPropertyPage* page = nullptr;
+  HRESULT hr = CoCreateInstance(com::idsOf(Build::V196).pageClass, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                                reinterpret_cast<void**>(&page));
+  PROPPAGEINFO info{};
+  if (SUCCEEDED(hr)) hr = page->GetPageInfo(&info);
+  HWND frame = nullptr;
+  if (SUCCEEDED(hr)) {
+    std::cout << "page " << utf8(com::u16of(info.pszTitle)) << "\n";
+    CoTaskMemFree(info.pszTitle);
+    frame = CreateWindowExW(0, L"STATIC", L"page", WS_POPUP | WS_VISIBLE, 0, 0, info.size.cx, info.size.cy, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    RECT r{0, 0, info.size.cx, info.size.cy};
+    hr = frame ? page->Activate(frame, &r, TRUE) : E_FAIL;
+  }
+  if (SUCCEEDED(hr)) {
+    page->Show(SW_SHOW);
+    HWND child = GetWindow(frame, GW_CHILD);
+    // Until the window is on the screen and painted.
+    MSG msg;
+    for (int i = 0; i < 20; ++i) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      Sleep(50);
+    }
+    // What the page painted, read back from the screen.
+    HDC screen = GetDC(child);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, info.size.cx, info.size.cy);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, info.size.cx, info.size.cy, screen, 0, 0, SRCCOPY);
+    const AboutPage model = aboutPage(Build::V196);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    int red = 0;
+    for (const AboutLabel& l : model.labels)
+      for (int y = MulDiv(l.top, dpi, 1440); y < MulDiv(l.top + l.height, dpi, 1440); ++y)
+        for (int x = MulDiv(l.left, dpi, 1440); x < MulDiv(l.left + l.width, dpi, 1440); ++x)
+          if (GetPixel(mem, x, y) == RGB(255, 0, 0)) ++red;
+    const AboutPictureBox& pb = model.picture;
+    int same = 0, total = 0;
+    for (int y = 0; pb.picture && y < pb.picture->height; ++y)
+      for (int x = 0; x < pb.picture->width; ++x) {
+        const uint32_t px = pb.picture->at(x, y);
+        const COLORREF want = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+        same += GetPixel(mem, MulDiv(pb.left, dpi, 1440) + x, MulDiv(pb.top, dpi, 1440) + y) == want;
+        ++total;
+      }
+    std::cout << "labels " << (red > 0 ? "drawn in red" : "not drawn") << "\n";
+    std::cout << "picture " << (total && same == total ? "drawn as the model's" : "differs") << "\n";
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(child, screen);
+    page->Deactivate();
+  } else {
+    std::printf("cannot show the page: 0x%08lX\n", static_cast<unsigned long>(hr));
+    status = kProgramFailure;
+  }
+  if (frame) DestroyWindow(frame);
+  if (page) page->Release();
+  CoUninitialize();
+  return status;
+}
+
 // Creates the class named by ProgID or by identifier and says how it went.
 int create(const std::string& name, bool user) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return kProgramFailure;
@@ -1054,6 +1124,7 @@ int main(int argc, char** argv) {
   useBinaryStandardOutput();
   std::vector<std::string> args = commandLineArguments(argc, argv);
   if (args.size() == 2 && args[1] == "check") return checkInterfaces();
+  if (args.size() == 2 && args[1] == "page") return showPage();
   if (args.size() == 3 && args[1] == "create") return create(args[2], false);
   if (args.size() == 4 && args[1] == "create" && args[2] == "--user") return create(args[3], true);
   bool vtable = false;
