@@ -92,8 +92,10 @@ export ODBCSYSINI=$tmp/odbc
 # Tests whose subject the Windows build reaches differently, each with its reason; they
 # run on Linux.
 declare -A differs=(
+  [RecordsetValues.FollowDeclaredTypes]="a declared type's rules (a value unreadable as its type keeps its text) are the SQLite library engine's; through ODBC the driver converts"
+  [UnicodeNames.AListIsReadFromADatabaseFileSoNamed]="under Wine a connection string's characters past U+00FF reach the Linux driver changed (Ł as A)"
   [RecordsetValues.UndeclaredColumnsTakeTheirTypeFromTheValues]="the SQLite ODBC driver gives a column without a declared type one type for all its values"
-  [RecordsetValues.TextsKeepNonAsciiAndSurrogates]="under Wine a statement's characters beyond Latin-1 reach the SQLite ODBC driver changed"
+  [RecordsetValues.TextsKeepNonAsciiAndSurrogates]="under Wine a statement's characters past U+00FF reach the SQLite ODBC driver changed (Ł as A)"
   [BoundText.AValueTheControlReportedFindsItsOwnRowAgain]="the SQLite ODBC driver hands a double over as text of 15 digits, which loses its last bits"
   [ImpostaDataControl.AnEndlessSourceStopsWithAnErrorAlsoFromAFormFile]="the SQLite ODBC driver gathers a whole result before it gives the first row, so an endless one never returns"
   ['JetList.*']="MDBTools' ODBC driver refuses row arrays and the ODBC engine does not yet fetch row by row"
@@ -108,7 +110,7 @@ while IFS= read -r line; do
 done < build-win64/tests/not-on-windows.txt
 
 count() {  # count <gtest output> <label>: the number gtest's summary gives for a label
-  sed -n "s/^\[  $2  \] \([0-9][0-9]*\) tests\{0,1\}[,.].*/\1/p" "$1" | head -1
+  sed -n "s/^\[ *$2 *\] \([0-9][0-9]*\) tests\{0,1\}[,.].*/\1/p" "$1" | head -1
 }
 for t in "${tests[@]}"; do
   exe=build-win64/tests/$t.exe
@@ -130,13 +132,13 @@ for t in "${tests[@]}"; do
       if [[ $name == $pattern ]]; then skip 1 "$name: ${differs[$pattern]}"; break; fi
     done
   done
-  p=$(count "$out" "PASSED "); f=$(count "$out" "FAILED "); s=$(count "$out" "SKIPPED")
+  p=$(count "$out" PASSED); f=$(count "$out" FAILED); s=$(count "$out" SKIPPED)
   pass "${p:-0}"
-  [ -n "$s" ] && skip "$s" "$t: tests that skip themselves here (see below)" && grep -A1 "Skipped$" "$out" | grep -v "^--$" | sed 's/^/  /'
+  [ -n "$s" ] && skip "$s" "$t: tests that skip themselves here (see below)" && { grep -A1 "Skipped$" "$out" | grep -v "^--$" | sed 's/^/  /' || true; }
   if [ "${f:-0}" -gt 0 ] || [ "$rc" -ne 0 ] || [ -z "$p" ]; then
     failed=$((failed + ${f:-1}))
     echo "FAILED: $t (exit $rc)"
-    grep -E "Failure|FAILED|Which is|error" "$out" | head -40 | sed 's/^/  /'
+    grep -E "Failure|FAILED|Which is|error" "$out" | head -40 | sed 's/^/  /' || true
   fi
 done
 
@@ -153,8 +155,8 @@ for gp in examples/*.gp; do
     pass 1
   else
     fail "golden $gp (exit $rc)"
-    diff "$trace" "$out" | head -20 | sed 's/^/  /'
-    head -5 "$out.err" | sed 's/^/  /'
+    diff "$trace" "$out" | head -20 | sed 's/^/  /' || true
+    head -5 "$out.err" | sed 's/^/  /' || true
   fi
 done
 
@@ -174,12 +176,12 @@ if grep -q '^gridpick ' "$tmp/version32"; then
     rc=$?
     set -e
     tr -d '\r' < "$out.raw" > "$out"
-    p=$(count "$out" "PASSED "); f=$(count "$out" "FAILED ")
+    p=$(count "$out" PASSED); f=$(count "$out" FAILED)
     pass "${p:-0}"
     if [ "${f:-0}" -gt 0 ] || [ "$rc" -ne 0 ] || [ -z "$p" ]; then
       failed=$((failed + ${f:-1}))
       echo "FAILED: 32-bit $t (exit $rc)"
-      grep -E "Failure|FAILED" "$out" | head -20 | sed 's/^/  /'
+      grep -E "Failure|FAILED" "$out" | head -20 | sed 's/^/  /' || true
     fi
   done
 else

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "data/engines/database_file.h"
 #include "data/engines/engine.h"
 #include "data/sqlscript.h"
 #include "formfile/store_file.h"
@@ -33,6 +34,18 @@ TEST(UnicodeNames, AFormIsSavedAndLoadedUnderItsOwnName) {
   // Saved again over itself: replaced, still alone in its folder.
   saveFormFile(file, back);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(UnicodeNames, ADatabaseFileSoNamedOpensForReading) {
+  test::TempDir dir;
+  const std::filesystem::path plain = dir.path() / "plain.sqlite";
+  createDatabaseFromSql(utf8Path(plain), "CREATE TABLE t (n INTEGER);");
+  const std::filesystem::path named = dir.path() / pathFromUtf16(u"Kunden-顧客.sqlite");
+  std::filesystem::copy_file(plain, named);
+  DatabaseFile file(utf16Path(named));
+  const std::vector<uint8_t> header = file.read(0, 15);
+  EXPECT_EQ(std::string(header.begin(), header.end()), "SQLite format 3");
+  EXPECT_EQ(file.size(), std::filesystem::file_size(plain));
 }
 
 TEST(UnicodeNames, AListIsReadFromADatabaseFileSoNamed) {
