@@ -17,7 +17,8 @@
 #     lines (mouse coordinates aside: a click lands on a pixel, a click on a list row on
 #     that row), and pictures of the form (the closed control, the open list after
 #     typing, the list shifted at the container's right edge) checked for their size, the
-#     current row's highlight and the list's place at 96 and 192 dots per inch; and the
+#     current row's highlight and the list's place at 96 and 192 dots per inch, the view's
+#     drawing against the window's, design mode (no list, no input); and the
 #     control in the system's ATL container, keys typed at the screen with xdotool;
 #   - the registration round trips: for the machine and for the current user, create,
 #     unregister, creation fails with REGDB_E_CLASSNOTREG and no key of ours is left.
@@ -161,6 +162,17 @@ else
     [ -n "$hl" ] && [ "$hl" != FFFFFF ] && [ "$rows" -ge $((12 * s)) ] && [ "$rows" -le $((22 * s)) ] &&
       pass "open list at $dpi dpi: the current row highlighted ($rows pixels high)" ||
       fail "open list at $dpi dpi: highlight '$hl' over $rows pixels"
+    # The closed control drawn through its view (IViewObject2::Draw into a bitmap) is the
+    # window's picture, pixel for pixel.
+    differ=$(compare -metric AE "$closed" "$pics/drawing/1-view.png" null: 2>&1)
+    [ "$differ" = 0 ] && pass "view drawing equals the window at $dpi dpi" ||
+      fail "view drawing at $dpi dpi: $differ pixels differ"
+    # Design mode: after the focus and the typing the control looks as it did closed.
+    mkdir -p "$pics/design"
+    win "$container" play --design --pictures "Z:$pics/design" "Z:$root/examples/drawing.gp" >/dev/null
+    differ=$(compare -metric AE "$closed" "$pics/design/3.png" null: 2>&1)
+    [ "$differ" = 0 ] && pass "design mode at $dpi dpi: drawn, no list, no input" ||
+      fail "design mode at $dpi dpi: $differ pixels differ from the closed control"
     # At the right edge: the open list ends where the closed control ends (8700 twips), its
     # frame a black line down that column and nothing past it, and reaches left of the
     # closed control's left edge (5400 twips) with its current row.

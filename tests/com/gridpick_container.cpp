@@ -11,8 +11,10 @@
 // as gridpick-com plays them (form_host.h), and the trace printed is the same.
 //
 //   gridpick-container play [--pictures FOLDER] [--design] SCRIPT
-// Each `draw` writes FOLDER/N.png (N from 1), a picture of the form window; without
-// --pictures it prints nothing. --design: the container's UserMode is False.
+// Each `draw` writes FOLDER/N.png (N from 1), a picture of the form window, and
+// FOLDER/N-view.png, the same form with each control drawn through its IViewObject into
+// a bitmap (as a container draws a design view or prints); without --pictures it prints
+// nothing. --design: the container's UserMode is False.
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
@@ -233,7 +235,11 @@ class Container final : public FormHost {
         return true;
       }
       case Op::Draw:
-        if (!pictures_.empty()) picture(pictures_ / (std::to_string(++drawn_) + ".png"));
+        if (!pictures_.empty()) {
+          ++drawn_;
+          picture(pictures_ / (std::to_string(drawn_) + ".png"));
+          view(pictures_ / (std::to_string(drawn_) + "-view.png"));
+        }
         return true;
       default:
         return false;
@@ -442,6 +448,48 @@ class Container final : public FormHost {
     HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
     BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    const uint32_t* src = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = src[i] & 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(form_, screen);
+    if (!writePng(path, w, h, px)) std::cerr << "gridpick-container: cannot write " << path.string() << '\n';
+  }
+
+  // The form drawn by its controls' views into a bitmap of the form's size.
+  void view(const std::filesystem::path& path) {
+    RECT r;
+    GetClientRect(form_, &r);
+    const int w = r.right, h = r.bottom;
+    HDC screen = GetDC(form_);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    FillRect(mem, &r, GetSysColorBrush(COLOR_BTNFACE));
+    for (auto& [id, s] : sites_) {
+      IViewObject* v = nullptr;
+      if (!s->object || FAILED(s->object->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&v)))) continue;
+      // The control's place now, which its own window follows.
+      HWND cw = controlWindow(id);
+      RECT place = s->rect;
+      if (cw) {
+        GetWindowRect(cw, &place);
+        MapWindowPoints(nullptr, form_, reinterpret_cast<POINT*>(&place), 2);
+      }
+      RECTL bounds{place.left, place.top, place.right, place.bottom};
+      v->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, mem, &bounds, nullptr, nullptr, 0);
+      v->Release();
+    }
     GdiFlush();
     std::vector<uint32_t> px(size_t(w) * size_t(h));
     const uint32_t* src = static_cast<const uint32_t*>(bits);
