@@ -19,7 +19,8 @@
 #     typing, the list shifted at the container's right edge) checked for their size, the
 #     current row's highlight and the list's place at 96 and 192 dots per inch, the view's
 #     drawing against the window's, design mode (no list, no input); and the
-#     control in the system's ATL container, keys typed at the screen with xdotool;
+#     control in the system's ATL container and the demo form (gridpick-demo), keys
+#     typed at the screen with xdotool;
 #   - the registration round trips: for the machine and for the current user, create,
 #     unregister, creation fails with REGDB_E_CLASSNOTREG and no key of ours is left.
 # This image's Wine runs no 32-bit code: the 32-bit build is checked for its undecorated
@@ -33,7 +34,8 @@ b64=${1:-build-win64}
 b32=${2:-build-win32}
 jobs=${GRIDPICK_JOBS:-4}
 wine=/usr/lib/wine/wine64
-targets=(gridpick_com gridpick_com_client gridpick_script_host gridpick_container gridpick_atl_host)
+targets=(gridpick_com gridpick_com_client gridpick_script_host gridpick_container gridpick_atl_host
+         gridpick_demo_win)
 passed=0
 failed=0
 pass() { passed=$((passed + 1)); echo "ok   $*"; }
@@ -205,8 +207,25 @@ else
     if grep -q "^ready" "$tmp/atl.out" && [ "$got" = '"bak"' ] && [ "$box" = FFFFFF ] && [ "$arrow" = 000000 ]; then
       pass "ATL container: opens, paints, takes typed keys"
     else fail "ATL container: $(tr -d '\r' <"$tmp/atl.out" | tr '\n' ' ') box $box arrow $arrow"; fi
+    # The demo form: Enter in the first picker chooses the row the typing found, Tab moves
+    # to the second, whose typed text is its bound value (it takes values off its list).
+    "$wine" "Z:$com64/gridpick-demo.exe" --seconds 15 >"$tmp/demo.out" 2>/dev/null &
+    demo_pid=$!
+    for _ in $(seq 60); do grep -q ready "$tmp/demo.out" 2>/dev/null && break; sleep 0.5; done
+    xdotool mousemove 200 60
+    sleep 0.3
+    xdotool type --delay 100 "marta b"
+    xdotool key Return
+    sleep 0.5
+    xdotool key Tab
+    sleep 0.3
+    xdotool type --delay 100 "nor"
+    wait "$demo_pid"
+    got=$(tr -d '\r' <"$tmp/demo.out" | grep ' = ' | tr '\n' ';')
+    [ "$got" = "Customer = 52;Country = nor;Product = ;" ] && pass "demo form: choosing, Tab, a typed bound value" ||
+      fail "demo form: $got"
   else
-    echo "skip the ATL container: no xdotool"
+    echo "skip the ATL container and the demo: no xdotool"
   fi
 fi
 # The programs below run without a screen, as before: a message box of the control's there
