@@ -464,6 +464,11 @@ void Picker::showValue() {
 Demo* gDemo = nullptr;
 constexpr int kSaveId = 101, kLoadId = 102;
 
+BOOL CALLBACK setFont(HWND child, LPARAM font) {
+  SendMessageW(child, WM_SETFONT, WPARAM(font), TRUE);
+  return TRUE;
+}
+
 LRESULT CALLBACK formProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COMMAND && gDemo) {
     if (LOWORD(wp) == kSaveId) gDemo->save();
@@ -520,8 +525,7 @@ int main(int argc, char** argv) {
   CreateWindowExW(0, L"BUTTON", L"Load", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 520, 400, 90, 24, demo.form,
                   reinterpret_cast<HMENU>(INT_PTR(kLoadId)), nullptr, nullptr);
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  EnumChildWindows(demo.form, [](HWND c, LPARAM f) { SendMessageW(c, WM_SETFONT, WPARAM(f), TRUE); return TRUE; },
-                   reinterpret_cast<LPARAM>(font));
+  EnumChildWindows(demo.form, setFont, reinterpret_cast<LPARAM>(font));
   // The pickers last, above the log, so an open list lies over it.
   for (size_t i = 0; i < std::size(kSetups); ++i) demo.make(i, nullptr);
   ShowWindow(demo.form, SW_SHOWNORMAL);
