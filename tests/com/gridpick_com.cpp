@@ -19,6 +19,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -911,6 +912,26 @@ int checkInterfaces() {
       std::cout << "Refresh " << (refresh == memberId(u"Refresh", b) ? "matches the member table" : "differs") << "\n";
       vt->Release();
       ti->Release();
+      // The toolbox bitmap the registration names.
+      {
+        wchar_t value[MAX_PATH + 8];
+        DWORD size = sizeof value;
+        const std::wstring key = L"CLSID\\" + com::guidText(ids.controlClass) + L"\\ToolboxBitmap32";
+        std::string found = "none";
+        if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) {
+          std::wstring v = value;
+          const size_t comma = v.rfind(L',');
+          HMODULE m = LoadLibraryExW(v.substr(0, comma).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+          const int id = comma == std::wstring::npos ? 0 : _wtoi(v.c_str() + comma + 1);
+          HBITMAP bmp = m ? static_cast<HBITMAP>(LoadImageW(m, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0)) : nullptr;
+          BITMAP info{};
+          if (bmp && GetObject(bmp, sizeof info, &info))
+            found = std::to_string(info.bmWidth) + " x " + std::to_string(info.bmHeight);
+          if (bmp) DeleteObject(bmp);
+          if (m) FreeLibrary(m);
+        }
+        std::cout << "toolbox bitmap " << found << "\n";
+      }
       auto* sei = as<ISupportErrorInfo>(g, IID_ISupportErrorInfo);
       std::cout << "error information " << (sei->InterfaceSupportsErrorInfo(ids.dispatch) == S_OK ? "yes" : "no") << "\n";
       sei->Release();
@@ -988,6 +1009,42 @@ int checkInterfaces() {
     }
     member(fv.pdispVal, L"Size", Variant::r8(12.5));
     member(fv.pdispVal, L"Name", Variant(u"Arial"));
+    // A container stores the font as any font: through its stream, which the platform's
+    // font class reads back, and the other way.
+    {
+      auto* persist = as<IPersistStream>(fv.pdispVal, IID_IPersistStream);
+      IStream* st = nullptr;
+      check(CreateStreamOnHGlobal(nullptr, TRUE, &st));
+      member(fv.pdispVal, L"Italic", Variant::boolean(true));
+      check(persist->Save(st, FALSE));
+      CLSID cls{};
+      persist->GetClassID(&cls);
+      LARGE_INTEGER zero{};
+      st->Seek(zero, STREAM_SEEK_SET, nullptr);
+      IPersistStream* platform = nullptr;
+      check(CoCreateInstance(cls, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistStream, reinterpret_cast<void**>(&platform)));
+      check(platform->Load(st));
+      auto copy = com::fontOf(platform);
+      // (The platform's font names the face it realized, which depends on the fonts
+      // installed: only its being there is checked.)
+      std::cout << "font through a stream into the platform's font: " << (copy && !copy->name.empty() ? "named" : "none")
+                << (copy && copy->italic ? ", italic" : "") << (copy && std::abs(copy->size - 12.5) < 1 ? ", sized" : "")
+                << "\n";
+      // And back into ours.
+      st->Seek(zero, STREAM_SEEK_SET, nullptr);
+      check(platform->Save(st, FALSE));
+      st->Seek(zero, STREAM_SEEK_SET, nullptr);
+      member(fv.pdispVal, L"Name", Variant(u"Courier New"));
+      check(persist->Load(st));
+      std::cout << "and back: " << (copy && member(fv.pdispVal, L"Name") == Variant(copy->name) ? "the same name" : "another name")
+                << (member(fv.pdispVal, L"Italic").toBoolean(Locale::enUS()) ? ", italic" : "") << "\n";
+      member(fv.pdispVal, L"Italic", Variant::boolean(false));
+      member(fv.pdispVal, L"Name", Variant(u"Arial"));
+      member(fv.pdispVal, L"Size", Variant::r8(12.5));
+      platform->Release();
+      persist->Release();
+      st->Release();
+    }
     VariantClear(&fv);
     std::cout << "font after a change through its object: " << text(member(g, L"Font")) << "\n";
     // A picture of the host's making goes in as a copy and comes back as a picture object.

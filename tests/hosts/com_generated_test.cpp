@@ -1,6 +1,7 @@
 // The Windows library's texts that the control's tables determine, kept in the tree
 // because the cross build cannot run the generator: the IDL of each build (compiled
-// into the embedded type libraries) and the dual interface's entries. Each must equal
+// into the embedded type libraries), the dual interface's entries and the toolbox
+// bitmap. Each must equal
 // what the tables give today; GRIDPICK_UPDATE_GOLDEN=1 writes them afresh.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "control/interface.h"
 #include "control/typelib.h"
 #include "hosts/com/dual_entries.h"
 
@@ -32,6 +34,9 @@ TEST(ComGenerated, KeptTextsFollowTheTables) {
   expectFile("gridpick196.idl", idlText(Build::V196));
   expectFile("gridpick180.idl", idlText(Build::V180));
   expectFile("dual_entries.inc", com::dualEntriesText());
+  // The toolbox bitmap the library carries as a resource (ToolboxBitmap32).
+  const std::vector<uint8_t> bmp = toolboxBitmap()->toBmp();
+  expectFile("toolbox.bmp", std::string(bmp.begin(), bmp.end()));
 }
 
 // The entries line up with the interface: 109 of them, each property's get before its put.

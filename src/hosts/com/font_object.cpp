@@ -16,7 +16,11 @@ namespace gp::com {
 
 namespace {
 
-class FontObject final : public IFont, public IFontDisp, public IOwnObject {
+// The platform's font class: a font stored by a container is read back by it.
+const CLSID kStdFont = {0x0be35203, 0x8f91, 0x11ce, {0x9d, 0xe3, 0x00, 0xaa, 0x00, 0x4b, 0xb8, 0x51}};
+
+class FontObject final : public IFont, public IFontDisp, public IPersistStream, public IPersistPropertyBag,
+                         public IOwnObject {
  public:
   explicit FontObject(std::shared_ptr<Font> f) : font_(std::move(f)) {}
   ~FontObject() { dropHandle(); }
@@ -27,6 +31,9 @@ class FontObject final : public IFont, public IFontDisp, public IOwnObject {
     *out = nullptr;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IFont)) *out = static_cast<IFont*>(this);
     else if (IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IFontDisp)) *out = static_cast<IFontDisp*>(this);
+    else if (IsEqualIID(riid, IID_IPersist) || IsEqualIID(riid, IID_IPersistStream))
+      *out = static_cast<IPersistStream*>(this);
+    else if (IsEqualIID(riid, IID_IPersistPropertyBag)) *out = static_cast<IPersistPropertyBag*>(this);
     else if (IsEqualIID(riid, kOwnObjectId)) *out = static_cast<IOwnObject*>(this);
     else return E_NOINTERFACE;
     AddRef();
@@ -139,6 +146,106 @@ class FontObject final : public IFont, public IFontDisp, public IOwnObject {
   HRESULT STDMETHODCALLTYPE AddRefHfont(HFONT) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE ReleaseHfont(HFONT) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetHdc(HDC) override { return S_OK; }
+
+  // IPersistStream and IPersistPropertyBag, in the platform font's own forms, so that a
+  // container stores the control's fonts as it stores any font. The stream: version 1,
+  // the character set (16 bits), flags (2 italic, 4 underline, 8 strikethrough), the
+  // weight (16 bits), the size in ten-thousandths of a point (32 bits), and the name's
+  // length (8 bits) and its characters in the ANSI code page.
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* out) override {
+    if (!out) return E_POINTER;
+    *out = kStdFont;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE IsDirty() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Load(IStream* stream) override {
+    if (!stream) return E_POINTER;
+    BYTE head[11];
+    ULONG got = 0;
+    if (FAILED(stream->Read(head, sizeof head, &got)) || got != sizeof head || head[0] != 1) return E_FAIL;
+    std::string name(head[10], '\0');
+    if (head[10] && (FAILED(stream->Read(name.data(), head[10], &got)) || got != head[10])) return E_FAIL;
+    auto f = std::make_shared<Font>();
+    f->charset = SHORT(head[1] | (head[2] << 8));
+    f->italic = head[3] & 2;
+    f->underline = head[3] & 4;
+    f->strikethrough = head[3] & 8;
+    f->weight = SHORT(head[4] | (head[5] << 8));
+    f->size = double(uint32_t(head[6]) | uint32_t(head[7]) << 8 | uint32_t(head[8]) << 16 | uint32_t(head[9]) << 24) /
+              10000.0;
+    std::wstring w(size_t(MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), w.data(), int(w.size()));
+    f->name = u16of(w.c_str(), w.size());
+    *font_ = *f;
+    return changed();
+  }
+  HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL) override {
+    if (!stream) return E_POINTER;
+    std::u16string n = font_->name;
+    int len = WideCharToMultiByte(CP_ACP, 0, wide(n), int(n.size()), nullptr, 0, nullptr, nullptr);
+    std::string name(size_t(len), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide(n), int(n.size()), name.data(), len, nullptr, nullptr);
+    if (name.size() > 255) name.resize(255);
+    const uint32_t size = uint32_t(std::llround(font_->size * 10000.0));
+    BYTE head[11] = {1, BYTE(font_->charset), BYTE(font_->charset >> 8),
+                     BYTE((font_->italic ? 2 : 0) | (font_->underline ? 4 : 0) | (font_->strikethrough ? 8 : 0)),
+                     BYTE(font_->weight), BYTE(font_->weight >> 8), BYTE(size), BYTE(size >> 8), BYTE(size >> 16),
+                     BYTE(size >> 24), BYTE(name.size())};
+    ULONG put = 0;
+    if (FAILED(stream->Write(head, 11, &put)) || put != 11) return STG_E_WRITEFAULT;
+    if (!name.empty() && (FAILED(stream->Write(name.data(), ULONG(name.size()), &put)) || put != name.size()))
+      return STG_E_WRITEFAULT;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override {
+    if (!size) return E_POINTER;
+    size->QuadPart = 11 + 255;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE InitNew() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override {
+    if (!bag) return E_POINTER;
+    auto read = [&](const wchar_t* key, VARTYPE vt, VARIANT& v) {
+      VariantInit(&v);
+      v.vt = vt;
+      return SUCCEEDED(bag->Read(key, &v, log)) && SUCCEEDED(VariantChangeType(&v, &v, 0, vt));
+    };
+    VARIANT v;
+    if (read(L"Name", VT_BSTR, v)) font_->name = u16ofBstr(v.bstrVal);
+    VariantClear(&v);
+    if (read(L"Size", VT_CY, v)) font_->size = double(v.cyVal.int64) / 10000.0;
+    if (read(L"Charset", VT_I2, v)) font_->charset = v.iVal;
+    if (read(L"Weight", VT_I2, v)) font_->weight = v.iVal;
+    if (read(L"Italic", VT_BOOL, v)) font_->italic = v.boolVal != 0;
+    if (read(L"Underline", VT_BOOL, v)) font_->underline = v.boolVal != 0;
+    if (read(L"Strikethrough", VT_BOOL, v)) font_->strikethrough = v.boolVal != 0;
+    return changed();
+  }
+  HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL, BOOL) override {
+    if (!bag) return E_POINTER;
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = bstr(font_->name);
+    HRESULT hr = bag->Write(L"Name", &v);
+    VariantClear(&v);
+    v.vt = VT_CY;
+    v.cyVal.int64 = std::llround(font_->size * 10000.0);
+    if (SUCCEEDED(hr)) hr = bag->Write(L"Size", &v);
+    v.vt = VT_I2;
+    v.iVal = font_->charset;
+    if (SUCCEEDED(hr)) hr = bag->Write(L"Charset", &v);
+    v.iVal = font_->weight;
+    if (SUCCEEDED(hr)) hr = bag->Write(L"Weight", &v);
+    v.vt = VT_BOOL;
+    v.boolVal = font_->italic ? VARIANT_TRUE : VARIANT_FALSE;
+    if (SUCCEEDED(hr)) hr = bag->Write(L"Italic", &v);
+    v.boolVal = font_->underline ? VARIANT_TRUE : VARIANT_FALSE;
+    if (SUCCEEDED(hr)) hr = bag->Write(L"Underline", &v);
+    v.boolVal = font_->strikethrough ? VARIANT_TRUE : VARIANT_FALSE;
+    if (SUCCEEDED(hr)) hr = bag->Write(L"Strikethrough", &v);
+    return hr;
+  }
 
   // IDispatch (IFontDisp): the properties by the standard font identifiers.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {

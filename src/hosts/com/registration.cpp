@@ -4,7 +4,7 @@
 // register it. One list of entries is written by the one and removed by the other:
 //   CLSID\{class}        the control of each build: its server, Apartment threading,
 //                        ProgIDs, type library and version, the control and insertable
-//                        keys and categories
+//                        keys and categories, the toolbox bitmap (bitmap resource 1)
 //   CLSID\{page}         the About page of each build
 //   KVGridPick.GridPick.196, .180   the versioned ProgIDs; KVGridPick.GridPick the newest
 //   TypeLib\{library}\96.0 and 82.0 the two embedded type libraries (resources 1 and 2)
@@ -69,6 +69,7 @@ std::vector<Entry> entries(const std::wstring& path) {
     out.push_back({cls + L"\\Version", L"", version});
     out.push_back({cls + L"\\Control", L"", L"", true});
     out.push_back({cls + L"\\Insertable", L"", L"", true});
+    out.push_back({cls + L"\\ToolboxBitmap32", L"", path + L", 1"});
     out.push_back({cls + L"\\Implemented Categories\\" + kCatControl, L"", L"", true});
     out.push_back({cls + L"\\Implemented Categories\\" + kCatInsertable, L"", L"", true});
     const std::wstring page = L"CLSID\\" + guidText(ids.pageClass);
