@@ -295,7 +295,11 @@ if [ -f "$com32/gridpick-com.exe" ]; then
   else
     "$wine" regsvr32 /s "Z:$com32/KVGridPick.dll" >/dev/null 2>&1
     got=$(win "Z:$com32/gridpick-com.exe" play "Z:$root/examples/events.gp")
-    [ "$got" = "$(strip_host_lines <examples/events.trace)" ] && pass "32-bit example events" || fail "32-bit example events"
+    if [ "$got" = "$(strip_host_lines <examples/events.trace)" ]; then pass "32-bit example events"
+    else
+      fail "32-bit example events"
+      diff <(strip_host_lines <examples/events.trace) <(printf '%s\n' "$got") | head -10
+    fi
   fi
 fi
 

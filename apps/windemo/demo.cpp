@@ -26,7 +26,6 @@
 
 #include "control/events.h"
 #include "control/interface.h"
-#include "hosts/com/com_support.h"
 #include "platform/console.h"
 #include "platform/strings.h"
 #include "sample.h"
@@ -154,6 +153,7 @@ class Picker final : public IOleClientSite,
   std::vector<std::pair<IConnectionPoint*, DWORD>> links;
   RECT rect{};
   HWND label = nullptr, value = nullptr;
+  IID events = IID_NULL;  // the control's event interface, as its class information names it
 
   // The sink's own IDispatch (events) and the site's (ambients) are one object here: the
   // container tells them apart by the member identifiers, events are raised by the
@@ -227,6 +227,11 @@ class Demo {
       return;
     }
     k.control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&k.object));
+    IProvideClassInfo2* ci = nullptr;
+    if (SUCCEEDED(k.control->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&ci)))) {
+      ci->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &k.events);
+      ci->Release();
+    }
     if (k.object) k.object->SetClientSite(&k);
     IConnectionPointContainer* cpc = nullptr;
     if (SUCCEEDED(k.control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc)))) {
@@ -367,8 +372,8 @@ HRESULT Picker::QueryInterface(REFIID riid, void** out) {
   else if (IsEqualIID(riid, IID_IOleControlSite)) *out = static_cast<IOleControlSite*>(this);
   else if (IsEqualIID(riid, IID_IPropertyNotifySink)) *out = static_cast<IPropertyNotifySink*>(this);
   else if (IsEqualIID(riid, IID_IDispatch)) *out = static_cast<IDispatch*>(this);
-  else if (IsEqualIID(riid, com::idsOf(Build::V196).events) || IsEqualIID(riid, com::idsOf(Build::V180).events))
-    *out = static_cast<IDispatch*>(this);  // the event interface of either build
+  else if (IsEqualIID(riid, events))
+    *out = static_cast<IDispatch*>(this);  // the control's event interface
   else {
     *out = nullptr;
     return E_NOINTERFACE;
