@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own, a sibling layer's header,
 # or another folder's private header (*_p.h). Layers, bottom up:
-#   platform  data  grid|formfile  control  hosts/headless  hosts/qt|hosts/com  apps
+#   platform  data  grid|formfile  control  hosts/headless  hosts/win32  hosts/qt|hosts/com  apps
 # where apps are apps/ and the Qt demo (hosts/qt/demo), programs over the hosts. Tests
 # and benchmarks may include anything.
 set -euo pipefail
@@ -14,8 +14,9 @@ rank() {
     grid | formfile) echo 2 ;;
     control) echo 3 ;;
     hosts/headless) echo 4 ;;
-    hosts/qt | hosts/com) echo 5 ;;
-    apps) echo 6 ;;
+    hosts/win32) echo 5 ;;
+    hosts/qt | hosts/com) echo 6 ;;
+    apps) echo 7 ;;
     *) echo "" ;;
   esac
 }
@@ -28,6 +29,7 @@ layer_of() {
     hosts/headless/*) echo hosts/headless ;;
     hosts/qt/*) echo hosts/qt ;;
     hosts/com/*) echo hosts/com ;;
+    hosts/win32/*) echo hosts/win32 ;;
     */*) echo "${p%%/*}" ;;
     *) echo "" ;;
   esac

@@ -12,6 +12,15 @@
 #   - the component's own interfaces (gridpick-com check: class information, property
 #     pages, persistence through a stream and a property bag), and the About page drawn
 #     in a window on a virtual display (gridpick-com page);
+#   - the control in place on a form under Xvfb (gridpick-container): every example's
+#     trace with real window input equal to its golden trace without the headless form's
+#     lines (mouse coordinates aside: a click lands on a pixel, a click on a list row on
+#     that row), and pictures of the form (the closed control, the open list after
+#     typing, the list shifted at the container's right edge) checked for their size, the
+#     current row's highlight and the list's place at 96 and 192 dots per inch, the view's
+#     drawing against the window's, design mode (no list, no input); and the
+#     control in the system's ATL container and the demo form (gridpick-demo), keys
+#     typed at the screen with xdotool;
 #   - the registration round trips: for the machine and for the current user, create,
 #     unregister, creation fails with REGDB_E_CLASSNOTREG and no key of ours is left.
 # This image's Wine runs no 32-bit code: the 32-bit build is checked for its undecorated
@@ -25,7 +34,8 @@ b64=${1:-build-win64}
 b32=${2:-build-win32}
 jobs=${GRIDPICK_JOBS:-4}
 wine=/usr/lib/wine/wine64
-targets=(gridpick_com gridpick_com_client gridpick_script_host)
+targets=(gridpick_com gridpick_com_client gridpick_script_host gridpick_container gridpick_atl_host
+         gridpick_demo_win)
 passed=0
 failed=0
 pass() { passed=$((passed + 1)); echo "ok   $*"; }
@@ -64,7 +74,7 @@ if [ ! -f "$com64/KVGridPick.dll" ]; then
 fi
 
 tmp=$(mktemp -d /tmp/gridpick-com-XXXXXX)
-trap 'WINEPREFIX="$tmp/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
+trap 'WINEPREFIX="$tmp/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 # No debugger on a crash: a crashed program's output is then short, and the check fails.
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # The SQLite driver under the name Windows gives it, for Wine's ODBC bridge.
@@ -99,6 +109,129 @@ for gp in examples/*.gp; do
     fi
   done
 done
+
+# --- the control in place on a form: our container, real window input, under Xvfb.
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  for n in $(seq 90 120); do [ -e "/tmp/.X$n-lock" ] || { disp=":$n"; break; }; done
+  Xvfb "$disp" -screen 0 1600x1200x24 >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=$disp
+  sleep 1
+fi
+container="Z:$com64/gridpick-container.exe"
+# The prefix's server started with no display: it starts again on this one.
+/usr/lib/wine/wineserver -k >/dev/null 2>&1
+# Mouse coordinates are the pixel the click landed on, in twips: left out of the comparison.
+unmouse() { sed -E 's/^(event Mouse(Down|Up) .*) X=R4\([^)]*\) Y=R4\([^)]*\)$/\1 X=* Y=*/'; }
+if [ -z "${DISPLAY:-}" ]; then
+  echo "skip the container: no X display and no Xvfb"
+else
+  for gp in examples/*.gp; do
+    name=$(basename "$gp" .gp)
+    golden="examples/$name.trace"
+    [ -f "$golden" ] || continue
+    got=$(win "$container" play "Z:$root/$gp" | unmouse)
+    if [ "$got" = "$(strip_host_lines <"$golden" | unmouse)" ]; then pass "example $name in place on a form"
+    else
+      fail "example $name in place on a form"
+      diff <(strip_host_lines <"$golden" | unmouse) <(printf '%s\n' "$got") | head -10
+    fi
+  done
+  # Pictures: the colour of a pixel, and the first and last x of a colour along a row.
+  pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: 2>/dev/null | cut -c1-6; }
+  column_count() {  # column_count FILE X COLOUR -> how many pixels of column X have the colour
+    convert "$1" -crop "1x+$2+0" +repage txt:- 2>/dev/null | grep -c "#$3"
+  }
+  for dpi in 96 192; do
+    s=$((dpi / 96))
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+    pics="$tmp/pictures-$dpi"
+    mkdir -p "$pics/drawing" "$pics/edge"
+    win "$container" play --pictures "Z:$pics/drawing" "Z:$root/examples/drawing.gp" >/dev/null
+    win "$container" play --pictures "Z:$pics/edge" "Z:$root/tests/com/edge.gp" >/dev/null
+    closed="$pics/drawing/1.png" open="$pics/drawing/3.png" edge="$pics/edge/2.png"
+    size=$(identify -format '%wx%h' "$closed" 2>/dev/null)
+    [ "$size" = "$((600 * s))x$((400 * s))" ] && pass "form picture at $dpi dpi: ${size}" ||
+      fail "form picture at $dpi dpi: size '$size'"
+    # Closed: the text box is the window's colour, the place of the list the form's.
+    text=$(pixel "$closed" $((60 * s)) $((41 * s))) below=$(pixel "$closed" $((100 * s)) $((120 * s)))
+    [ "$text" = FFFFFF ] && [ "$below" = "$(pixel "$closed" $((500 * s)) $((300 * s)))" ] &&
+      pass "closed control at $dpi dpi: text box drawn, no list" || fail "closed control at $dpi dpi ($text $below)"
+    # Open after typing: one row in the highlight's colour, about a row high.
+    hl=$(pixel "$open" $((42 * s)) $((80 * s)))
+    rows=$(column_count "$open" $((42 * s)) "$hl")
+    [ -n "$hl" ] && [ "$hl" != FFFFFF ] && [ "$rows" -ge $((12 * s)) ] && [ "$rows" -le $((22 * s)) ] &&
+      pass "open list at $dpi dpi: the current row highlighted ($rows pixels high)" ||
+      fail "open list at $dpi dpi: highlight '$hl' over $rows pixels"
+    # The closed control drawn through its view (IViewObject2::Draw into a bitmap) is the
+    # window's picture, pixel for pixel.
+    differ=$(compare -metric AE "$closed" "$pics/drawing/1-view.png" null: 2>&1)
+    [ "$differ" = 0 ] && pass "view drawing equals the window at $dpi dpi" ||
+      fail "view drawing at $dpi dpi: $differ pixels differ"
+    # Design mode: after the focus and the typing the control looks as it did closed.
+    mkdir -p "$pics/design"
+    win "$container" play --design --pictures "Z:$pics/design" "Z:$root/examples/drawing.gp" >/dev/null
+    differ=$(compare -metric AE "$closed" "$pics/design/3.png" null: 2>&1)
+    [ "$differ" = 0 ] && pass "design mode at $dpi dpi: drawn, no list, no input" ||
+      fail "design mode at $dpi dpi: $differ pixels differ from the closed control"
+    # At the right edge: the open list ends where the closed control ends (8700 twips), its
+    # frame a black line down that column and nothing past it, and reaches left of the
+    # closed control's left edge (5400 twips) with its current row.
+    end=$((8700 * s / 15 - 1))
+    frame=$(column_count "$edge" "$end" 000000) past=$(column_count "$edge" $((end + 2 * s)) 000000)
+    left=$(pixel "$edge" $((300 * s)) $((80 * s)))
+    if [ "$frame" -ge $((100 * s)) ] && [ "$past" -lt 5 ] && [ "$left" = "$hl" ]; then
+      pass "list shifted at the edge at $dpi dpi"
+    else fail "list shifted at the edge at $dpi dpi: frame $frame pixels, past it $past, left '$left'"; fi
+  done
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+
+  # The system's ATL container (AtlAxWin) as a second container: it opens the control,
+  # the control paints, and keys typed at the screen (xdotool, through the X server) reach it.
+  if command -v xdotool >/dev/null; then
+    sqlite3 "$tmp/atl.sqlite" "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, city TEXT);
+      INSERT INTO customers VALUES (1, 'Ärzte Müller', 'Bern'), (2, 'Baker', 'Leeds'), (3, 'Carter', 'Cork');"
+    "$wine" "Z:$com64/gridpick-atl-host.exe" 20 "$tmp/atl.sqlite" >"$tmp/atl.out" 2>/dev/null &
+    atl_pid=$!
+    for _ in $(seq 60); do grep -q ready "$tmp/atl.out" 2>/dev/null && break; sleep 0.5; done
+    # The X focus follows the pointer: over the control, then the keys.
+    xdotool mousemove 100 30
+    sleep 0.3
+    xdotool type --delay 100 "bak"
+    sleep 0.5
+    import -window root "$tmp/atl.png" 2>/dev/null
+    wait "$atl_pid"
+    got=$(tr -d '\r' <"$tmp/atl.out" | sed -n 's/^Text = //p')
+    box=$(pixel "$tmp/atl.png" 120 60) arrow=$(pixel "$tmp/atl.png" 254 120)
+    if grep -q "^ready" "$tmp/atl.out" && [ "$got" = '"bak"' ] && [ "$box" = FFFFFF ] && [ "$arrow" = 000000 ]; then
+      pass "ATL container: opens, paints, takes typed keys"
+    else fail "ATL container: $(tr -d '\r' <"$tmp/atl.out" | tr '\n' ' ') box $box arrow $arrow"; fi
+    # The demo form: Enter in the first picker chooses the row the typing found, Tab moves
+    # to the second, whose typed text is its bound value (it takes values off its list).
+    "$wine" "Z:$com64/gridpick-demo.exe" --seconds 15 >"$tmp/demo.out" 2>/dev/null &
+    demo_pid=$!
+    for _ in $(seq 60); do grep -q ready "$tmp/demo.out" 2>/dev/null && break; sleep 0.5; done
+    xdotool mousemove 200 60
+    sleep 0.3
+    xdotool type --delay 100 "marta b"
+    xdotool key Return
+    sleep 0.5
+    xdotool key Tab
+    sleep 0.3
+    xdotool type --delay 100 "nor"
+    wait "$demo_pid"
+    got=$(tr -d '\r' <"$tmp/demo.out" | grep ' = ' | tr '\n' ';')
+    [ "$got" = "Customer = 52;Country = nor;Product = ;" ] && pass "demo form: choosing, Tab, a typed bound value" ||
+      fail "demo form: $got"
+  else
+    echo "skip the ATL container and the demo: no xdotool"
+  fi
+fi
+# The programs below run without a screen, as before: a message box of the control's there
+# fails at once instead of waiting for a click.
+[ -n "$xvfb_pid" ] && unset DISPLAY
+/usr/lib/wine/wineserver -k >/dev/null 2>&1
 
 # --- script hosts.
 sqlite3 "$tmp/shop.sqlite" "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, city TEXT);
@@ -165,7 +298,11 @@ if [ -f "$com32/gridpick-com.exe" ]; then
   else
     "$wine" regsvr32 /s "Z:$com32/KVGridPick.dll" >/dev/null 2>&1
     got=$(win "Z:$com32/gridpick-com.exe" play "Z:$root/examples/events.gp")
-    [ "$got" = "$(strip_host_lines <examples/events.trace)" ] && pass "32-bit example events" || fail "32-bit example events"
+    if [ "$got" = "$(strip_host_lines <examples/events.trace)" ]; then pass "32-bit example events"
+    else
+      fail "32-bit example events"
+      diff <(strip_host_lines <examples/events.trace) <(printf '%s\n' "$got") | head -10
+    fi
   fi
 fi
 

@@ -32,6 +32,7 @@
 #include "control/aboutpage.h"
 #include "control/events.h"
 #include "control/interface.h"
+#include "form_host.h"
 #include "formfile/store_file.h"
 #include "gridpick_tlb.h"
 #include "grid/listgrid.h"
@@ -270,8 +271,9 @@ class Bag final : public IPropertyBag {
 
 class Runner {
  public:
-  Runner(std::ostream& out, bool vtable) : out_(out, false), vtable_(vtable) {}
+  Runner(std::ostream& out, bool vtable, FormHost* host) : out_(out, false), vtable_(vtable), host_(host) {}
   ~Runner() {
+    if (host_) host_->close();
     for (Control& c : controls_) {
       if (c.hooks) c.hooks->Release();
       if (c.dual) c.dual->Release();
@@ -514,6 +516,12 @@ class Runner {
   }
 
   void exec(const Command& c) {
+    if (host_ && host_->play(c, current_)) {
+      // The form's own focus and input: only who has the focus is kept here.
+      if (c.op == Op::Focus) focused_ = c.flag ? current_ : -1;
+      if (c.op == Op::Click || c.op == Op::DblClick) focused_ = current_;
+      return;
+    }
     switch (c.op) {
       case Op::Build: build_ = c.build; break;
       case Op::Locale:
@@ -528,15 +536,18 @@ class Runner {
         if (c.scaleHeight) scaleHeight_ = *c.scaleHeight;
         if (c.backColor) backColor_ = *c.backColor;
         for (Control& x : controls_) applyContainer(x);
+        if (host_) host_->containerSize(containerWidth_, containerHeight_);
         break;
       case Op::New: {
         Control& x = create(build_);
         place(x, c.left, c.top, c.width, c.height);
+        if (host_) host_->sited(x.disp, current_);
         IPersistStreamInit* p = nullptr;
         check(x.disp->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&p)));
         HRESULT hr = p->InitNew();
         p->Release();
         check(hr);
+        if (host_) host_->placed(x.disp, current_);
         break;
       }
       case Op::Load: load(c); break;
@@ -648,12 +659,14 @@ class Runner {
       names_[size_t(current_)] = fc.name;
       place(x, c.left ? c.left : fc.left, c.top ? c.top : fc.top, c.width ? c.width : fc.width,
             c.height ? c.height : fc.height);
+      if (host_) host_->sited(x.disp, current_);
       IPersistPropertyBag* p = nullptr;
       check(x.disp->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&p)));
       Bag bag(fc.properties);
       HRESULT hr = p->Load(&bag, nullptr);
       p->Release();
       check(hr);
+      if (host_) host_->placed(x.disp, current_);
     }
   }
 
@@ -697,6 +710,7 @@ class Runner {
 
   Output out_;
   bool vtable_;
+  FormHost* host_;
   std::vector<Control> controls_;
   std::vector<std::string> names_;
   std::vector<Handler> handlers_;
@@ -1165,6 +1179,7 @@ int create(const std::string& name, bool user) {
   return SUCCEEDED(hr) ? kRanToEnd : kProgramFailure;
 }
 
+#ifndef GRIDPICK_COM_NO_MAIN
 int main(int argc, char** argv) {
   useBinaryStandardOutput();
   std::vector<std::string> args = commandLineArguments(argc, argv);
@@ -1183,9 +1198,14 @@ int main(int argc, char** argv) {
     std::cerr << "usage: gridpick-com play [--vtable] SCRIPT | gridpick-com create PROGID|{CLSID}\n";
     return kBadScript;
   }
+  return playScript(path, vtable, nullptr, "gridpick-com");
+}
+#endif
+
+int gp::cli::playScript(const std::string& path, bool vtable, FormHost* host, const char* program) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   if (!in) {
-    std::cerr << "gridpick-com: " << path << ": no such script file\n";
+    std::cerr << program << ": " << path << ": no such script file\n";
     return kBadScript;
   }
   std::stringstream text;
@@ -1196,7 +1216,7 @@ int main(int argc, char** argv) {
     return kBadScript;
   }
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
-    std::cerr << "gridpick-com: COM cannot start\n";
+    std::cerr << program << ": COM cannot start\n";
     return kProgramFailure;
   }
   int status = kRanToEnd;
@@ -1212,12 +1232,12 @@ int main(int argc, char** argv) {
     // Relative names in the script mean files beside it.
     std::error_code ec;
     std::filesystem::current_path(std::filesystem::absolute(std::filesystem::path(path)).parent_path(), ec);
-    Runner runner(std::cout, vtable);
+    Runner runner(std::cout, vtable, host);
     runner.output().setMasks(subs.sample, subs.temp);
     runner.run(script);
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::cerr << "gridpick-com: " << e.what() << '\n';
+    std::cerr << program << ": " << e.what() << '\n';
     status = kProgramFailure;
   }
   CoUninitialize();

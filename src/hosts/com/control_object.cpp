@@ -8,6 +8,7 @@
 
 #include "hosts/com/com_convert.h"
 #include "hosts/com/connection_point.h"
+#include "hosts/com/inplace.h"
 #include "platform/strings.h"
 
 namespace gp::com {
@@ -19,6 +20,7 @@ ControlObject::ControlObject(Build build) : build_(build) {
   form_.keepTrace = false;
   form_.autoPump = true;
   form_.onPlaced = [this](headless::Instance& inst) { connectSite(inst); };
+  inplace_ = std::make_unique<InPlace>(*this);
 }
 
 ControlObject::~ControlObject() {
@@ -46,7 +48,7 @@ HRESULT ControlObject::QueryInterface(REFIID riid, void** out) {
   else if (IsEqualIID(riid, IID_IPersistPropertyBag)) *out = static_cast<IPersistPropertyBag*>(this);
   else if (IsEqualIID(riid, IID_ISpecifyPropertyPages)) *out = static_cast<ISpecifyPropertyPages*>(this);
   else if (IsEqualIID(riid, kTestInterfaceId)) *out = static_cast<ITestHooks*>(this);
-  else return E_NOINTERFACE;
+  else if (!inplace_ || !inplace_->query(riid, out)) return E_NOINTERFACE;
   AddRef();
   return S_OK;
 }
@@ -207,6 +209,7 @@ HRESULT ControlObject::call(int32_t dispid, InvokeKind kind, std::span<Variant> 
   } catch (...) {
     hr = reportCurrentException(ei, iid);
   }
+  if (inplace_) inplace_->changed();
   Release();
   return hr;
 }

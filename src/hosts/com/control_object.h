@@ -9,6 +9,7 @@
 //   IConnectionPointContainer with __GridPick and IPropertyNotifySink (events.cpp).
 //   IPersistStreamInit and IPersistPropertyBag (persist.cpp).
 //   ITestHooks, the private way in for user input (test_hooks.cpp).
+//   The OLE control's interfaces (in-place activation, view, ambients): inplace.h.
 //
 // Inside, the control sits on a headless form of its own (hosts/headless), whose site
 // services the component turns into the container's: events go to the connected sinks,
@@ -35,6 +36,7 @@
 namespace gp::com {
 
 class ConnectionPoint;
+class InPlace;
 
 class ControlObject final : public _GridPick,
                             public IProvideClassInfo2,
@@ -100,6 +102,7 @@ class ControlObject final : public _GridPick,
   Build build() const { return build_; }
 
  private:
+  friend class InPlace;
   // The vtable's way into the member table: arguments as VARIANTs in parameter order
   // (by-reference ones as references to the caller's), the result into `result`.
   HRESULT dual(size_t index, VARIANT* result, std::vector<VARIANT> args);
@@ -149,6 +152,8 @@ class ControlObject final : public _GridPick,
   std::unique_ptr<ConnectionPoint> events_, notify_;
   IDispatch* observer_ = nullptr;       // test observer of the host's lines, held
   ITypeLib* typeLib_ = nullptr;         // the build's embedded library, loaded at first use
+  // The visual object's side; last, so its windows go before the form they show.
+  std::unique_ptr<InPlace> inplace_;
 };
 
 // The class factories' way in.

@@ -12,6 +12,7 @@
 #include "hosts/com/com_convert.h"
 #include "hosts/com/connection_point.h"
 #include "hosts/com/control_object.h"
+#include "hosts/com/inplace.h"
 
 namespace gp::com {
 
@@ -50,6 +51,7 @@ void ControlObject::connectSite(headless::Instance& inst) {
 }
 
 void ControlObject::raise(int32_t dispid, std::span<Variant> args) {
+  if (inplace_ && inplace_->frozen()) return;  // the container holds the events off
   std::vector<IUnknown*> sinks = events_->sinks();
   if (sinks.empty()) return;
   const EventInfo* info = findEvent(dispid);

@@ -9,12 +9,16 @@
 //   container WIDTH HEIGHT [SCALEHEIGHT|Null] [BACKCOLOR]
 //   placement LEFT TOP [WIDTH HEIGHT]: where InitNew or Load puts the control (before them)
 //   geometry -> "LEFT TOP WIDTH HEIGHT" of the placed control
+//   rowtop ROW -> twips from the open list's top to the 1-based row, -1 when out of view
 //   dataerror N -> the response | observe DISPATCH (or Nothing): the host's lines go to
 //   its member 1 as (kind, text), kind "msgbox" or "keys"
+#include <algorithm>
 #include <string>
 
 #include "hosts/com/com_convert.h"
 #include "hosts/com/control_object.h"
+#include "control/gridpick.h"
+#include "hosts/com/inplace.h"
 #include "platform/strings.h"
 
 namespace gp::com {
@@ -83,6 +87,7 @@ HRESULT ControlObject::Act(const wchar_t* verbText, ULONG argc, VARIANT* argv, V
         else form_.scaleHeight = a.r8(2);
       }
       if (a.given(3)) form_.backColor = a.at(3).toColor(form_.locale);
+      if (inplace_) inplace_->containerFromHooks = true;
     } else if (is(u"placement")) {
       if (inst_) throw Error(err::InvalidCall, u"The control is placed already");
       placeLeft_ = a.r8(0);
@@ -114,6 +119,15 @@ HRESULT ControlObject::Act(const wchar_t* verbText, ULONG argc, VARIANT* argv, V
                            Variant::r8(inst.surfaceWidth()).toString(c) + u" " +
                            Variant::r8(inst.surfaceHeight()).toString(c);
         if (result) toVariant(Variant(g), result);
+      } else if (is(u"rowtop")) {
+        // Where a click lands on a 1-based row of the open list: twips from the list's top,
+        // or -1 when the row is not in view.
+        ListGrid& grid = inst.control().DBGrid1;
+        const int32_t row = a.i4(0) - 1, top = grid.shownTopRow();
+        double y = -1;
+        if (row >= top && row < std::min(grid.rowCount(), top + grid.visibleRows()))
+          y = (grid.columnHeaders ? grid.headerHeight() : 0) + (row - top) * grid.rowHeight();
+        if (result) toVariant(Variant::r8(y), result);
       } else if (is(u"dataerror")) {
         const int16_t response = inst.control().Data1.reportDataError(a.i2(0));
         if (result) toVariant(Variant::i2(response), result);
@@ -122,6 +136,7 @@ HRESULT ControlObject::Act(const wchar_t* verbText, ULONG argc, VARIANT* argv, V
   } catch (...) {
     hr = reportCurrentException(error, kTestInterfaceId);
   }
+  if (inplace_) inplace_->changed();
   Release();
   return hr;
 }

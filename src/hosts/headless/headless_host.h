@@ -143,6 +143,8 @@ class Form {
   void pressKey(int16_t keyCode, int16_t shift = 0);
   void keyDown(int16_t keyCode, int16_t shift = 0);
   void keyUp(int16_t keyCode, int16_t shift = 0);
+  // The character of the last key down, where that key went down (a window host's WM_CHAR).
+  void keyPress(int16_t ascii) { deliverKeyPress(ascii); }
   // A click in a child of `inst`: mouse down (with the platform's own effect: focus,
   // and for the grid the clicked 0-based row becomes current), mouse up, and for the
   // text box and the button their Click.
