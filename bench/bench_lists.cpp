@@ -2,6 +2,7 @@
 #include "bench_lists.h"
 #include "memory_probe.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -161,6 +162,31 @@ void warmUp(OpenControl& o) {
   o.firstLookupSeconds = seconds(t0, Clock::now());
   o.form.clearTrace();
 }
+
+// ---- CPUs.
+
+namespace {
+cpu_set_t& processCpus() {
+  static cpu_set_t all = [] {
+    cpu_set_t s;
+    CPU_ZERO(&s);
+    sched_getaffinity(0, sizeof s, &s);
+    return s;
+  }();
+  return all;
+}
+cpu_set_t oneCpu;
+}  // namespace
+
+void keepToOneCpu(int cpu) {
+  processCpus();
+  CPU_ZERO(&oneCpu);
+  CPU_SET(cpu >= 0 ? cpu : sched_getcpu(), &oneCpu);
+  if (sched_setaffinity(0, sizeof oneCpu, &oneCpu) != 0) throw std::runtime_error("no such CPU");
+}
+
+AllCpus::AllCpus() { sched_setaffinity(0, sizeof(cpu_set_t), &processCpus()); }
+AllCpus::~AllCpus() { sched_setaffinity(0, sizeof oneCpu, &oneCpu); }
 
 // ---- The flat-key limit.
 

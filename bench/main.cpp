@@ -1,8 +1,13 @@
 // The benchmark program: generates the lists, runs every benchmark size by size and
 // prints the results table. Options besides Google Benchmark's own:
 //   --gridpick-sizes=10000,1000000   only these list sizes
+//   --gridpick-cpu=N                 the CPU the measuring thread is kept on (default:
+//                                    the one it starts on); only the opening on all
+//                                    CPUs leaves it, and the thread pool keeps them all
 //   --gridpick-memory=FILE           (internal) the memory-measuring child process
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <tbb/parallel_for.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +23,13 @@
 int main(int argc, char** argv) {
   std::vector<int32_t> sizes = gp::bench::kSizes;
   std::vector<char*> rest;
+  int cpu = -1;
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
+    if (std::strncmp(a, "--gridpick-cpu=", 15) == 0) {
+      cpu = std::atoi(a + 15);
+      continue;
+    }
     if (std::strncmp(a, "--gridpick-memory=", 18) == 0) return gp::bench::memoryChild(a + 18);
     if (std::strncmp(a, "--gridpick-sizes=", 17) == 0) {
       sizes.clear();
@@ -35,6 +45,9 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
 #endif
+  // The pool's threads start now, with every CPU; then this thread keeps to one.
+  tbb::parallel_for(0, 4096, [](int) {});
+  gp::bench::keepToOneCpu(cpu);
   int n = int(rest.size());
   benchmark::Initialize(&n, rest.data());
   for (int32_t rows : sizes) {
