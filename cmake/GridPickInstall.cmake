@@ -1,14 +1,15 @@
 # What `cmake --install` puts under the prefix:
-#   lib/          the layers' static libraries (GridPick::Core) and gridpick_qt (GridPick::Widgets)
-#   include/gridpick/<layer>/...  the public headers, laid out as in src/ so their own
-#                 includes ("data/recordset.h") resolve; no private header, no engine
-#                 internals, no demo
+#   lib/          the layers' libraries (GridPick::Core), the Jet and ODBC engines
+#                 (GridPick::Jet, GridPick::Odbc) and gridpick_qt (GridPick::Widgets):
+#                 shared with versioned names, or static (BUILD_SHARED_LIBS)
+#   include/gridpick/<layer>/...  the public headers, named in GRIDPICK_PUBLIC_HEADERS
+#                 below, included as <gridpick/control/gridpick.h>
 #   lib/cmake/GridPick/  the package config, version and exported targets
-#   lib/pkgconfig/gridpick.pc  the core for pkg-config users
+#   lib/pkgconfig/gridpick.pc, gridpick-jet.pc, gridpick-odbc.pc, gridpick-qt.pc
 #   bin/          the command-line host and the demo
 #   lib/qt6/plugins/designer/  the Qt Designer plugin (when built)
 #
-# GridPick::Core exports the layers as they are, one static library a layer, rather than
+# GridPick::Core exports the layers as they are, one library a layer, rather than
 # a second, merged library: the build, the tests and the layering check use exactly
 # these libraries, and an application links the same objects. Their own dependencies
 # come from cmake/GridPickDependencies.cmake, which the config reads again.
@@ -25,7 +26,7 @@ set_target_properties(gridpick_grid PROPERTIES EXPORT_NAME Grid)
 set_target_properties(gridpick_formfile PROPERTIES EXPORT_NAME FormFile)
 set_target_properties(gridpick_control PROPERTIES EXPORT_NAME Control)
 set_target_properties(gridpick_headless PROPERTIES EXPORT_NAME Headless)
-target_include_directories(gridpick_platform INTERFACE $<INSTALL_INTERFACE:${GRIDPICK_INCLUDE_DIR}>)
+target_include_directories(gridpick_platform INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(gridpick_platform INTERFACE cxx_std_20)
 
 # The whole core under one name, in the build as in the package.
@@ -69,7 +70,7 @@ function(gridpick_check_dependencies)
   set(GRIDPICK_EXTRA_DEPENDENCIES "${text}" PARENT_SCOPE)
   set(GRIDPICK_PC_REQUIRES ${GRIDPICK_PC_REQUIRES} PARENT_SCOPE)
 endfunction()
-gridpick_check_dependencies(${_gp_core_layers})
+gridpick_check_dependencies(${_gp_core_layers} gridpick_jet gridpick_odbc)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/GridPickExtraDependencies.cmake
      "# pkg-config modules the layers found beside themselves, as they were found.\n"
      "${GRIDPICK_EXTRA_DEPENDENCIES}\n")
@@ -80,40 +81,78 @@ install(TARGETS ${_gp_core_layers} gridpick_core EXPORT GridPickCore
 install(EXPORT GridPickCore NAMESPACE GridPick:: FILE GridPickCoreTargets.cmake
   DESTINATION ${GRIDPICK_CMAKE_DIR})
 
-# The public headers: every header below src/ but the private ones, the engines' and the
-# demo's. A header is private when it is named *_p.h or includes a private header
-# (a layer's own helper that tests may include but applications cannot build against).
-file(GLOB_RECURSE _gp_headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/src
-     ${PROJECT_SOURCE_DIR}/src/*.h)
-list(FILTER _gp_headers EXCLUDE REGEX "^(data/engines|hosts/qt/demo)/")
-if(NOT TARGET gridpick_qt)
-  list(FILTER _gp_headers EXCLUDE REGEX "^hosts/qt/")
+# The engines beside SQLite, a component each.
+set_target_properties(gridpick_jet PROPERTIES EXPORT_NAME Jet)
+set_target_properties(gridpick_odbc PROPERTIES EXPORT_NAME Odbc)
+add_library(GridPick::Jet ALIAS gridpick_jet)
+add_library(GridPick::Odbc ALIAS gridpick_odbc)
+if(BUILD_SHARED_LIBS)
+  install(FILES ${PROJECT_SOURCE_DIR}/src/data/engines/use_jet.cpp ${PROJECT_SOURCE_DIR}/src/data/engines/use_odbc.cpp
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/gridpick)
 endif()
-set(_gp_private ${_gp_headers})
-list(FILTER _gp_private INCLUDE REGEX "_p\\.h$")
-set(_gp_grew TRUE)
-while(_gp_grew)
-  set(_gp_grew FALSE)
-  foreach(h ${_gp_headers})
-    if(h IN_LIST _gp_private)
-      continue()
+foreach(_gp_engine Jet Odbc)
+  string(TOLOWER ${_gp_engine} _gp_lower)
+  install(TARGETS gridpick_${_gp_lower} EXPORT GridPick${_gp_engine}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(EXPORT GridPick${_gp_engine} NAMESPACE GridPick:: FILE GridPick${_gp_engine}Targets.cmake
+    DESTINATION ${GRIDPICK_CMAKE_DIR})
+endforeach()
+
+# The public headers, by name: what an application may include, as <gridpick/...>. The
+# rest of src/ is the libraries' own (private *_p.h, the engines, the find index, the
+# criteria parser, the layout, the demo) and is not installed. The installed copies
+# include each other as <gridpick/...>, so nothing but <prefix>/include goes on an
+# application's include path and no folder of ours (data/, platform/) can meet one of
+# its own; a public header that includes a header not on this list fails the
+# configuration.
+set(GRIDPICK_PUBLIC_HEADERS
+  control/gridpick.h          # the control: what a host calls
+  control/events.h            # the events' identifiers and arguments
+  control/interface.h         # late-bound calls by member identifier
+  control/typelib.h           # the type library's text
+  control/literal.h           # values written and read as text (the trace's form)
+  control/error_report.h      # the error report the control shows (a member of the control)
+  grid/listgrid.h             # the list grid model (a child of the control, driven by hosts)
+  data/datacontrol.h          # the data control (a child of the control) and openRecordset
+  data/recordset.h            # the recordset as the control hands it out
+  data/open_limits.h          # the limits of an opening a host sets
+  data/sqlscript.h            # databases made from SQL text (samples, tests)
+  platform/container.h        # the site and the property store interfaces
+  platform/memory_store.h     # the property store in memory
+  platform/variant.h
+  platform/locale.h
+  platform/font.h
+  platform/colors.h
+  platform/error.h
+  platform/flags.h
+  platform/build.h
+  platform/keys.h
+  platform/textbox.h          # the text box and button models (children of the control)
+  formfile/store_file.h       # the form file
+  hosts/headless/headless_host.h)
+if(TARGET gridpick_qt)
+  list(APPEND GRIDPICK_PUBLIC_HEADERS
+    hosts/qt/gridpick_widget.h  # the Qt widget
+    hosts/qt/qt_convert.h)      # its conversions between Qt's types and the control's
+endif()
+set(_gp_public_dir ${CMAKE_CURRENT_BINARY_DIR}/public-headers/gridpick)
+foreach(h ${GRIDPICK_PUBLIC_HEADERS})
+  set(_gp_in ${PROJECT_SOURCE_DIR}/src/${h})
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_gp_in})
+  file(READ ${_gp_in} _gp_text)
+  string(REGEX MATCHALL "#[ \t]*include[ \t]*\"[^\"]+\"" _gp_includes "${_gp_text}")
+  foreach(inc ${_gp_includes})
+    string(REGEX REPLACE "^#[ \t]*include[ \t]*\"([^\"]+)\"$" "\\1" target "${inc}")
+    if(NOT target IN_LIST GRIDPICK_PUBLIC_HEADERS)
+      message(FATAL_ERROR "The public header ${h} includes ${target}, which is not public: add it to "
+              "GRIDPICK_PUBLIC_HEADERS in cmake/GridPickInstall.cmake or include it only in sources.")
     endif()
-    file(STRINGS ${PROJECT_SOURCE_DIR}/src/${h} _gp_includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    foreach(line ${_gp_includes})
-      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" inc "${line}")
-      if(inc IN_LIST _gp_private)
-        list(APPEND _gp_private ${h})
-        set(_gp_grew TRUE)
-        break()
-      endif()
-    endforeach()
+    string(REPLACE "${inc}" "#include <gridpick/${target}>" _gp_text "${_gp_text}")
   endforeach()
-endwhile()
-foreach(h ${_gp_headers})
-  if(NOT h IN_LIST _gp_private)
-    get_filename_component(dir ${h} DIRECTORY)
-    install(FILES ${PROJECT_SOURCE_DIR}/src/${h} DESTINATION ${GRIDPICK_INCLUDE_DIR}/${dir})
-  endif()
+  file(GENERATE OUTPUT ${_gp_public_dir}/${h} CONTENT "${_gp_text}")
+  get_filename_component(dir ${h} DIRECTORY)
+  install(FILES ${_gp_public_dir}/${h} DESTINATION ${GRIDPICK_INCLUDE_DIR}/${dir})
 endforeach()
 
 install(TARGETS gridpick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -123,7 +162,8 @@ if(TARGET gridpick_qt)
   target_link_libraries(gridpick_qt INTERFACE $<INSTALL_INTERFACE:GridPick::Core>)
   add_library(GridPick::Widgets ALIAS gridpick_qt)
   install(TARGETS gridpick_qt EXPORT GridPickWidgets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(EXPORT GridPickWidgets NAMESPACE GridPick:: FILE GridPickWidgetsTargets.cmake
     DESTINATION ${GRIDPICK_CMAKE_DIR})
   install(TARGETS gridpick-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -134,6 +174,10 @@ if(TARGET gridpick_designer)
   # reads; elsewhere, add <prefix>/<libdir>/qt6/plugins to QT_PLUGIN_PATH.
   set(GRIDPICK_DESIGNER_PLUGIN_DIR "${CMAKE_INSTALL_LIBDIR}/qt6/plugins/designer" CACHE STRING
       "Where the Qt Designer plugin is installed, below the prefix")
+  if(BUILD_SHARED_LIBS AND NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    file(RELATIVE_PATH _gp_plugin_to_lib "/${GRIDPICK_DESIGNER_PLUGIN_DIR}" "/${CMAKE_INSTALL_LIBDIR}")
+    set_target_properties(gridpick_designer PROPERTIES INSTALL_RPATH "$ORIGIN/${_gp_plugin_to_lib}")
+  endif()
   install(TARGETS gridpick_designer LIBRARY DESTINATION ${GRIDPICK_DESIGNER_PLUGIN_DIR})
 endif()
 
@@ -148,9 +192,44 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/GridPickConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/GridPickExtraDependencies.cmake
         DESTINATION ${GRIDPICK_CMAKE_DIR})
 
-# pkg-config: relocatable (the prefix is found from the file's own folder).
+# pkg-config: relocatable (the prefix is found from the file's own folder). One module a
+# component: gridpick (the core), gridpick-jet, gridpick-odbc, gridpick-qt. A shared
+# build's libraries bring their own dependencies, which the modules then require only
+# privately. The core's headers are C++20; the standard flag is the core's alone, so
+# gridpick-qt passes it on only through the core's headers it needs (its own module
+# requires the core's for that reason: the widget's header includes the control's).
 file(RELATIVE_PATH GRIDPICK_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" GRIDPICK_PC_TO_PREFIX "${GRIDPICK_PC_TO_PREFIX}")
-list(JOIN GRIDPICK_PC_REQUIRES " " GRIDPICK_PC_REQUIRES_TEXT)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/gridpick.pc.in ${CMAKE_CURRENT_BINARY_DIR}/gridpick.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/gridpick.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+function(gridpick_pc_module file name description requires requires_private libs cflags)
+  set(GRIDPICK_PC_NAME "${name}")
+  set(GRIDPICK_PC_DESCRIPTION "${description}")
+  list(JOIN requires " " GRIDPICK_PC_REQUIRES_TEXT)
+  list(JOIN requires_private " " GRIDPICK_PC_REQUIRES_PRIVATE_TEXT)
+  set(GRIDPICK_PC_LIBS "${libs}")
+  set(GRIDPICK_PC_CFLAGS "${cflags}")
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gridpick.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${file}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${file}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()
+set(_gp_core_libs "-L\${libdir} -lgridpick_headless -lgridpick_control -lgridpick_formfile -lgridpick_grid -lgridpick_data -lgridpick_platform")
+set(_gp_engine_pc odbc libmdb)
+set(_gp_core_pc ${GRIDPICK_PC_REQUIRES})
+list(REMOVE_ITEM _gp_core_pc ${_gp_engine_pc})
+if(BUILD_SHARED_LIBS)
+  gridpick_pc_module(gridpick GridPick "The GridPick control's core: a data-bound drop-down grid, without a toolkit"
+                     "" "${_gp_core_pc}" "${_gp_core_libs}" " -std=c++20")
+  gridpick_pc_module(gridpick-jet "GridPick Jet" "GridPick's engine for Jet and ACE database files"
+                     "gridpick" "libmdb" "-L\${libdir} -Wl,--push-state,--no-as-needed -lgridpick_jet -Wl,--pop-state" "")
+  gridpick_pc_module(gridpick-odbc "GridPick ODBC" "GridPick's engine for database servers through ODBC"
+                     "gridpick" "odbc" "-L\${libdir} -Wl,--push-state,--no-as-needed -lgridpick_odbc -Wl,--pop-state" "")
+else()
+  gridpick_pc_module(gridpick GridPick "The GridPick control's core: a data-bound drop-down grid, without a toolkit"
+                     "${GRIDPICK_PC_REQUIRES}" "" "${_gp_core_libs}" " -std=c++20")
+  gridpick_pc_module(gridpick-jet "GridPick Jet" "GridPick's engine for Jet and ACE database files (in the core)"
+                     "gridpick" "" "" "")
+  gridpick_pc_module(gridpick-odbc "GridPick ODBC" "GridPick's engine for database servers (in the core)"
+                     "gridpick" "" "" "")
+endif()
+if(TARGET gridpick_qt)
+  gridpick_pc_module(gridpick-qt "GridPick Qt" "The GridPick control as a Qt widget"
+                     "gridpick;Qt6Widgets" "" "-L\${libdir} -lgridpick_qt" "")
+endif()

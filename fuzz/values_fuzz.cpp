@@ -1,8 +1,10 @@
 // Variant conversions and the control's value helpers under each regional setting: any
 // value either converts or gives an error of the platform, never anything else; a text a
-// locale writes for a number reads back, in that locale, as a number.
+// locale writes for a number reads back, in that locale, as a number; what the literal
+// writer writes reads back as the same value.
 #include <cmath>
 
+#include "control/literal.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/error.h"
 #include "variant_gen.h"
@@ -37,6 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: g.ValxSQL(v); break;
       }
     } catch (const gp::Error&) {
+    }
+    if (!v.isObject() || !v.rawObject() || v.objectAs<gp::Font>() || v.objectAs<gp::Picture>()) {
+      const std::string text = gp::writeLiteral(v);
+      gp::Variant back;
+      try {
+        back = gp::readLiteral(text);
+      } catch (const gp::LiteralError&) {
+        __builtin_trap();
+      }
+      // A NaN is equal to nothing: its text stands for it.
+      if (back.type() != v.type() || gp::writeLiteral(back) != text) __builtin_trap();
+      if (!v.isObject() && !(back == v) && text.find("NaN") == std::string::npos) __builtin_trap();
     }
     (void)v.isNumeric(loc);
     (void)v.isDate(loc);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own, a sibling layer's header,
 # or another folder's private header (*_p.h). Layers, bottom up:
-#   platform  data  grid|formfile  control  hosts/headless  hosts/qt|apps
-# Tests and benchmarks may include anything.
+#   platform  data  grid|formfile  control  hosts/headless|hosts/qt  apps
+# where apps are apps/ and the Qt demo (hosts/qt/demo), programs over both hosts. Tests
+# and benchmarks may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +13,8 @@ rank() {
     data) echo 1 ;;
     grid | formfile) echo 2 ;;
     control) echo 3 ;;
-    hosts/headless) echo 4 ;;
-    hosts/qt | apps) echo 5 ;;
+    hosts/headless | hosts/qt) echo 4 ;;
+    apps) echo 5 ;;
     *) echo "" ;;
   esac
 }
@@ -22,7 +23,7 @@ rank() {
 layer_of() {
   local p="${1#src/}"
   case "$p" in
-    apps/*) echo apps ;;
+    apps/* | hosts/qt/demo/*) echo apps ;;
     hosts/headless/*) echo hosts/headless ;;
     hosts/qt/*) echo hosts/qt ;;
     */*) echo "${p%%/*}" ;;

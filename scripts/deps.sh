@@ -22,6 +22,8 @@ packages=(
   postgresql                         # the private PostgreSQL server that the test command and the ODBC benchmark start
   libpq-dev                          # the ODBC benchmark's plain libpq read, the peer it is measured against
   odbc-mdbtools                       # MDBTools' ODBC driver: the ODBC tests' driver without row arrays
+  libqt6sql6-sqlite                  # the Qt widget's tests: Qt's own SQLite driver (a QSqlQueryModel as the list's source)
+  python3-pyatspi at-spi2-core dbus-x11  # the accessibility test: a screen-reader client over AT-SPI on a private session bus
 )
 missing=()
 for p in "${packages[@]}"; do

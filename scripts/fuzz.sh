@@ -24,7 +24,7 @@ done
 ((${#chosen[@]})) && targets=("${chosen[@]}")
 build="${GRIDPICK_FUZZ_BUILD_DIR:-build-fuzz}"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIDPICK_FUZZ=ON \
-  -DGRIDPICK_QT=OFF -DGRIDPICK_TESTS=OFF >/dev/null
+  -DGRIDPICK_QT=OFF -DGRIDPICK_TESTS=OFF -DGRIDPICK_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}")
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scratch=$(mktemp -d)
@@ -39,7 +39,11 @@ failed=0
 for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t"
   if ((brief)); then
-    args=(-runs=3000 -seed=1 -max_len=2048)
+    runs=3000
+    # Each run of the damaged-file target starts a Jet reader process: about 8 ms a run
+    # under the sanitizers.
+    [ "$t" = jetfile ] && runs=1000
+    args=(-runs=$runs -seed=1 -max_len=2048)
   else
     args=(-max_total_time="$seconds" -max_len=4096)
   fi

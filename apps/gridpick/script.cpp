@@ -12,6 +12,7 @@
 #include <map>
 
 #include "control/events.h"
+#include "control/literal.h"
 #include "platform/font.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
@@ -27,10 +28,9 @@ Variant Literal::make() const {
 
 namespace {
 
-// A failure of one line; caught per line by the parser.
-struct Bad {
-  std::string message;
-};
+// A failure of one line; caught per line by the parser. The literal readers throw the
+// same.
+using Bad = LiteralError;
 
 [[noreturn]] void bad(std::string message) { throw Bad{std::move(message)}; }
 
@@ -110,28 +110,8 @@ class Tokenizer {
         break;
       }
       if (c == '\\') {
-        if (pos_ + 1 >= s_.size()) bad("the string has no closing quote");
-        char e = s_[pos_ + 1];
-        pos_ += 2;
         flush();
-        switch (e) {
-          case '"': value += u'"'; break;
-          case '\\': value += u'\\'; break;
-          case 'n': value += u'\n'; break;
-          case 't': value += u'\t'; break;
-          case 'u': {
-            if (pos_ + 4 > s_.size()) bad("\\u takes four hexadecimal digits");
-            unsigned v = 0;
-            auto r = std::from_chars(s_.data() + pos_, s_.data() + pos_ + 4, v, 16);
-            if (r.ec != std::errc() || r.ptr != s_.data() + pos_ + 4)
-              bad("\\u takes four hexadecimal digits");
-            value += char16_t(v);
-            pos_ += 4;
-            break;
-          }
-          default:
-            bad(std::string("unknown escape \\") + e + " (use \\\" \\\\ \\n \\t or \\uXXXX)");
-        }
+        readEscape(s_, pos_, value);
         continue;
       }
       if (c == '$' && variable("$SAMPLE", subs_.sample, script_.usesSample, run)) continue;
@@ -192,192 +172,7 @@ std::vector<Token> tokenize(std::string_view line, const Substitutions& subs, Sc
   return Tokenizer(line, subs, script).all();
 }
 
-// ------------------------------------------------------------------ numbers
-
-// Whole numbers keep their exact value; others are doubles.
-struct Number {
-  bool whole = false;
-  int64_t i = 0;
-  double d = 0;
-  double asDouble() const { return whole ? double(i) : d; }
-};
-
-// Exact scaled currency from decimal text: sign, digits, optional point and digits;
-// rounded to four decimals, halves to even.
-int64_t currencyFromText(std::string_view t) {
-  const std::string overflow = "CY(" + std::string(t) + ") is too large: overflow";
-  bool neg = false;
-  size_t p = 0;
-  if (p < t.size() && (t[p] == '+' || t[p] == '-')) neg = t[p++] == '-';
-  // Magnitude in ten-thousandths, checked at each step against the range of its sign
-  // (the negative one is one larger).
-  const uint64_t limit = neg ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
-  uint64_t scaled = 0;
-  int digits = 0;
-  auto push = [&](uint64_t factor, int d) {
-    if (scaled > (limit - uint64_t(d)) / factor) bad(overflow);
-    scaled = scaled * factor + uint64_t(d);
-  };
-  for (; p < t.size() && std::isdigit(static_cast<unsigned char>(t[p])); ++p, ++digits) push(10, t[p] - '0');
-  std::string frac;
-  if (p < t.size() && t[p] == '.')
-    for (++p; p < t.size() && std::isdigit(static_cast<unsigned char>(t[p])); ++p) frac += t[p];
-  if (p != t.size() || (digits == 0 && frac.empty()))
-    bad("\"" + std::string(t) + "\" is not a currency amount (write it as 1.25)");
-  for (size_t k = 0; k < 4; ++k) push(10, k < frac.size() ? frac[k] - '0' : 0);
-  if (frac.size() > 4) {
-    // The rest rounds half to even.
-    int first = frac[4] - '0';
-    bool more = std::any_of(frac.begin() + 5, frac.end(), [](char c) { return c != '0'; });
-    if (first > 5 || (first == 5 && (more || (scaled % 2) != 0))) push(1, 1);
-  }
-  return neg ? int64_t(uint64_t(0) - scaled) : int64_t(scaled);
-}
-
-// A double as a Single: beyond the largest Single by less than half its last step it
-// rounds to the largest, as the shortest text of the largest Single reads; further is an
-// overflow. NaN and the infinities stay what they are.
-float toSingle(double d, const std::string& word) {
-  constexpr double largest = double(std::numeric_limits<float>::max());
-  constexpr double halfStepBeyond = 3.4028235677973366e38;
-  if (std::isfinite(d) && std::fabs(d) > largest) {
-    if (std::fabs(d) >= halfStepBeyond) bad(word + " does not fit a Single: overflow");
-    return d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
-  }
-  return float(d);
-}
-
-// NaN, Infinity and -Infinity, which only typed literals hold: R8(NaN), R4(-Infinity),
-// Date(NaN).
-std::optional<double> nonFinite(std::string_view w) {
-  std::string l = lower(w);
-  if (l == "nan") return std::numeric_limits<double>::quiet_NaN();
-  if (l == "infinity" || l == "+infinity") return std::numeric_limits<double>::infinity();
-  if (l == "-infinity") return -std::numeric_limits<double>::infinity();
-  return std::nullopt;
-}
-
-// A numeric literal: decimal with optional fraction and exponent, or &H / &O whole
-// numbers, with an optional type suffix (% Integer, & Long, ! Single, # Double,
-// @ Currency). Returns nullopt when the word does not look like a number at all.
-std::optional<Variant> numberLiteral(std::string_view w) {
-  std::string_view t = w;
-  bool neg = false;
-  size_t p = 0;
-  if (p < t.size() && (t[p] == '+' || t[p] == '-')) neg = t[p++] == '-';
-  if (p >= t.size()) return std::nullopt;
-  std::string word(w);
-
-  auto fitI2 = [&](int64_t v) -> Variant {
-    if (v < -32768 || v > 32767) bad(word + " does not fit a 16-bit integer: overflow");
-    return Variant::i2(int16_t(v));
-  };
-  auto fitI4 = [&](int64_t v) -> Variant {
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-      bad(word + " does not fit a 32-bit integer: overflow");
-    return Variant::i4(int32_t(v));
-  };
-
-  if (t[p] == '&') {
-    if (p + 1 >= t.size()) return std::nullopt;
-    char base = char(std::toupper(static_cast<unsigned char>(t[p + 1])));
-    if (base != 'H' && base != 'O') return std::nullopt;
-    int radix = base == 'H' ? 16 : 8;
-    size_t q = p + 2;
-    char suffix = 0;
-    std::string_view digits = t.substr(q);
-    if (!digits.empty() && (digits.back() == '&' || digits.back() == '%')) {
-      suffix = digits.back();
-      digits.remove_suffix(1);
-    }
-    uint64_t v = 0;
-    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, radix);
-    if (digits.empty() || r.ptr != digits.data() + digits.size())
-      bad(word + " is not a " + (radix == 16 ? "hexadecimal" : "octal") + " number");
-    if (r.ec != std::errc() || v > 0xFFFFFFFFull) bad(word + " does not fit a 32-bit integer: overflow");
-    // As the platform reads them: up to 16 bits is an Integer, up to 32 a Long, both in
-    // two's complement (&HFFFF is -1, &H80000005 a system colour).
-    int64_t value;
-    bool isLong;
-    if (suffix == '%') {
-      if (v > 0xFFFF) bad(word + " does not fit a 16-bit integer: overflow");
-      value = int16_t(uint16_t(v));
-      isLong = false;
-    } else if (suffix == '&' || v > 0xFFFF) {
-      value = int32_t(uint32_t(v));
-      isLong = true;
-    } else {
-      value = int16_t(uint16_t(v));
-      isLong = false;
-    }
-    if (neg) value = -value;
-    return isLong ? fitI4(value) : fitI2(value);
-  }
-
-  if (!std::isdigit(static_cast<unsigned char>(t[p])) && t[p] != '.') return std::nullopt;
-  char suffix = 0;
-  if (std::string_view("%&!#@").find(t.back()) != std::string_view::npos) {
-    suffix = t.back();
-    t.remove_suffix(1);
-  }
-  std::string_view body = t.substr(p);
-  bool hasPoint = false, hasExp = false;
-  size_t q = 0, digits = 0;
-  for (; q < body.size() && std::isdigit(static_cast<unsigned char>(body[q])); ++q) ++digits;
-  if (q < body.size() && body[q] == '.') {
-    hasPoint = true;
-    for (++q; q < body.size() && std::isdigit(static_cast<unsigned char>(body[q])); ++q) ++digits;
-  }
-  if (digits == 0) bad(word + " is not a number");
-  if (q < body.size() && (body[q] == 'e' || body[q] == 'E')) {
-    hasExp = true;
-    ++q;
-    if (q < body.size() && (body[q] == '+' || body[q] == '-')) ++q;
-    size_t e = q;
-    for (; q < body.size() && std::isdigit(static_cast<unsigned char>(body[q])); ++q) {}
-    if (q == e) bad(word + " is not a number (the exponent has no digits)");
-  }
-  if (q != body.size()) bad(word + " is not a number");
-
-  if (suffix == '@') return Variant::currency(currencyFromText(std::string(neg ? "-" : "") + std::string(body)));
-
-  std::string text = (neg ? "-" : "") + std::string(body);
-  if (!text.empty() && text[neg ? 1 : 0] == '.') text.insert(neg ? 1 : 0, "0");
-  double d = 0;
-  auto r = std::from_chars(text.data(), text.data() + text.size(), d);
-  if (r.ec != std::errc() || !std::isfinite(d)) bad(word + " is too large: overflow");
-  bool whole = !hasPoint && !hasExp;
-  switch (suffix) {
-    case '%':
-    case '&':
-      if (!whole) bad(word + ": the suffix " + suffix + " takes a whole number");
-      if (std::fabs(d) > 9.2e18) bad(word + " is too large: overflow");
-      return suffix == '%' ? fitI2(int64_t(d)) : fitI4(int64_t(d));
-    case '!': return Variant::r4(toSingle(d, word));
-    case '#': return Variant::r8(d);
-    default: break;
-  }
-  if (whole) {
-    int64_t v = 0;
-    auto ri = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ri.ec == std::errc()) {
-      if (v >= -32768 && v <= 32767) return Variant::i2(int16_t(v));
-      if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
-        return Variant::i4(int32_t(v));
-    }
-    return Variant::r8(d);  // larger than a Long: a Double, as the platform reads it
-  }
-  return Variant::r8(d);
-}
-
-// ------------------------------------------------------------------ dates
-
-int readInt(std::string_view s, const std::string& what) {
-  int v = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) bad(what);
-  return v;
-}
+// ------------------------------------------------------------------ text helpers
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
   std::vector<std::string_view> out;
@@ -396,178 +191,19 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// #m/d/yyyy#, #m/d/yyyy h:mm[:ss] [AM|PM]#, #h:mm[:ss] [AM|PM]#: always month first.
-Variant dateLiteral(std::string_view inside) {
-  const std::string whole = "#" + std::string(inside) + "#";
-  const std::string form = whole + " is not a date (write #12/25/2020# or #12/25/2020 10:30:00#, month first)";
-  std::vector<std::string_view> parts;
-  for (std::string_view w : split(trimmed(inside), ' '))
-    if (!w.empty()) parts.push_back(w);
-  if (parts.empty()) bad(form);
-  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
-  size_t k = 0;
-  if (parts[0].find('/') != std::string_view::npos) {
-    auto d = split(parts[0], '/');
-    if (d.size() != 3) bad(form);
-    month = readInt(d[0], form);
-    day = readInt(d[1], form);
-    year = readInt(d[2], form);
-    if (d[2].size() <= 2) year += year < 30 ? 2000 : 1900;
-    if (!validDate(year, month, day)) bad(whole + " is no day of the calendar");
-    ++k;
-  }
-  if (k < parts.size()) {
-    auto tm = split(parts[k], ':');
-    if (tm.size() < 2 || tm.size() > 3) bad(form);
-    hour = readInt(tm[0], form);
-    minute = readInt(tm[1], form);
-    second = tm.size() == 3 ? readInt(tm[2], form) : 0;
-    ++k;
-    if (k < parts.size()) {
-      bool pm = iequals(parts[k], "PM");
-      if (!pm && !iequals(parts[k], "AM")) bad(form);
-      if (hour < 1 || hour > 12) bad(whole + ": with AM or PM the hour is 1 to 12");
-      hour = hour % 12 + (pm ? 12 : 0);
-      ++k;
-    }
-    if (hour > 23 || minute > 59 || second > 59) bad(whole + " is no time of day");
-  }
-  if (k != parts.size()) bad(form);
-  return Variant::date(makeDate(year, month, day, hour, minute, second));
-}
-
 // ------------------------------------------------------------------ literals
 
-Literal valueOf(const Token& t, const Substitutions& subs, Script& script);
-
-Literal objectLiteral(std::string_view inside, const Substitutions& subs, Script& script) {
-  auto toks = tokenize(inside, subs, script);
-  if (toks.empty() || toks[0].kind != Token::Kind::Word) bad("<" + std::string(inside) + "> is not an object literal");
-  std::string cls = lower(toks[0].text);
-  std::map<std::string, Literal> attrs;
-  for (size_t i = 1; i < toks.size(); i += 3) {
-    if (i + 2 >= toks.size() || toks[i].kind != Token::Kind::Word || toks[i + 1].kind != Token::Kind::Equals)
-      bad("<" + std::string(inside) + ">: attributes are written Name=value");
-    attrs[lower(toks[i].text)] = valueOf(toks[i + 2], subs, script);
-  }
-  const Locale& loc = Locale::enUS();
-  auto take = [&](const char* name) -> std::optional<Variant> {
-    auto it = attrs.find(name);
-    if (it == attrs.end()) return std::nullopt;
-    Variant v = it->second.value;
-    attrs.erase(it);
-    return v;
-  };
-  auto convert = [&](const char* name, auto fn) {
-    auto v = take(name);
-    if (!v) return;
-    try {
-      fn(*v);
-    } catch (const Error&) {
-      bad(std::string("<") + toks[0].text + ">: " + name + " has a value of the wrong type");
-    }
-  };
-  Literal lit;
-  if (cls == "font") {
-    auto f = std::make_shared<Font>();
-    convert("name", [&](const Variant& v) {
-      if (!v.isString()) throw Error(err::TypeMismatch);
-      f->name = v.rawString();
-    });
-    convert("size", [&](const Variant& v) { f->size = v.toR8(loc); });
-    convert("weight", [&](const Variant& v) { f->weight = v.toI2(loc); });
-    convert("bold", [&](const Variant& v) { f->setBold(nonZero(v.toBoolean(loc))); });
-    convert("italic", [&](const Variant& v) { f->italic = nonZero(v.toBoolean(loc)); });
-    convert("underline", [&](const Variant& v) { f->underline = nonZero(v.toBoolean(loc)); });
-    convert("strikethrough", [&](const Variant& v) { f->strikethrough = nonZero(v.toBoolean(loc)); });
-    convert("charset", [&](const Variant& v) { f->charset = v.toI2(loc); });
-    lit.prototype = f;
-  } else if (cls == "picture") {
-    auto p = std::make_shared<Picture>();
-    int32_t w = 0, h = 0;
-    convert("width", [&](const Variant& v) { w = v.toI4(loc); });
-    convert("height", [&](const Variant& v) { h = v.toI4(loc); });
-    if (w < 0 || h < 0 || w > 4096 || h > 4096) bad("<Picture>: Width and Height are 0 to 4096 pixels");
-    *p = Picture(w, h, 0);
-    lit.prototype = p;
-  } else {
-    bad("a " + toks[0].text + " cannot be written in a script (only <Font ...> and <Picture ...>)");
-  }
-  if (!attrs.empty()) bad("<" + toks[0].text + "> has no attribute " + attrs.begin()->first);
-  lit.value = Variant::object(lit.prototype);
-  return lit;
-}
-
-Literal wordLiteral(const std::string& w) {
-  Literal lit;
-  std::string l = lower(w);
-  if (l == "true") lit.value = Variant::boolean(true);
-  else if (l == "false") lit.value = Variant::boolean(false);
-  else if (l == "null") lit.value = Variant::null();
-  else if (l == "empty") lit.value = Variant();
-  else if (l == "nothing") lit.value = Variant::nothing();
-  else if (l == "missing") lit.value = Variant::missing();
-  else if (auto open = w.find('('); open != std::string::npos && w.back() == ')') {
-    std::string type = lower(w.substr(0, open));
-    std::string inner = w.substr(open + 1, w.size() - open - 2);
-    if (type == "cy") {
-      lit.value = Variant::currency(currencyFromText(inner));
-      return lit;
-    }
-    const Locale& loc = Locale::enUS();
-    if (auto special = nonFinite(inner)) {
-      if (type == "r4") lit.value = Variant::r4(float(*special));
-      else if (type == "r8") lit.value = Variant::r8(*special);
-      else if (type == "date") lit.value = Variant::date(*special);
-      else bad(w + ": " + inner + " is only an R4, R8 or Date");
-      return lit;
-    }
-    auto n = numberLiteral(inner);
-    if (!n) bad(w + ": " + inner + " is not a number");
-    auto whole = [&](const Variant& v) -> int64_t {
-      double d = v.toR8(loc);
-      if (d != std::floor(d)) bad(w + " takes a whole number");
-      if (std::fabs(d) > 9.2e18) bad(w + ": overflow");
-      return int64_t(d);
-    };
-    if (type == "i2") {
-      int64_t v = whole(*n);
-      if (v < -32768 || v > 32767) bad(w + " does not fit a 16-bit integer: overflow");
-      lit.value = Variant::i2(int16_t(v));
-    } else if (type == "i4") {
-      int64_t v = whole(*n);
-      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        bad(w + " does not fit a 32-bit integer: overflow");
-      lit.value = Variant::i4(int32_t(v));
-    } else if (type == "r4") {
-      lit.value = Variant::r4(toSingle(n->toR8(loc), w));
-    } else if (type == "r8") {
-      lit.value = Variant::r8(n->toR8(loc));
-    } else if (type == "date") {
-      // A day number (days since 30 December 1899, the time as the fraction), for dates
-      // the # form cannot write.
-      lit.value = Variant::date(n->toR8(loc));
-    } else if (type == "boolean") {
-      int64_t v = whole(*n);
-      if (v < -32768 || v > 32767) bad(w + " does not fit a 16-bit integer: overflow");
-      lit.value = Variant::booleanRaw(int16_t(v));
-    } else {
-      bad("unknown type " + w.substr(0, open) + " (use I2, I4, R4, R8, CY, Boolean or Date)");
-    }
-  } else if (auto n = numberLiteral(w)) {
-    lit.value = *n;
-  } else {
-    bad("\"" + w + "\" is not a value (strings are written in double quotes)");
-  }
-  return lit;
-}
-
-Literal valueOf(const Token& t, const Substitutions& subs, Script& script) {
+// The literal forms are control/literal.h's; the script adds $SAMPLE and $TEMP inside
+// strings (the tokenizer's) and makes objects afresh at each use (Literal::make).
+Literal valueOf(const Token& t) {
   switch (t.kind) {
     case Token::Kind::String: return Literal{Variant(t.str), nullptr};
-    case Token::Kind::Date: return Literal{dateLiteral(t.text), nullptr};
-    case Token::Kind::Object: return objectLiteral(t.text, subs, script);
-    case Token::Kind::Word: return wordLiteral(t.text);
+    case Token::Kind::Date: return Literal{readDateLiteral(t.text), nullptr};
+    case Token::Kind::Object: {
+      Variant v = readObjectLiteral(t.text);
+      return Literal{v, v.rawObject()};
+    }
+    case Token::Kind::Word: return Literal{readWordLiteral(t.text), nullptr};
     case Token::Kind::Equals: break;
   }
   bad("a value is missing before =");
@@ -605,7 +241,7 @@ Options options(const std::vector<Token>& toks, size_t from, std::initializer_li
 
 double numberOf(const Token& t, const std::string& what) {
   if (t.kind != Token::Kind::Word) bad(what + " takes a number");
-  auto n = numberLiteral(t.text);
+  auto n = readNumberLiteral(t.text);
   if (!n) bad(what + " takes a number, not " + t.text);
   return n->toR8(Locale::enUS());
 }
@@ -642,7 +278,7 @@ const EventInfo* eventNamed(const std::string& name) {
 
 int16_t shiftOf(const Token& t) {
   if (t.kind == Token::Kind::Word) {
-    if (auto n = numberLiteral(t.text)) {
+    if (auto n = readNumberLiteral(t.text)) {
       double d = n->toR8(Locale::enUS());
       if (d != std::floor(d) || d < -32768 || d > 32767) bad("shift takes a whole number");
       return int16_t(d);
@@ -697,7 +333,7 @@ struct CommandLine {
     std::vector<Literal> out;
     for (size_t i = from; i < toks.size(); ++i) {
       if (toks[i].kind == Token::Kind::Equals) bad(cmd + ": unexpected =");
-      out.push_back(valueOf(toks[i], subs, script));
+      out.push_back(valueOf(toks[i]));
     }
     return out;
   }
@@ -800,7 +436,7 @@ struct CommandLine {
   void parseInvoke() {
     const std::string usage = "invoke ID get|let|set|method [ARG...]";
     if (toks.size() < 3 || toks[1].kind != Token::Kind::Word || toks[2].kind != Token::Kind::Word) bad("usage: " + usage);
-    auto id = numberLiteral(toks[1].text);
+    auto id = readNumberLiteral(toks[1].text);
     if (!id || (id->type() != VarType::Integer && id->type() != VarType::Long))
       bad("invoke: the identifier is a whole number, decimal or &H...");
     c.dispid = id->toI4(Locale::enUS());
@@ -1075,7 +711,7 @@ std::optional<Literal> parseLiteral(std::string_view text, std::string* error) {
   try {
     auto toks = tokenize(trimmed(text), {}, scratch);
     if (toks.size() != 1) bad("one value expected");
-    return valueOf(toks[0], {}, scratch);
+    return valueOf(toks[0]);
   } catch (const Bad& b) {
     if (error) *error = b.message;
     return std::nullopt;

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "data/sqlscript.h"
-#include "hosts/qt/gridpick_widget.h"
+#include <gridpick/data/sqlscript.h>
+#include <gridpick/hosts/qt/gridpick_widget.h>
 
 namespace {
 

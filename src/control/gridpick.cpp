@@ -2,6 +2,8 @@
 // their handlers, raising events with by-reference arguments, and the error report.
 #include "control/gridpick_p.h"
 
+#include <cassert>
+
 #include "control/events.h"
 
 namespace gp {
@@ -172,6 +174,16 @@ GridPick::Rect GridPick::closedRect() const {
 }
 
 uint64_t GridPick::layoutCount() const { return d_->layouts; }
+
+void GridPick::checkInvariants() const {
+  // mIgnoreBoundChange and mIgnoreKeyUp are not checked: the choice of a row sets them
+  // before writes that may change nothing (the same bound value) or whose key release
+  // goes to the list, and they then wait for the next change of Text1 or release in
+  // Text2, as they always have.
+  assert(!nonZero(st_.mIgnoreReposition));
+  assert(!nonZero(st_.mQuietSync));
+  assert(!nonZero(st_.mLayingOut) && !nonZero(st_.mMovingList));
+}
 
 GridPick::Diagnostics GridPick::diagnostics() const {
   Diagnostics d;

@@ -88,6 +88,11 @@ class GridPick {
     int16_t ignoreReposition = 0, ignoreBoundChange = 0, ignoreKeyUp = 0;
   };
   Diagnostics diagnostics() const;
+  // Debug builds: asserts that the flags that must not outlive a user action
+  // (mIgnoreReposition, mQuietSync) are clear and that no layout or list move is still
+  // running. Hosts call it once a user action
+  // (a key, a click, a typed text) has been handled in full; nothing in a release build.
+  void checkInvariants() const;
 
   // ===== Container notifications (the host calls these) =====
   void InitProperties();

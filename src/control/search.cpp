@@ -236,8 +236,9 @@ bool GridPick::foundRowHolds(const std::u16string& typed, FindShape::Op op, cons
       case FindShape::Kind::Text: return startsWithFolded(UnNull(found).toString(locale()), foldText(v.text));
       case FindShape::Kind::Number: return found.toR8(locale()) == v.number;
       case FindShape::Kind::Date: {
+        // The day is the whole part, before 1900 too (its fraction is the time of day).
         const Variant t(typed);
-        return std::floor(found.toDate(locale())) == std::floor(t.toDate(locale()));
+        return std::trunc(found.toDate(locale())) == std::trunc(t.toDate(locale()));
       }
     }
   } catch (const Error&) {

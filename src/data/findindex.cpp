@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <memory>
 
@@ -480,6 +481,51 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   for (size_t j = 0; j < samples_.size(); ++j) samples_[j] = keys[j * kSample];
   min_.build(order_, false);
   max_.build(order_, true);
+  checkInvariants();
+}
+
+void FieldIndex::checkInvariants() const {
+#ifndef NDEBUG
+  const ColumnData& c = column_;
+  const bool text = c.kind == ColumnData::Kind::Text;
+  const auto key = [&](int32_t row) {
+    return text ? foldedKey(foldText(c.text(row))) : numberKey(c.numbers[size_t(row)]);
+  };
+  std::vector<bool> seen(size_t(c.size()), false);
+  for (size_t j = 0; j < order_.size(); ++j) {
+    const int32_t row = order_[j];
+    assert(row >= 0 && row < c.size() && !seen[size_t(row)]);
+    seen[size_t(row)] = true;
+    assert(text ? !c.isNull(row) : hasComparableNumber(c, row));
+    if (j > 0) {
+      const int32_t before = order_[j - 1];
+      const int cmp = text ? compareFoldedTexts(c.text(before), c.text(row))
+                           : (c.numbers[size_t(before)] < c.numbers[size_t(row)] ? -1
+                              : c.numbers[size_t(before)] > c.numbers[size_t(row)] ? 1 : 0);
+      assert(cmp < 0 || (cmp == 0 && before < row));
+      (void)cmp;
+    }
+  }
+  for (int32_t r = 0; r < c.size(); ++r)
+    assert(seen[size_t(r)] == (text ? !c.isNull(r) : hasComparableNumber(c, r)));
+  assert(samples_.size() == (order_.size() + kSample - 1) / kSample);
+  for (size_t j = 0; j < samples_.size(); ++j) {
+    assert(samples_[j] == key(order_[j * kSample]));
+    assert(j == 0 || samples_[j - 1] <= samples_[j]);
+  }
+  // The tables' answer over a few runs against a scan of the same positions.
+  const size_t n = order_.size();
+  for (size_t lo = 0; lo < n; lo += 1 + n / 7) {
+    for (size_t hi = lo + 1; hi <= n; hi += 1 + n / 5) {
+      const auto [mn, mx] = std::minmax_element(order_.begin() + ptrdiff_t(lo), order_.begin() + ptrdiff_t(hi));
+      assert(min_.query(order_, lo, hi) == *mn);
+      assert(max_.query(order_, lo, hi) == *mx);
+      (void)mn;
+      (void)mx;
+    }
+  }
+  (void)key;
+#endif
 }
 
 namespace {

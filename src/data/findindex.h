@@ -51,6 +51,10 @@ class FieldIndex {
 
   size_t memoryBytes() const;
   size_t size() const { return order_.size(); }
+  // Debug builds: asserts that `order` holds each indexed row once, sorted by (value,
+  // row), that every sample is the key of its position, and that the range tables agree
+  // with `order`. Nothing in a release build.
+  void checkInvariants() const;
   // The row at a position of the sort order (tests check the order through it).
   int32_t rowAt(size_t position) const { return order_[position]; }
 

@@ -10,6 +10,7 @@
 #include "data/recordset.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -109,6 +110,36 @@ void ColumnData::appendNull() {
     case Kind::Blob: blobs.emplace_back(); break;
     default: numbers.push_back(0); break;
   }
+}
+
+void ColumnData::checkInvariants() const {
+#ifndef NDEBUG
+  const size_t rows = nulls.size();
+  switch (kind) {
+    case Kind::Text:
+      assert(textStarts.size() == rows + 1 && textStarts[0] == 0 && textStarts[rows] == textChars.size());
+      for (size_t r = 0; r < rows; ++r) {
+        assert(textStarts[r] <= textStarts[r + 1]);
+        assert(!nulls[r] || textStarts[r] == textStarts[r + 1]);
+      }
+      break;
+    case Kind::Number:
+    case Kind::Date:
+      assert(numbers.size() == rows);
+      for (size_t r = 0; r < rows; ++r) assert(!nulls[r] || numbers[r] == 0);
+      break;
+    case Kind::Blob:
+      assert(blobs.size() == rows);
+      for (size_t r = 0; r < rows; ++r) assert(!nulls[r] || blobs[r].empty());
+      break;
+  }
+  for (size_t k = 0; k < asRead.size(); ++k) {
+    const int32_t row = asRead[k].first;
+    assert(row >= 0 && size_t(row) < rows && !nulls[size_t(row)]);
+    assert(k == 0 || asRead[k - 1].first < row);
+    (void)row;
+  }
+#endif
 }
 
 const Variant* ColumnData::asReadValue(int32_t row) const {
@@ -326,6 +357,7 @@ Recordset::Recordset(std::vector<ColumnData> columns, int16_t type)
     }
     std::stable_sort(c.asRead.begin(), c.asRead.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    c.checkInvariants();
   }
   if (rows > int64_t(std::numeric_limits<int32_t>::max()) - 1)
     throw Error(err::OutOfMemory, u"The list holds too many rows.");

@@ -175,6 +175,11 @@ struct ColumnData {
   // text offsets of a text column, and a Null row appended to whichever store it is.
   void startAs(int16_t fieldType);
   void appendNull();
+  // Debug builds: asserts the layout above (every store of the kind holds a value a row,
+  // the text offsets ascend from 0 to the buffer's end, a Null row holds an empty text or
+  // 0, the values as read are in row order on rows that are not Null). The recordset
+  // checks each column it is built from; nothing in a release build.
+  void checkInvariants() const;
 
   // Columns made by hand (tests, tools): a value per row, nullopt for Null.
   static ColumnData ofTexts(std::u16string name, const std::vector<std::optional<std::u16string>>& values,

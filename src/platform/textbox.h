@@ -12,20 +12,9 @@
 
 #include "platform/colors.h"
 #include "platform/font.h"
+#include "platform/keys.h"
 
 namespace gp {
-
-// Key codes of the platform.
-namespace key {
-inline constexpr int16_t Back = 8, Tab = 9, Enter = 13, Shift = 16, Ctrl = 17, Alt = 18,
-                         Escape = 27, Space = 32, PageUp = 33, PageDown = 34, End = 35,
-                         Home = 36, Left = 37, Up = 38, Right = 39, Down = 40, Delete = 46,
-                         F1 = 112;
-}
-// Shift-state bits of key and mouse events.
-namespace shiftbit { inline constexpr int16_t Shift = 1, Ctrl = 2, Alt = 4; }
-// Mouse buttons.
-namespace button { inline constexpr int16_t Left = 1, Right = 2, Middle = 4; }
 
 // Handlers a child's owner installs; every argument is by reference.
 struct KeyHandlers {

@@ -164,11 +164,11 @@ TEST(IncrementalSearch, SkipsButAlwaysRaisesKeyUpByReference) {
 }
 
 TEST(IncrementalSearch, DateFieldByLocaleWithoutTheTime) {
-  struct Case { const char* locale; const char16_t* text; int32_t row; };
+  struct Case { const char* locale; const char16_t* text; int32_t row; bool matchesNoRow; };
   const Case cases[] = {
-      {"en-US", u"2/5/1990", 1},        // 5 February: Anna, 1 May 1990
-      {"it-IT", u"2/5/1990", 4},        // 2 May: the second Carla, 1999
-      {"en-US", u"9/9/1999 18:00", 4},  // from midnight: the second Carla, not Cesare
+      {"en-US", u"2/5/1990", 1, true},         // 5 February: Anna, 1 May 1990
+      {"it-IT", u"2/5/1990", 4, true},         // 2 May: the second Carla, 1999
+      {"en-US", u"9/9/1999 18:00", 4, false},  // from midnight: the second Carla, not Cesare
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + utf8(c.text));
@@ -177,6 +177,7 @@ TEST(IncrementalSearch, DateFieldByLocaleWithoutTheTime) {
     int16_t k = 0, s = 0;
     GridPickTestAccess::text2KeyUp(*list.g, k, s);
     EXPECT_EQ(list.row(), c.row);
+    EXPECT_EQ(list.g->textMatchesNoRow(), c.matchesNoRow);  // a match is that very day
     EXPECT_EQ(messageBoxes(list.form), 0);
   }
 }
@@ -219,7 +220,7 @@ TEST(IncrementalSearch, KeyReleasesThatMakeNoSearchStillRaiseKeyUp) {
     list.form.type(c.typed);
     EXPECT_EQ(list.row(), empty ? -1 : 2);
     EXPECT_EQ(list.g->Text2.text(), c.typed);
-    const auto key = headless::keyForCharacter(c.typed[0]);
+    const auto key = keyForCharacter(c.typed[0]);
     EXPECT_EQ(traceOf(list.form, {"event Change", "event ListValidate", "event KeyUp", "notice",
                                   "msgbox"}),
               (std::vector<std::string>{"event Change",

@@ -314,36 +314,50 @@ TEST(JetDamaged, RowsWhoseValuesRunOutsideTheirRow) {
 
 // A file cut at a page boundary passes the length check; a table whose pages are past
 // the cut must not come back short. Every cut either reads the whole table or says the
-// file is damaged.
+// file is damaged; cuts past the catalogue's own pages but inside the table's name it.
 TEST(JetDamaged, FileCutShortAtPageBoundaries) {
   GP_REQUIRE_JET_FILE(nwind, "nwind.mdb");
+  GP_REQUIRE_JET_FILE(dates, "DateTestDatabase.mdb");
   test::TempDir dir;
-  const size_t pages = std::filesystem::file_size(nwind) / 2048;
-  std::vector<size_t> cuts = {427};
-  for (size_t cut = 30; cut < pages; cut += 47) cuts.push_back(cut);
-  int refused = 0;
-  for (size_t cut : cuts) {
-    SCOPED_TRACE(cut);
-    const auto path = damagedCopy(dir, nwind, {}, cut * 2048);
-    int32_t rows = -1;
-    std::u16string text;
-    const int number = errorOf([&] { rows = open(path, u"Order Details")->recordCount(); }, &text);
-    if (number == 0) {
-      EXPECT_EQ(rows, 2155);
-    } else {
-      EXPECT_TRUE(number == err::DatabaseError || number == err::UnrecognizedFormat) << number << utf8(text);
-      EXPECT_NE(text.find(u"damaged"), std::u16string::npos) << utf8(text);
-      ++refused;
-      if (cut == 427) {
-        EXPECT_NE(text.find(u"Order Details"), std::u16string::npos) << utf8(text);
+  struct Case {
+    std::filesystem::path file;
+    size_t page;
+    const char16_t* table;
+    int32_t rows;
+    std::vector<size_t> namingCuts;  // pages kept where the table itself is cut
+    size_t sweepStep;
+  };
+  const Case cases[] = {
+      {nwind, 2048, u"Order Details", 2155, {}, 47},  // 427 pages: 624 of 2155 rows before the check
+      {nwind, 2048, u"Umsätze", 830, {760, 780, 800}, 0},
+      {dates, 4096, u"DateTest", 6, {20}, 3},
+  };
+  for (const auto& c : cases) {
+    const size_t pages = std::filesystem::file_size(c.file) / c.page;
+    std::vector<size_t> cuts = c.namingCuts;
+    if (c.table == std::u16string(u"Order Details")) cuts.push_back(427);
+    for (size_t cut = 3; c.sweepStep && cut < pages; cut += c.sweepStep) cuts.push_back(cut);
+    for (size_t cut : cuts) {
+      SCOPED_TRACE(utf8(c.table) + " cut to " + std::to_string(cut) + " pages");
+      const auto path = damagedCopy(dir, c.file, {}, cut * c.page);
+      int32_t rows = -1;
+      std::u16string text;
+      const int number = errorOf([&] { rows = open(path, c.table)->recordCount(); }, &text);
+      const bool naming = std::find(c.namingCuts.begin(), c.namingCuts.end(), cut) != c.namingCuts.end();
+      if (number == 0) {
+        EXPECT_FALSE(naming || cut == 427);
+        EXPECT_EQ(rows, c.rows);
+      } else {
+        EXPECT_TRUE(number == err::DatabaseError || number == err::UnrecognizedFormat) << number << utf8(text);
+        EXPECT_NE(text.find(u"damaged"), std::u16string::npos) << utf8(text);
+        if (naming) {
+          EXPECT_NE(text.find(u"'" + std::u16string(c.table) + u"'"), std::u16string::npos) << utf8(text);
+          EXPECT_NE(text.find(u"cut short"), std::u16string::npos) << utf8(text);
+        }
       }
+      std::filesystem::remove(path);
     }
-    if (cut == 427) {
-      EXPECT_NE(number, 0);  // 624 of the 2155 rows before the check
-    }
-    std::filesystem::remove(path);
   }
-  EXPECT_GT(refused, 0);
 }
 
 TEST(JetDamaged, CatalogueColumnsOfTheWrongKind) {

@@ -53,6 +53,9 @@ TEST(OdbcStatement, EachDialectReadsQuotesAndCommentsAsItsServerDoes) {
       {u"SELECT \"LOAD_EXTENSION\"('x')", true, true, true, true, true},
       {u"SELECT pg_advisory_lock(1)", true, false, false, false, true},
       {u"SELECT 'pg_advisory_lock(1)' AS t, 1 AS pg_notify", false, false, false, false, false},
+      // replace() is a function; REPLACE that names a table writes.
+      {u"SELECT replace(name, 'a', 'b') FROM t", false, false, false, false, false},
+      {u"SELECT 1 FROM t WHERE 0 = (REPLACE INTO t VALUES (1))", true, true, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8(c.source));

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "data/datacontrol.h"
 #include "platform/memory_store.h"
 #include "data/engines/engine.h"
+#include "data/engines/odbc_statement.h"
 #include "data/engines/odbc_watch.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/locale.h"
@@ -317,6 +319,72 @@ void writeOnServer(const test::PgServer& pg, const char* sql) {
   SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
+// Runs `sql` on a writable connection of its own; the driver's diagnostic when it fails.
+std::optional<std::string> failureOnServer(const test::PgServer& pg, const std::u16string& sql) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string cs = utf8(pg.connect()).substr(5);
+  std::optional<std::string> failure = "no connection";
+  if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, nullptr, 0,
+                                     nullptr, SQL_DRIVER_NOPROMPT))) {
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    std::string text = utf8(sql);
+    SQLRETURN rc = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    failure.reset();
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+      SQLCHAR state[6] = {}, msg[1024] = {};
+      SQLINTEGER native = 0;
+      SQLSMALLINT len = 0;
+      SQLGetDiagRec(SQL_HANDLE_STMT, st, 1, state, &native, msg, sizeof msg, &len);
+      failure = std::string(reinterpret_cast<char*>(msg));
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+  }
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return failure;
+}
+
+// The server's own reading of a record source, independent of the engine's lexing: on a
+// writable connection, a source of several statements or of anything but a query is
+// refused by the server, and nothing of it runs.
+TEST(OdbcPostgres, TheServerReadsTheSourceAsOneQueryBeforeAnythingRuns) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  struct Case {
+    const char16_t* source;
+    const char* refusal;  // in the server's message; nullptr: accepted
+  };
+  const Case cases[] = {
+      {u"SELECT 1; DELETE FROM customers", "multi-query"},
+      {u"SELECT ARRAY[']'] ; ROLLBACK; BEGIN READ WRITE; DELETE FROM customers; COMMIT; SELECT ARRAY['[']",
+       "multi-query"},
+      {u"DELETE FROM customers", "as cursor"},
+      // Planned and never run; the keyword check and the read-only transaction refuse it.
+      {u"WITH d AS (DELETE FROM customers RETURNING *) SELECT * FROM d", nullptr},
+      {u"SELECT $gp_source_0$ ; $gp_source_0$ AS a; DELETE FROM customers", "multi-query"},
+      {u"SELECT note_read() AS n", nullptr},  // planned, never run: nothing is written
+      {u"SELECT * FROM customers -- ;", nullptr},
+      {u"SELECT $gp_source_0$ ; $gp_check_0$ $gp_source_0$ AS a;", nullptr},
+      {u"VALUES (1), (2)", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> failure = failureOnServer(pg, postgresCursorCheck(c.source));
+    if (c.refusal) {
+      ASSERT_TRUE(failure) << utf8(c.source);
+      EXPECT_NE(failure->find(c.refusal), std::string::npos) << utf8(c.source) << ": " << *failure;
+    } else {
+      EXPECT_FALSE(failure) << utf8(c.source) << ": " << *failure;
+    }
+    EXPECT_EQ(rowsOf(pg.connect(), u"customers"), "8") << utf8(c.source);
+    EXPECT_EQ(rowsOf(pg.connect(), u"reads"), "0") << utf8(c.source);
+  }
+}
+
 TEST(OdbcPostgres, ARefreshReadsTheServersCurrentRows) {
   GP_PG_SERVER_OR_SKIP(pg);
   writeOnServer(pg, "DELETE FROM refreshed");
@@ -488,6 +556,9 @@ TEST(OdbcSqlite, NoRecordSourceOrConnectLoadsALibrary) {
     store.write(u"ListRecordSource", Variant::string(c.source), Variant::string(u""));
     headless::Form form;
     form.load(Build::V196, store);
+    std::string trace;
+    for (const std::string& line : form.traceLines()) trace += line + "\n";
+    EXPECT_NE(trace.find("is refused"), std::string::npos) << trace;  // the restore opened the list, and refused it
     EXPECT_FALSE(marker.left()) << utf8(c.connect) << " " << utf8(c.source);
   }
   // The library does leave its marker when something does load it.
@@ -578,21 +649,21 @@ TEST(OdbcPostgres, AServerThatStopsAnsweringMidReadEndsAtTheTimeLimit) {
   GP_PG_SERVER_OR_SKIP(pg);
   using namespace std::chrono_literals;
   const std::u16string source = u"SELECT i, repeat('x', 50) AS t FROM generate_series(1, 10000000) i";
+  const std::u16string app = u"gridpick_stopped_" + u16(std::to_string(getpid()));
   OpenLimits limits = within(2s);
   limits.progressInterval = 20ms;
   pid_t stopped = 0;
   limits.onProgress = [&](const OpenProgress& p) {
     if (stopped || p.bytesHeld == 0) return true;  // once rows arrive
-    // The reading backend: in a transaction, between or in the fetches of its cursor.
-    auto rs = open(pg.connect(), u"SELECT pid FROM pg_stat_activity WHERE query LIKE '%SQL_CUR%' "
-                                 u"AND pid <> pg_backend_pid() AND datname = current_database()");
+    // The reading backend, by the application name its connection gave.
+    auto rs = open(pg.connect(), u"SELECT pid FROM pg_stat_activity WHERE application_name = '" + app + u"'");
     if (rs->recordCount() == 1) {
       stopped = pid_t(std::stol(utf8(rs->valueAt(0, 0).toString(Locale::enUS()))));
       kill(stopped, SIGSTOP);
     }
     return true;
   };
-  Bounded b = openBounded(pg.connect(), source, limits);
+  Bounded b = openBounded(pg.connect("pqopt={application_name=" + utf8(app) + "}"), source, limits);
   if (stopped) kill(stopped, SIGCONT);
   ASSERT_NE(stopped, 0) << "the backend was not found";
   EXPECT_EQ(b.failure.number, err::OpeningStopped) << utf8(b.failure.text);
@@ -651,6 +722,8 @@ TEST(OdbcPostgres, TheDriversLogsStayOffUnlessTheStringTurnsThemOn) {
     }
     while (!childPid.empty() && (childPid.back() == '\n' || childPid.back() == ' ')) childPid.pop_back();
     std::string held;
+    EXPECT_FALSE(childPid.empty());
+    if (childPid.empty()) return held;
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
       const std::string n = e.path().filename().string();
       // psqlodbc_<program>_<user><pid>.log, mylog_... likewise

@@ -1,7 +1,9 @@
 // What a screen reader sees: the control's accessible tree (a combo box holding an
 // editable text, an expandable button and a table), and the events it is sent as the
-// user types a search (the current row announced while the focus stays in the text
-// box) and as the list opens and closes.
+// user types a search (the current row, its whole text, as the text box's description
+// while the focus stays there; no cell claims the focus), moves into the list (the
+// current cell, reading its whole row, has the focus) and as the list opens and closes
+// (expanded, collapsed).
 #include <QAccessible>
 #include <QScopeGuard>
 #include <QApplication>
@@ -22,8 +24,9 @@ using gp::qt::GridPickWidget;
 namespace {
 
 const char* kSql = R"sql(
-CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT);
-INSERT INTO customers VALUES (1, 'Anna'), (2, 'Bruno'), (3, 'Carla'), (4, 'Carlo'), (5, 'Dora');
+CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT, city TEXT);
+INSERT INTO customers VALUES (1, 'Anna', 'Bari'), (2, 'Bruno', 'Como'), (3, 'Carla', 'Roma'),
+  (4, 'Carlo', 'Pisa'), (5, 'Dora', 'Asti'), (6, 'Dora', 'Lodi');
 )sql";
 
 struct Seen {
@@ -31,6 +34,8 @@ struct Seen {
   QAccessible::Role role;
   QString name;
   bool expanded;
+  bool collapsed;
+  QString description;
 };
 QList<Seen>* seen = nullptr;
 
@@ -38,9 +43,13 @@ void record(QAccessibleEvent* e) {
   if (!seen) return;
   QAccessibleInterface* i = e->accessibleInterface();
   if (!i) return;
-  bool expanded = false;
-  if (e->type() == QAccessible::StateChanged) expanded = i->state().expanded;
-  seen->push_back({e->type(), i->role(), i->text(QAccessible::Name), expanded});
+  bool expanded = false, collapsed = false;
+  if (e->type() == QAccessible::StateChanged) {
+    expanded = i->state().expanded;
+    collapsed = i->state().collapsed;
+  }
+  seen->push_back({e->type(), i->role(), i->text(QAccessible::Name), expanded, collapsed,
+                   i->text(QAccessible::Description)});
 }
 
 QAccessibleInterface* childWithRole(QAccessibleInterface* parent, QAccessible::Role role) {
@@ -73,8 +82,8 @@ class AccessibilityTest : public QObject {
     gp::GridPick& g = pick->control();
     g.letBoundField(gp::Variant(u"id"));
     g.letListSearchField(gp::Variant(u"name"));
-    g.letColsField(u"name");
-    g.letListRecordSource(u"SELECT id, name FROM customers ORDER BY name");
+    g.letColsField(u"name;city");
+    g.letListRecordSource(u"SELECT id, name, city FROM customers ORDER BY name, id");
     g.letListDataBaseName(db.path16());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -88,12 +97,19 @@ class AccessibilityTest : public QObject {
     QCOMPARE(control->text(QAccessible::Name), QStringLiteral("Customer"));
     QAccessibleInterface* text = childWithRole(control, QAccessible::EditableText);
     QAccessibleInterface* button = childWithRole(control, QAccessible::Button);
-    QAccessibleInterface* table = childWithRole(control, QAccessible::Table);
+    // Closed, the picker holds no list; the list's own table stands over the window.
+    QCOMPARE(control->childCount(), 2);
+    QVERIFY(!childWithRole(control, QAccessible::Table));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(gp::qt::listViewOf(pick));
     QVERIFY(text && button && table);
     QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Customer"));
     QVERIFY(button->state().expandable);
     QVERIFY(!button->state().expanded);
+    QVERIFY(button->state().collapsed);
     QVERIFY(!button->actionInterface()->actionNames().isEmpty());
+    // Closed, no cell claims the focus.
+    for (int r = 0; r < table->tableInterface()->rowCount(); ++r)
+      QVERIFY(!table->tableInterface()->cellAt(r, 0)->state().focused);
 
     QList<Seen> events;
     seen = &events;
@@ -102,6 +118,10 @@ class AccessibilityTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(g.getDropDown() != 0);
     QVERIFY(button->state().expanded);
+    QVERIFY(!button->state().collapsed);
+    QCOMPARE(childWithRole(control, QAccessible::Table), table);  // open, it holds its list
+    // Tabbing in announces no cell of the list.
+    for (const Seen& s : events) QVERIFY(!(s.type == QAccessible::Focus && s.role == QAccessible::Cell));
     auto opened = std::find_if(events.begin(), events.end(), [](const Seen& s) {
       return s.type == QAccessible::StateChanged && s.role == QAccessible::Button && s.expanded;
     });
@@ -113,15 +133,45 @@ class AccessibilityTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(pick));
     QCOMPARE(text->text(QAccessible::Value), QStringLiteral("carlo"));
     QCOMPARE(control->text(QAccessible::Value), QStringLiteral("carlo"));
-    QStringList announced;
+    QStringList described;
+    for (const Seen& s : events) {
+      QVERIFY2(!(s.type == QAccessible::Focus && s.role == QAccessible::Cell), qPrintable(s.name));
+      if (s.type == QAccessible::DescriptionChanged && s.role == QAccessible::EditableText) described << s.description;
+    }
+    // "c" finds Carla, "carl" still Carla, "carlo" moves on to Carlo: each move once,
+    // each the whole row.
+    QCOMPARE(described, QStringList({"Carla, Roma", "Carlo, Pisa"}));
+    QCOMPARE(text->text(QAccessible::Description), QStringLiteral("Carlo, Pisa"));
+    QVERIFY(!table->tableInterface()->cellAt(3, 0)->state().focused);
+
+    // Down moves the focus into the list: its current cell has it and reads its row.
+    events.clear();
+    QTest::keyClick(gp::qt::textBoxOf(pick), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(gp::qt::listViewOf(pick)));
+    QStringList focused;
     for (const Seen& s : events)
-      if (s.type == QAccessible::Focus && s.role == QAccessible::Cell) announced << s.name;
-    // "c" finds Carla, "carl" still Carla, "carlo" moves on to Carlo: each move once.
-    QCOMPARE(announced, QStringList({"Carla", "Carlo"}));
-    // The tree names the current row.
-    QAccessibleInterface* current = table->tableInterface()->cellAt(3, 0);
-    QVERIFY(current->state().focused);
-    QCOMPARE(current->text(QAccessible::Name), QStringLiteral("Carlo"));
+      if (s.type == QAccessible::Focus && s.role == QAccessible::Cell) focused << s.name;
+    QCOMPARE(focused, QStringList({"Carlo, Pisa"}));
+    // Two rows of one name sound apart.
+    events.clear();
+    QTest::keyClick(gp::qt::listViewOf(pick), Qt::Key_Down);
+    QTest::keyClick(gp::qt::listViewOf(pick), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    focused.clear();
+    for (const Seen& s : events)
+      if (s.type == QAccessible::Focus && s.role == QAccessible::Cell) focused << s.name;
+    QCOMPARE(focused, QStringList({"Dora, Asti", "Dora, Lodi"}));
+    int focusedCells = 0;
+    for (int r = 0; r < table->tableInterface()->rowCount(); ++r)
+      for (int c = 0; c < table->tableInterface()->columnCount(); ++c)
+        focusedCells += table->tableInterface()->cellAt(r, c)->state().focused ? 1 : 0;
+    QCOMPARE(focusedCells, 1);
+    QTest::keyClick(gp::qt::listViewOf(pick), Qt::Key_Up);
+    QTest::keyClick(gp::qt::listViewOf(pick), Qt::Key_Up);
+    QTest::keyClick(gp::qt::listViewOf(pick), Qt::Key_Up);
+    gp::qt::textBoxOf(pick)->setFocus();
+    QCoreApplication::processEvents();
 
     events.clear();
     QTest::keyClick(gp::qt::textBoxOf(pick), Qt::Key_Return);
@@ -129,7 +179,7 @@ class AccessibilityTest : public QObject {
     QVERIFY(g.getDropDown() == 0);
     QVERIFY(!button->state().expanded);
     auto closed = std::find_if(events.begin(), events.end(), [](const Seen& s) {
-      return s.type == QAccessible::StateChanged && s.role == QAccessible::Button && !s.expanded;
+      return s.type == QAccessible::StateChanged && s.role == QAccessible::Button && !s.expanded && s.collapsed;
     });
     QVERIFY(closed != events.end());
     seen = nullptr;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPluginLoader>
+#include <QProcess>
 #include <QTableView>
 #include <QTest>
 #include <QUiLoader>
@@ -41,7 +42,7 @@ class DesignerPluginTest : public QObject {
     QDesignerCustomWidgetInterface* plugin = pluginInterface(loader);
     QVERIFY2(plugin, qPrintable(loader.errorString()));
     QCOMPARE(plugin->name(), QString::fromLatin1(kClass));
-    QCOMPARE(plugin->includeFile(), QStringLiteral("hosts/qt/gridpick_widget.h"));
+    QCOMPARE(plugin->includeFile(), QStringLiteral("gridpick/hosts/qt/gridpick_widget.h"));
     QVERIFY(!plugin->isContainer());
     QVERIFY(plugin->domXml().contains(QStringLiteral("class=\"gp::qt::GridPickWidget\"")));
     // The toolbox picture, as the control draws it.
@@ -61,6 +62,17 @@ class DesignerPluginTest : public QObject {
       const QMetaProperty p = w->metaObject()->property(w->metaObject()->indexOfProperty(name));
       QVERIFY2(p.isValid() && p.isWritable() && p.isDesignable() && p.hasNotifySignal(), name);
     }
+    // No text property is translatable: Designer writes them notr="true".
+    const QString dom = plugin->domXml();
+    int texts = 0;
+    for (int i = w->metaObject()->propertyOffset(); i < w->metaObject()->propertyCount(); ++i) {
+      const QMetaProperty p = w->metaObject()->property(i);
+      if (p.metaType().id() != QMetaType::QString || !p.isWritable()) continue;
+      ++texts;
+      QVERIFY2(dom.contains(QStringLiteral("<stringpropertyspecification name=\"%1\" notr=\"true\"")
+                                .arg(QLatin1String(p.name()))), p.name());
+    }
+    QCOMPARE(texts, 11);
     QCOMPARE(w->property("build").toString(), QStringLiteral("1.96"));
     // A new instance has the control's defaults.
     QCOMPARE(w->property("dropDownAuto").toBool(), true);
@@ -96,9 +108,17 @@ class DesignerPluginTest : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QCoreApplication::processEvents();
+    // Where the form put it, at its size, with its list open below it over the form.
+    QCOMPARE(pick->geometry(), QRect(20, 20, 240, 20));
+    QVERIFY(pick->isVisible());
     auto* list = form->findChild<QTableView*>();  // over the form, not inside the widget
     QVERIFY(list);
     QVERIFY(list->isVisible());
+    QWidget* frame = list->parentWidget();
+    QCOMPARE(frame->parentWidget(), form.get());
+    QVERIFY(!frame->geometry().isEmpty());
+    QCOMPARE(frame->geometry().left(), 20);
+    QVERIFY(frame->geometry().top() >= 40);
     QCOMPARE(list->model()->rowCount(), 5);
     QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("City"));
 
@@ -117,6 +137,20 @@ class DesignerPluginTest : public QObject {
     QCOMPARE(pick->property("boundText").toString(), QStringLiteral("4"));
     QCOMPARE(pick->property("dropDown").toBool(), false);
     QVERIFY(boundChanges_ > 0);
+  }
+
+  // uic sets the texts once, in setupUi(): retranslateUi() touches none of them.
+  void uicSetsTheTextsOnce() {
+    QProcess uic;
+    uic.start(QStringLiteral(GRIDPICK_UIC), {QStringLiteral(GRIDPICK_TEST_FORMS "/customer_form.ui")});
+    QVERIFY(uic.waitForFinished(30000));
+    QCOMPARE(uic.exitCode(), 0);
+    const QString code = QString::fromUtf8(uic.readAllStandardOutput());
+    const qsizetype retranslate = code.indexOf(QStringLiteral("void retranslateUi"));
+    QVERIFY(retranslate > 0);
+    QVERIFY(code.left(retranslate).contains(QStringLiteral("customer->setListRecordSource(")));
+    QVERIFY(code.left(retranslate).contains(QStringLiteral("customer->setDropDown(true)")));
+    QVERIFY(!code.mid(retranslate).contains(QStringLiteral("customer->")));
   }
 
   void aFormWithTheWidgetAloneLoads() {

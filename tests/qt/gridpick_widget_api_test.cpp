@@ -75,6 +75,18 @@ struct LaidOut {
   }
 };
 
+// The same picture, but for shading a few steps apart (a gradient's rounding).
+bool nearlyEqual(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 || std::abs(qBlue(p) - qBlue(q)) > 24)
+        return false;
+    }
+  return true;
+}
+
 QWidget* listFrame(GridPickWidget* p) { return gp::qt::listViewOf(p)->parentWidget(); }
 bool listShown(GridPickWidget* p) {
   QWidget* frame = listFrame(p);
@@ -170,6 +182,71 @@ class GridPickWidgetApiTest : public QObject {
     pick->showPopup();
     QCoreApplication::processEvents();
     QCOMPARE(frame->geometry().top(), pick->mapTo(&window, QPoint(0, pick->height())).y() + 1);
+  }
+
+  // A form's properties in any order, dropDown among them, give the same widget: the
+  // list opens once the widget shows where its layout puts it.
+  void propertiesInAnyOrderGiveTheSameWidget() {
+    gp::test::TempDatabase db(kSql);
+    const QList<QPair<const char*, QVariant>> props = {
+        {"boundField", QStringLiteral("id")},
+        {"listSearchField", QStringLiteral("name")},
+        {"colsField", QStringLiteral("name;city")},
+        {"colsCaption", QStringLiteral("Name;City")},
+        {"listRecordSource", QStringLiteral("SELECT id, name, city FROM customers ORDER BY name")},
+        {"listDatabaseName", QString::fromStdString(db.path().string())},
+        {"listHeight", 1800},
+        {"dropDown", true},
+        {"boundText", QStringLiteral("5")},
+    };
+    struct Seen {
+      QRect geometry, frame;
+      QString text, bound;
+      bool open = false;
+    };
+    QList<Seen> seen;
+    for (bool reversed : {false, true}) {
+      QWidget window;
+      window.resize(400, 300);
+      auto* v = new QVBoxLayout(&window);
+      auto* pick = new GridPickWidget;
+      v->addWidget(pick);
+      v->addStretch();
+      for (qsizetype i = 0; i < props.size(); ++i) {
+        const auto& [name, value] = props[reversed ? props.size() - 1 - i : i];
+        QVERIFY(pick->setProperty(name, value));
+      }
+      QVERIFY(pick->dropDown());  // asked for, opened once it shows
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      QCoreApplication::processEvents();
+      seen.push_back({pick->geometry(), listFrame(pick)->geometry(), pick->text(), pick->boundText().toString(),
+                      pick->control().getDropDown() != 0});
+      QVERIFY(listShown(pick));
+      QVERIFY(pick->height() > 0 && pick->width() > 100);
+    }
+    QCOMPARE(seen[0].geometry, seen[1].geometry);
+    QCOMPARE(seen[0].frame, seen[1].frame);
+    QCOMPARE(seen[0].bound, QStringLiteral("5"));
+    QCOMPARE(seen[1].bound, QStringLiteral("5"));
+    QCOMPARE(seen[0].text, QStringLiteral("Dario"));
+    QCOMPARE(seen[1].text, QStringLiteral("Dario"));
+    QVERIFY(seen[0].open && seen[1].open);
+  }
+
+  // A form applied again (retranslateUi, a second load) with the same values sets
+  // nothing up again: the user's row stays.
+  void theSameValuesAgainChangeNothing() {
+    gp::test::TempDatabase db(kSql);
+    LaidOut f;
+    configure(f.pick, db);
+    f.show();
+    f.pick->setBoundText(QStringLiteral("7"));
+    QSignalSpy notices(f.pick, &GridPickWidget::propertyNotice);
+    configure(f.pick, db);
+    QCOMPARE(notices.count(), 0);
+    QCOMPARE(f.pick->boundText().toString(), QStringLiteral("7"));
+    QCOMPARE(f.pick->text(), QStringLiteral("Fabio"));
   }
 
   // listHeight is in twips; visibleRows sets it in rows.
@@ -411,6 +488,154 @@ class GridPickWidgetApiTest : public QObject {
       QCOMPARE(errors.last().at(0).toInt(), 94);
       QCOMPARE(errors.last().at(2).toString(), QStringLiteral("boundText"));
     }
+  }
+
+  // The desktop's list keys, when asked for: Tab in leaves the list closed, F4 and
+  // Alt+Down toggle it, Escape closes it without choosing, Ctrl for a shortcut chooses
+  // nothing. Off, the control's own keyboard holds (Ctrl chooses).
+  void platformKeysWhenAskedFor() {
+    gp::test::TempDatabase db(kSql);
+    {
+      LaidOut f;
+      configure(f.pick, db);
+      QVERIFY(!f.pick->platformKeys());
+      f.show();
+      f.key(Qt::Key_Tab);
+      QVERIFY(f.pick->dropDown());
+      f.key(Qt::Key_Control);
+      QVERIFY(!f.pick->dropDown());  // Ctrl in the text box toggles the list
+    }
+    LaidOut f;
+    configure(f.pick, db);
+    f.pick->setPlatformKeys(true);
+    f.pick->setBoundText(QStringLiteral("1"));
+    f.show();
+    QSignalSpy chosen(f.pick, &GridPickWidget::chosen);
+    f.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
+    QVERIFY(!f.pick->dropDown());
+    QVERIFY(f.pick->dropDownAuto());  // the setting itself stays
+    f.key(Qt::Key_F4);
+    QVERIFY(f.pick->dropDown());
+    f.key(Qt::Key_F4);
+    QVERIFY(!f.pick->dropDown());
+    f.key(Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(f.pick->dropDown());
+    f.pick->selectAll();
+    f.type("ugo");
+    QCOMPARE(f.pick->currentRow(), 8);
+    f.key(Qt::Key_Escape);
+    QVERIFY(!f.pick->dropDown());
+    QCOMPARE(chosen.count(), 0);
+    QCOMPARE(f.pick->boundText().toString(), QStringLiteral("1"));
+    // In the list too: Escape closes it and the focus goes back to the text box.
+    f.key(Qt::Key_F4);
+    f.key(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(gp::qt::listViewOf(f.pick)));
+    f.key(Qt::Key_Escape);
+    QVERIFY(!f.pick->dropDown());
+    QCOMPARE(QApplication::focusWidget(), gp::qt::textBoxOf(f.pick));
+    // Ctrl, alone or for Ctrl+C, neither toggles nor chooses.
+    f.key(Qt::Key_F4);
+    const QString before = f.pick->boundText().toString();
+    f.key(Qt::Key_C, Qt::ControlModifier);
+    f.key(Qt::Key_Control);
+    QVERIFY(f.pick->dropDown());
+    QCOMPARE(chosen.count(), 0);
+    QCOMPARE(f.pick->boundText().toString(), before);
+    f.key(Qt::Key_Return);  // Enter still chooses
+    QCOMPARE(chosen.count(), 1);
+  }
+
+  // The widget's palette (a dark theme), font, style sheet, enabled state and layout
+  // direction show, unless the control's own colours were set; the drop button is the
+  // style's arrow; a column without a caption is headed by its field's name.
+  void followsThePaletteFontStyleAndDirection() {
+    gp::test::TempDatabase db(kSql);
+    LaidOut f;
+    configure(f.pick, db);
+    f.show();
+    QLineEdit* box = gp::qt::textBoxOf(f.pick);
+    QTableView* view = gp::qt::listViewOf(f.pick);
+    auto cellColour = [&](int row) {
+      QCoreApplication::processEvents();
+      const QRect r = view->visualRect(view->model()->index(row, 0));
+      return QColor(view->viewport()->grab().toImage().pixel(r.left() + 1, r.center().y()));
+    };
+
+    QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("name"));
+    QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("city"));
+
+    // The drop button is the style's combo arrow: as a tool button with a down arrow.
+    QToolButton* button = gp::qt::dropButtonOf(f.pick);
+    QToolButton reference(&f.window);
+    reference.setArrowType(Qt::DownArrow);
+    reference.setGeometry(QRect(QPoint(0, 0), button->size()));
+    reference.show();
+    QCoreApplication::processEvents();
+    QVERIFY(nearlyEqual(button->grab().toImage(), reference.grab().toImage()));
+
+    // Disabled, it looks disabled, and the control knows.
+    f.pick->setEnabled(false);
+    QCOMPARE(f.pick->control().getEnabled(), gp::False);
+    QCOMPARE(box->palette().currentColorGroup(), QPalette::Disabled);
+    QVERIFY(box->palette().color(QPalette::Disabled, QPalette::Text) !=
+            box->palette().color(QPalette::Active, QPalette::Text));
+    f.pick->setEnabled(true);
+    QCOMPARE(f.pick->control().getEnabled(), gp::True);
+
+    // A dark palette.
+    QPalette dark = f.window.palette();
+    for (auto g : {QPalette::Active, QPalette::Inactive}) {
+      dark.setColor(g, QPalette::Base, QColor(30, 30, 30));
+      dark.setColor(g, QPalette::Text, QColor(240, 240, 240));
+      dark.setColor(g, QPalette::Window, QColor(50, 50, 50));
+      dark.setColor(g, QPalette::Button, QColor(60, 60, 60));
+    }
+    f.window.setPalette(dark);
+    f.pick->showPopup();
+    QCoreApplication::processEvents();
+    QCOMPARE(box->palette().color(QPalette::Active, QPalette::Base), QColor(30, 30, 30));
+    QCOMPARE(cellColour(6), QColor(30, 30, 30));
+    // The control's own colour wins (0x0000FF: red).
+    f.pick->control().letListBackColor(0x0000FF);
+    f.pick->sync();
+    QCOMPARE(cellColour(6), QColor(255, 0, 0));
+    f.pick->control().letListBackColor(0x80000005);  // the window background again
+    f.pick->sync();
+    QCOMPARE(cellColour(6), QColor(30, 30, 30));
+
+    // A style sheet's background reaches the cells.
+    f.window.setStyleSheet(QStringLiteral("QTableView { background-color: rgb(0, 128, 0); }"));
+    f.pick->sync();
+    QCOMPARE(cellColour(6), QColor(0, 128, 0));
+    f.window.setStyleSheet(QString());
+
+    // The widget's font: the text box, the list and the size hint follow it.
+    QFont big = f.pick->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    const int before = f.pick->sizeHint().height();
+    f.pick->setFont(big);
+    QCoreApplication::processEvents();
+    QCOMPARE(box->font().pointSizeF(), big.pointSizeF());
+    QCOMPARE(view->font().pointSizeF(), big.pointSizeF());
+    QVERIFY(f.pick->sizeHint().height() > before);
+    QCOMPARE(f.pick->height(), f.pick->sizeHint().height());
+    f.pick->hidePopup();
+
+    // Right to left: the button on the left, the list's right edge under the widget's.
+    f.window.setLayoutDirection(Qt::RightToLeft);
+    QCoreApplication::processEvents();
+    QVERIFY(button->geometry().right() < box->geometry().left());
+    QCOMPARE(button->geometry().left(), 0);
+    f.pick->showPopup();
+    QCoreApplication::processEvents();
+    QVERIFY(listShown(f.pick));
+    QCOMPARE(listFrame(f.pick)->geometry().right(), f.pick->mapTo(&f.window, QPoint(f.pick->width() - 1, 0)).x());
+    f.pick->hidePopup();
+    f.window.setLayoutDirection(Qt::LeftToRight);
+    QCoreApplication::processEvents();
+
   }
 
   // Rows the application holds, in a QStandardItemModel: the header names the fields;

@@ -1,7 +1,7 @@
 // The control on a screen of two device pixels to a logical one (the test runs with
 // QT_SCALE_FACTOR=2): twips map to logical pixels by the screen's logical DPI, so every
-// part is twice as many device pixels as at 1x, and the drop button's picture is drawn
-// pixel for pixel (each a 2 x 2 block, its edges one colour step from the button's face).
+// part is twice as many device pixels as at 1x, and a drop button picture of the
+// control's own is drawn pixel for pixel (each a 2 x 2 block, its edges one colour step from the button's face).
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -51,6 +51,18 @@ class HighDpiTest : public QObject {
     QCOMPARE(list.size(), gp::qt::listViewOf(pick)->size() * 2);
     QCOMPARE(gp::qt::listViewOf(pick)->horizontalHeader()->sectionSize(0), 100);  // 1500 twips
 
+    // A picture of the control's own (the standard arrows are the style's): the
+    // standard one without the tip of its upper arrow.
+    auto own = std::make_shared<gp::Picture>(*gp::dropButtonPicture());
+    bool cleared = false;
+    for (int y = 0; y < own->height && !cleared; ++y)
+      for (int x = 0; x < own->width; ++x)
+        if (own->at(x, y) >> 24) {
+          own->set(x, y, 0);
+          cleared = true;
+        }
+    g.Command1.picture = own;
+    pick->sync();
     QToolButton* button = gp::qt::dropButtonOf(pick);
     const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(shot.size(), button->size() * 2);

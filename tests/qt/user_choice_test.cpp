@@ -157,6 +157,24 @@ class UserChoiceTest : public QObject {
     f.type("b");
     QCOMPARE(boxes, 2);
     QCOMPARE(f.count(QStringLiteral("event KeyUp KeyCode=66")), 1);
+
+    // A box raised while a key is down: that key comes up in the box, not in the picker.
+    QObject::connect(f.second, &GridPickWidget::controlEvent, [&](gp::qt::EventArgs a) {
+      if (a.dispid() == gp::event::KeyDown) f.second->control().letListRecordSource(u"SELECT id FROM nowhere");
+    });
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    gp::qt::textBoxOf(f.second)->setFocus();
+    QCoreApplication::processEvents();
+    f.lines.clear();
+    QTest::keyPress(f.win(), Qt::Key_X);
+    QCOMPARE(boxes, 3);
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    QTest::keyRelease(f.win(), Qt::Key_X);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.count(QStringLiteral("event KeyDown KeyCode=88")), 1);
+    QCOMPARE(f.count(QStringLiteral("event KeyUp KeyCode=88")), 0);
   }
 
   // The Enter that chooses a row in the list comes up in the text box: a key of the

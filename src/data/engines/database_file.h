@@ -26,6 +26,8 @@ class DatabaseFile {
   std::vector<uint8_t> read(uint64_t offset, size_t count) const;
   // The whole file as it is now.
   std::vector<uint8_t> readAll() const { return read(0, size_t(size_)); }
+  // The open descriptor (read-only), e.g. for a read-only mapping; valid while this lives.
+  int descriptor() const { return fd_; }
 
  private:
   std::u16string path_;

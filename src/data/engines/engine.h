@@ -73,9 +73,18 @@ struct Engine {
 // Every engine the data control knows, in the order they are asked.
 std::span<const Engine* const> engines();
 
+// SQLite is the core's own. In a shared build the Jet and ODBC engines are libraries of
+// their own (GridPick::Jet, GridPick::Odbc) that the core's table (engines.cpp, built
+// with GRIDPICK_ENGINE_LIBRARIES) refers to weakly: an engine is in the table when the
+// program links its library.
+#ifdef GRIDPICK_ENGINE_LIBRARIES
+#define GRIDPICK_OPTIONAL_ENGINE __attribute__((weak))
+#else
+#define GRIDPICK_OPTIONAL_ENGINE
+#endif
 extern const Engine sqliteEngine;
-extern const Engine odbcEngine;
-extern const Engine jetEngine;
+extern const Engine odbcEngine GRIDPICK_OPTIONAL_ENGINE;
+extern const Engine jetEngine GRIDPICK_OPTIONAL_ENGINE;
 
 // Error 3170 unless Connect selects an engine ("" and "Access": the file engines).
 void checkConnect(const std::u16string& connect);

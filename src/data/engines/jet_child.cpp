@@ -1,19 +1,29 @@
-// The contained child: the fork, its limits and streams, the channel, the parent's wait
-// under the opening's budget, and the damaged-file error for a child that ended early.
+// The contained child: the starter process that forks the children, a child's limits
+// and streams, the channel, the parent's wait under the opening's budget, and the
+// damaged-file error for a child that ended early.
+//
+// The starter and this process speak in whole messages (a sequenced-packet socket):
+// start a child (the channel's end and the passed descriptor go along), kill one, or
+// ask how one ended. Only the starter reaps its children, and it kills only children it
+// has not reaped, so no process that merely reuses a child's id is ever signalled.
 #include "data/engines/jet_child.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/strings.h"
@@ -33,9 +43,28 @@ namespace gp {
 
 namespace {
 
-// How often the parent looks at the child's resident size while it waits or reads.
+// How often the parent looks at the child while it waits or reads.
 constexpr int64_t kWatchMs = 20;
 constexpr int kPollMs = 20;
+
+constexpr uint8_t kStart = 1, kKill = 2, kStatus = 3;
+
+struct Request {
+  uint8_t op = 0;
+  int32_t pid = 0;
+  uint64_t memory = 0;
+  uint32_t cpuSeconds = 0;
+  uintptr_t main = 0;  // a ChildMain: the starter and its children are forks of this program
+  uintptr_t prepare = 0;  // a ChildPrepare, or 0
+  uint32_t argsSize = 0;
+  uint8_t args[1024];
+};
+
+struct Reply {
+  int32_t pid = -1;
+  int32_t status = 0;
+  uint8_t known = 0;  // status is the child's
+};
 
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -61,108 +90,382 @@ bool pagesOf(pid_t pid, size_t& total, size_t& resident) {
   return true;
 }
 
-[[noreturn]] void cannotStart(const std::u16string& file, int e) {
-  throw Error(err::DatabaseError, u"The database file '" + file + u"' could not be read: no reader process could "
-                                  u"be started (" + u16(std::strerror(e)) + u").");
+size_t pageSize() { return size_t(::sysconf(_SC_PAGESIZE)); }
+
+// One message with up to two descriptors.
+bool sendMessage(int sock, const void* data, size_t n, const int* fds, int count) {
+  struct iovec iov {const_cast<void*>(data), n};
+  struct msghdr msg {};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  alignas(struct cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+  if (count > 0) {
+    msg.msg_control = control;
+    msg.msg_controllen = CMSG_SPACE(size_t(count) * sizeof(int));
+    struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(size_t(count) * sizeof(int));
+    std::memcpy(CMSG_DATA(c), fds, size_t(count) * sizeof(int));
+  }
+  for (;;) {
+    const ssize_t r = ::sendmsg(sock, &msg, MSG_NOSIGNAL);
+    if (r >= 0) return size_t(r) == n;
+    if (errno != EINTR) return false;
+  }
 }
 
-// In the child: everything here is safe after a fork in a process with threads.
-[[noreturn]] void runChild(int fd, int devnull, size_t addressLimit, unsigned cpuSeconds,
-                           const std::function<void(int)>& work) {
-  ::dup2(devnull, 0);
-  ::dup2(devnull, 1);
-  ::dup2(devnull, 2);
-  // The channel as fd 3 and nothing else of the parent's: another thread's child
-  // channel held open here would hide that child's end from its parent.
-  if (fd != 3) {
-    ::dup2(fd, 3);
-    fd = 3;
+ssize_t receiveMessage(int sock, void* data, size_t n, int* fds, int& count) {
+  struct iovec iov {data, n};
+  struct msghdr msg {};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  alignas(struct cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t r;
+  while ((r = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
   }
-  ::close_range(4, ~0U, 0);
+  const int room = count;
+  count = 0;
+  for (struct cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const int got = int((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+    for (int k = 0; k < got; ++k) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + size_t(k) * sizeof(int), sizeof fd);
+      if (count < room) fds[count++] = fd;
+      else ::close(fd);
+    }
+  }
+  return r;
+}
+
+void defaultSignals() {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
-  ::sigaction(SIGXCPU, &dfl, nullptr);
+  for (int sig : {SIGXCPU, SIGCHLD, SIGSEGV, SIGBUS, SIGABRT, SIGTERM, SIGINT}) ::sigaction(sig, &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// ---- The child, forked by the starter; waits for its start.
+
+[[noreturn]] void childLoop(int fromStarter) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the starter gone (its host gone): so is the child
+  Request r;
+  int fds[2];
+  int count = 2;
+  const ssize_t got = receiveMessage(fromStarter, &r, sizeof r, fds, count);
+  if (got < ssize_t(offsetof(Request, args)) || count < 1 || r.op != kStart || r.argsSize > sizeof r.args) ::_exit(0);
+  // The channel as fd 3, the passed descriptor as 4, nothing else.
+  const int channel = ::fcntl(fds[0], F_DUPFD, 10);
+  const int passed = count > 1 ? ::fcntl(fds[1], F_DUPFD, 10) : -1;
+  ::dup2(channel, 3);
+  if (passed >= 0) ::dup2(passed, 4);
+  ::close_range(passed >= 0 ? 5 : 4, ~0U, 0);
   struct rlimit core {0, 0};
   ::setrlimit(RLIMIT_CORE, &core);  // a crash on a damaged file leaves no core file behind
-  if (cpuSeconds) {
-    struct rlimit cpu {rlim_t(cpuSeconds), rlim_t(cpuSeconds) + 1};
+  if (r.cpuSeconds) {
+    struct rlimit cpu {rlim_t(r.cpuSeconds), rlim_t(r.cpuSeconds) + 1};
     ::setrlimit(RLIMIT_CPU, &cpu);
   }
-  if (addressLimit) {
-    struct rlimit as {rlim_t(addressLimit), rlim_t(addressLimit)};
+#ifndef GP_NO_ADDRESS_LIMIT
+  size_t total = 0, resident = 0;
+  if (r.memory && pagesOf(0, total, resident)) {
+    struct rlimit as {rlim_t(total * pageSize() + r.memory), rlim_t(total * pageSize() + r.memory)};
     ::setrlimit(RLIMIT_AS, &as);
   }
+#endif
   try {
-    work(fd);
+    reinterpret_cast<ChildMain>(r.main)(3, passed >= 0 ? 4 : -1, r.args, r.argsSize);
   } catch (...) {
   }
   ::_exit(0);
 }
 
+// ---- The starter.
+
+struct Forked {
+  pid_t pid = -1;
+  int sock = -1;
+};
+
+Forked forkChild(int ctl) {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return {};
+  const pid_t p = ::fork();
+  if (p == 0) {
+    ::close(ctl);
+    ::close(sv[0]);
+    childLoop(sv[1]);
+  }
+  ::close(sv[1]);
+  if (p < 0) {
+    ::close(sv[0]);
+    return {};
+  }
+  return {p, sv[0]};
+}
+
+[[noreturn]] void starterLoop(int ctl) {
+  Forked ready = forkChild(ctl);
+  std::vector<uintptr_t> prepared;
+  std::vector<pid_t> live, discard;           // started, not reaped; killed, status unwanted
+  std::vector<std::pair<pid_t, int>> ended;   // reaped, status not yet asked for
+  auto take = [](std::vector<pid_t>& v, pid_t p) {
+    auto it = std::find(v.begin(), v.end(), p);
+    if (it == v.end()) return false;
+    v.erase(it);
+    return true;
+  };
+  auto reaped = [&](pid_t p, int status) {
+    if (p == ready.pid) {
+      ::close(ready.sock);
+      ready = {};
+      return;
+    }
+    if (!take(live, p)) return;
+    if (take(discard, p)) return;
+    ended.emplace_back(p, status);
+    if (ended.size() > 64) ended.erase(ended.begin());
+  };
+  for (;;) {
+    struct pollfd pf {ctl, POLLIN, 0};
+    const int ready_ = ::poll(&pf, 1, 1000);
+    int status;
+    pid_t d;
+    while ((d = ::waitpid(-1, &status, WNOHANG)) > 0) reaped(d, status);
+    if (ready.pid < 0) ready = forkChild(ctl);
+    if (ready_ <= 0) continue;
+    Request r;
+    int fds[2];
+    int count = 2;
+    const ssize_t got = receiveMessage(ctl, &r, sizeof r, fds, count);
+    if (got <= 0) {  // this program closed its end, or is gone
+      for (pid_t p : live) ::kill(p, SIGKILL);
+      if (ready.pid > 0) ::kill(ready.pid, SIGKILL);
+      ::_exit(0);
+    }
+    switch (r.op) {
+      case kStart: {
+        Reply reply;
+        if (r.prepare && std::find(prepared.begin(), prepared.end(), r.prepare) == prepared.end()) {
+          reinterpret_cast<ChildPrepare>(r.prepare)();
+          prepared.push_back(r.prepare);
+          if (ready.pid > 0) {  // forked before: without what was just prepared
+            ::kill(ready.pid, SIGKILL);
+            ::close(ready.sock);
+            while (::waitpid(ready.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            ready = {};
+          }
+        }
+        for (int attempt = 0; attempt < 2 && reply.pid < 0; ++attempt) {
+          if (ready.pid < 0) ready = forkChild(ctl);
+          if (ready.pid < 0) break;
+          if (sendMessage(ready.sock, &r, size_t(got), fds, count)) {
+            reply.pid = ready.pid;
+            live.push_back(ready.pid);
+          } else {
+            ::kill(ready.pid, SIGKILL);
+            live.push_back(ready.pid);
+            discard.push_back(ready.pid);
+          }
+          ::close(ready.sock);
+          ready = {};
+        }
+        for (int k = 0; k < count; ++k) ::close(fds[k]);
+        ::send(ctl, &reply, sizeof reply, MSG_NOSIGNAL);
+        ready = forkChild(ctl);  // the next one, while the parent talks to this one
+        break;
+      }
+      case kKill:
+        for (int k = 0; k < count; ++k) ::close(fds[k]);
+        if (std::find(live.begin(), live.end(), r.pid) != live.end()) {
+          ::kill(r.pid, SIGKILL);
+          if (std::find(discard.begin(), discard.end(), r.pid) == discard.end()) discard.push_back(r.pid);
+        }
+        break;
+      case kStatus: {
+        for (int k = 0; k < count; ++k) ::close(fds[k]);
+        Reply reply;
+        reply.pid = r.pid;
+        if (std::find(live.begin(), live.end(), r.pid) != live.end()) {
+          ::kill(r.pid, SIGKILL);  // a child whose channel ended but which runs on: ended now
+          while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
+          }
+          reaped(r.pid, status);
+        }
+        for (auto it = ended.begin(); it != ended.end(); ++it)
+          if (it->first == r.pid) {
+            reply.status = it->second;
+            reply.known = 1;
+            ended.erase(it);
+            break;
+          }
+        ::send(ctl, &reply, sizeof reply, MSG_NOSIGNAL);
+        break;
+      }
+      default:
+        for (int k = 0; k < count; ++k) ::close(fds[k]);
+        break;
+    }
+  }
+}
+
+// This process's side of the starter.
+struct Starter {
+  std::mutex lock;
+  pid_t pid = -1;
+  int ctl = -1;
+  bool replace = false;
+  std::vector<pid_t> old;  // starters replaced, to reap
+
+  bool start() {
+    if (ctl >= 0) ::close(ctl);  // the old starter ends when it sees this
+    ctl = -1;
+    if (pid > 0) old.push_back(pid);
+    pid = -1;
+    old.erase(std::remove_if(old.begin(), old.end(), [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; }),
+              old.end());
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return false;
+    const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devnull < 0) {
+      ::close(sv[0]);
+      ::close(sv[1]);
+      return false;
+    }
+    const pid_t p = ::fork();
+    if (p == 0) {
+      // Only what is safe after a fork in a process with threads, from here on.
+      ::dup2(devnull, 0);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+      ::dup2(sv[1], 3);
+      ::close_range(4, ~0U, 0);
+      defaultSignals();
+      struct sigaction ign {};
+      ign.sa_handler = SIG_IGN;
+      ::sigaction(SIGPIPE, &ign, nullptr);
+      starterLoop(3);
+    }
+    ::close(sv[1]);
+    ::close(devnull);
+    if (p < 0) {
+      ::close(sv[0]);
+      return false;
+    }
+    pid = p;
+    ctl = sv[0];
+    replace = false;
+    return true;
+  }
+
+  // A started child's id, or -1.
+  pid_t startChild(const Request& r, const int* fds, int count) {
+    std::lock_guard<std::mutex> hold(lock);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if ((ctl < 0 || replace) && !start()) return -1;
+      Reply reply;
+      if (sendMessage(ctl, &r, offsetof(Request, args) + r.argsSize, fds, count) &&
+          ::recv(ctl, &reply, sizeof reply, 0) == ssize_t(sizeof reply))
+        return reply.pid;
+      replace = true;  // the starter is gone: a new one
+    }
+    return -1;
+  }
+
+  void kill(pid_t child) {
+    std::lock_guard<std::mutex> hold(lock);
+    Request r;
+    r.op = kKill;
+    r.pid = child;
+    if (ctl >= 0) sendMessage(ctl, &r, offsetof(Request, args), nullptr, 0);
+  }
+
+  Reply status(pid_t child) {
+    std::lock_guard<std::mutex> hold(lock);
+    Request r;
+    r.op = kStatus;
+    r.pid = child;
+    Reply reply;
+    if (ctl < 0 || !sendMessage(ctl, &r, offsetof(Request, args), nullptr, 0) ||
+        ::recv(ctl, &reply, sizeof reply, 0) != ssize_t(sizeof reply))
+      reply = Reply();
+    return reply;
+  }
+
+  // After a child that stalled until the budget ended it: the next child comes from a
+  // new starter, in case what stalled it was a lock held when this one was forked. (A
+  // child that crashed or passed a limit says nothing against the starter.)
+  void renew() {
+    std::lock_guard<std::mutex> hold(lock);
+    replace = true;
+  }
+};
+
+Starter& starter() {
+  static Starter* s = new Starter;  // never destroyed: its end closes with the process
+  return *s;
+}
+
+[[noreturn]] void cannotStart(const std::u16string& file, int e) {
+  throw Error(err::DatabaseError, u"The database file '" + file + u"' could not be read: no reader process could "
+                                  u"be started (" + u16(std::strerror(e)) + u").");
+}
+
 }  // namespace
 
-ChildProcess::ChildProcess(const std::u16string& file, const ChildLimits& limits,
-                           const std::function<void(int fd)>& work)
+ChildProcess::ChildProcess(const std::u16string& file, const ChildLimits& limits, ChildMain main, int passed,
+                           const std::string& args, ChildPrepare prepare)
     : file_(file), limits_(limits) {
-  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-  size_t total = 0, resident = 0;
-  pagesOf(0, total, resident);
-  baseResident_ = resident * page;
-  size_t addressLimit = 0;
-#ifndef GP_NO_ADDRESS_LIMIT
-  if (limits.memory && total) addressLimit = total * page + limits.memory;
-#endif
+  Request r;
+  if (args.size() > sizeof r.args) throw Error(err::InvalidCall, u"A reader process was given too much to start with.");
+  r.op = kStart;
+  r.memory = limits.memory;
+  r.cpuSeconds = limits.cpuSeconds;
+  r.main = reinterpret_cast<uintptr_t>(main);
+  r.prepare = reinterpret_cast<uintptr_t>(prepare);
+  r.argsSize = uint32_t(args.size());
+  std::memcpy(r.args, args.data(), args.size());
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) cannotStart(file, errno);
-  const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (devnull < 0) {
-    const int e = errno;
-    ::close(sv[0]);
-    ::close(sv[1]);
-    cannotStart(file, e);
-  }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(sv[0]);
-    runChild(sv[1], devnull, addressLimit, limits.cpuSeconds, work);
-  }
-  const int e = errno;
+  const int fds[2] = {sv[1], passed};
+  pid_ = starter().startChild(r, fds, passed >= 0 ? 2 : 1);
   ::close(sv[1]);
-  ::close(devnull);
   if (pid_ < 0) {
     ::close(sv[0]);
-    cannotStart(file, e);
+    cannotStart(file, EAGAIN);
   }
   fd_ = sv[0];
+  size_t total = 0, resident = 0;
+  if (pagesOf(pid_, total, resident)) baseResident_ = resident * pageSize();
   nextWatch_ = nowMs() + kWatchMs;
 }
 
 ChildProcess::~ChildProcess() {
   if (fd_ >= 0) ::close(fd_);
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);  // an idle child or one stuck in the library alike
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (!over_) kill();
 }
 
 void ChildProcess::kill() {
-  if (pid_ > 0) ::kill(pid_, SIGKILL);
+  if (killed_ || pid_ <= 0) return;
+  killed_ = true;
+  starter().kill(pid_);
 }
 
-void ChildProcess::watchMemory() {
-  if (!limits_.memory || pid_ <= 0) return;
+void ChildProcess::watch() {
   const int64_t now = nowMs();
   if (now < nextWatch_) return;
   nextWatch_ = now + kWatchMs;
   size_t total = 0, resident = 0;
-  if (!pagesOf(pid_, total, resident)) return;
-  if (resident * size_t(::sysconf(_SC_PAGESIZE)) > baseResident_ + limits_.memory) {
+  if (!pagesOf(pid_, total, resident)) return;  // no /proc here: the channel's end tells
+  if (total == 0) ended();  // a child that has ended, its channel held open elsewhere
+  if (limits_.memory && resident * pageSize() > baseResident_ + limits_.memory) {
     overMemory_ = true;
-    kill();
     ended();
   }
 }
@@ -182,20 +485,18 @@ size_t ChildProcess::receive(void* data, size_t n, ReadBudget& budget, size_t he
   for (;;) {
     const ssize_t got = ::recv(fd_, data, n, MSG_DONTWAIT);
     if (got > 0) {
-      watchMemory();
+      watch();
       return size_t(got);
     }
     if (got == 0) ended();
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) ended();
-    // Nothing buffered and the child gone (its end of the channel may live on in a
-    // child another thread forked meanwhile, so the end of the stream alone is not enough).
-    if (reap(WNOHANG)) ended();
-    watchMemory();
+    watch();
     try {
       budget.checkpoint(held);
     } catch (...) {
       kill();
+      starter().renew();  // a child that stalled may be stuck on a lock it was forked with
       throw;
     }
     struct pollfd p {fd_, POLLIN, 0};
@@ -203,32 +504,21 @@ size_t ChildProcess::receive(void* data, size_t n, ReadBudget& budget, size_t he
   }
 }
 
-bool ChildProcess::reap(int options) {
-  if (pid_ <= 0) return true;
-  pid_t r;
-  while ((r = ::waitpid(pid_, &status_, options)) < 0 && errno == EINTR) {
-  }
-  if (r == 0) return false;  // still running
-  known_ = r == pid_;
-  pid_ = -1;  // reaped (or reaped by someone else): nothing left to kill
-  return true;
-}
-
 void ChildProcess::ended() {
-  reap(0);
-  const int status = status_;
-  const bool known = known_;
+  Reply reply;
+  if (!over_ && pid_ > 0) reply = starter().status(pid_);
+  over_ = true;
   std::u16string how = u"stopped before it was done";
   if (overMemory_) {
     how = u"needed more memory than a reader may use";
-  } else if (known && WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
+  } else if (reply.known && WIFSIGNALED(reply.status)) {
+    const int sig = WTERMSIG(reply.status);
     if (sig == SIGXCPU || (sig == SIGKILL && limits_.cpuSeconds))
       how = u"ran past its CPU time limit (or was killed)";
     else
       how = u"crashed (signal " + u16(std::to_string(sig)) + u")";
-  } else if (known && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    how = u"failed (exit status " + u16(std::to_string(WEXITSTATUS(status))) + u")";
+  } else if (reply.known && WIFEXITED(reply.status) && WEXITSTATUS(reply.status) != 0) {
+    how = u"failed (exit status " + u16(std::to_string(WEXITSTATUS(reply.status))) + u")";
   }
   throw Error(err::DatabaseError, u"The database file '" + file_ + u"' could not be read; it is probably damaged: "
                                   u"its reader " + how + u".");

@@ -1,25 +1,26 @@
 // A reader run in a child process, so that a library that crashes, loops or grows
-// without end on a damaged file takes only the child with it. The child is forked from
-// this process (whatever it already holds in memory, such as a file read whole, it
-// sees as it was), runs one function with its end of a two-way channel, under an
-// address-space limit and a CPU-time limit, with its standard input, output and error
-// on /dev/null, and ends with _exit. The parent asks the opening's budget while it waits
-// on the channel and kills the child when the budget ends the opening.
+// without end on a damaged file takes only the child with it. The child runs one
+// function with its end of a two-way channel (and a file descriptor passed to it),
+// under an address-space limit and a CPU-time limit, with its standard input, output
+// and error on /dev/null, and ends with _exit. The parent asks the opening's budget
+// while it waits on the channel and has the child killed when the budget ends the
+// opening.
 //
-// POSIX only (fork, setrlimit, socketpair): a port that reads these files another way
-// leaves this file out.
+// The children come from a small starter process forked from this one at the first
+// use: it keeps one child forked ahead, so an opening never waits for a fork, and this
+// process never forks again (each fork of a large process costs it a fault for every
+// page it writes afterwards). The starter was single-threaded when it forked the
+// child, so the child holds no lock some other thread of the host held; a lock already
+// held when the starter itself was forked would stall every child, so the starter is
+// replaced after a child the budget had to stop.
 //
-// After a fork only the forking thread exists in the child, and any lock another thread
-// held stays held: the child's function must not start threads or use what another
-// thread of the host may lock (the allocator is safe; stdio, locale and converter
-// caches are not). A child that blocks on such a lock is ended by the parent's time
-// limit like any other child that stops giving.
+// POSIX only (fork, setrlimit, descriptor passing): a port that reads these files
+// another way leaves this file out.
 #pragma once
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "data/engines/engine.h"
@@ -27,49 +28,55 @@
 namespace gp {
 
 struct ChildLimits {
-  // Bytes the child may map beyond what it shares with the parent at the fork (checked
-  // by the kernel's address-space limit, and by the parent from the child's resident
-  // size, which is what still holds under a sanitizer's shadow memory); 0: none.
+  // Bytes the child may map beyond what it has when it starts (the kernel's
+  // address-space limit; and the parent's watch on the child's resident size, which is
+  // what still holds under a sanitizer's shadow memory); 0: none.
   size_t memory = 0;
   // Seconds of CPU time; 0: none.
   unsigned cpuSeconds = 0;
 };
 
+// What a child runs: its channel, the descriptor passed to it (-1 for none) and the
+// bytes given with it. A plain function: the child is a fork of this program.
+using ChildMain = void (*)(int channel, int passed, const uint8_t* args, size_t argsSize);
+// Run once in the starter before it forks the children that run a ChildMain: what every
+// such child would otherwise load again (converter modules and the like).
+using ChildPrepare = void (*)();
+
 class ChildProcess {
  public:
-  // Starts the child, which runs `work(fd)` and then _exits. `file` names the file in
-  // the errors. Error 3049 when no child can be started.
-  ChildProcess(const std::u16string& file, const ChildLimits& limits, const std::function<void(int fd)>& work);
-  // Kills the child if it still runs and reaps it.
+  // Starts `main` in a child. `file` names the file in the errors; `passed` (if not -1)
+  // is duplicated into the child; `args` at most 1 KB. Error 3049 when no child can be
+  // started.
+  ChildProcess(const std::u16string& file, const ChildLimits& limits, ChildMain main, int passed = -1,
+               const std::string& args = {}, ChildPrepare prepare = nullptr);
+  // Has the child killed if it still runs.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Parent side. send writes all the bytes; receive waits for at least one byte and
-  // gives up to `n`, asking budget.checkpoint(held) while it waits (its error ends the
-  // wait and the child). Either throws the damaged-file error (3049, naming the file and
-  // how the child ended) once the child is gone or past a limit.
+  // send writes all the bytes; receive waits for at least one byte and gives up to `n`,
+  // asking budget.checkpoint(held) while it waits (its error ends the wait and the
+  // child). Either throws the damaged-file error (3049, naming the file and how the
+  // child ended) once the child is gone or past a limit.
   void send(const void* data, size_t n);
   size_t receive(void* data, size_t n, ReadBudget& budget, size_t held);
 
-  // The damaged-file error for the child's end, after reaping it.
+  // The damaged-file error for the child's end.
   [[noreturn]] void ended();
 
-  pid_t pid() const { return pid_; }  // -1 once reaped
+  pid_t pid() const { return pid_; }
 
  private:
-  void watchMemory();
+  void watch();
   void kill();
-  bool reap(int options);  // true once the child is reaped (or was reaped elsewhere)
 
   std::u16string file_;
   ChildLimits limits_;
   pid_t pid_ = -1;
   int fd_ = -1;
-  size_t baseResident_ = 0;  // the parent's resident bytes at the fork
-  bool overMemory_ = false;
-  int status_ = 0;       // as waitpid gave it
-  bool known_ = false;   // status_ is the child's
+  size_t baseResident_ = 0;  // the child's resident bytes when it started
+  bool overMemory_ = false, killed_ = false, over_ = false;
   int64_t nextWatch_ = 0;    // steady-clock milliseconds
 };
 

@@ -1,13 +1,15 @@
 // Reading a Jet or ACE file: the checked open, the reader's child process started on the
-// file's bytes (jet_pages.cpp runs mdbtools there), the catalogue it sends, rows laid
+// file (jet_pages.cpp runs mdbtools there on a read-only mapping of it), the catalogue it sends, rows laid
 // down from the fields' stored bytes as they stream back, and saved queries rebuilt
 // from their stored parts. The library's text formatting (mdb_bind_column) is never
 // used: it rounds dates to the second, formats currency through a double and cuts Memo
 // texts at a bind size.
 #include "data/engines/jet_file.h"
 
+#include <sys/mman.h>
 #include <unicode/ucnv.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,6 +19,7 @@
 #include "data/engines/jet_child.h"
 #include "data/engines/jet_wire.h"
 #include "platform/strings.h"
+
 
 namespace gp {
 
@@ -90,7 +93,6 @@ struct JetFile::Impl {
   };
 
   std::u16string path;
-  std::vector<uint8_t> bytes;  // the whole file; the child's library reads its copy
   std::unique_ptr<ChildProcess> child;
   ReadBudget* budget = nullptr;
   size_t held = 0;             // what the rows read so far hold, for the budget
@@ -100,9 +102,12 @@ struct JetFile::Impl {
   // After an answer cut off by an error the channel is out of step: nothing more is read.
   bool broken = false;
 
-  // What the child sends, buffered.
-  std::vector<uint8_t> in = std::vector<uint8_t>(size_t(256) << 10);
+  // What the child sends, buffered (never zeroed: a fork leaves the heap's pages
+  // copy-on-write, and each page written costs a fault).
+  std::unique_ptr<uint8_t[]> in = std::unique_ptr<uint8_t[]>(new uint8_t[kChunk]);
+  size_t inSize = kChunk;
   size_t at = 0, end = 0;
+  static constexpr size_t kChunk = size_t(64) << 10;
 
   ~Impl() {
     if (codePage) ucnv_close(codePage);
@@ -110,18 +115,21 @@ struct JetFile::Impl {
 
   // At least n bytes ahead in the buffer.
   const uint8_t* need(size_t n) {
-    if (end - at >= n) return in.data() + at;
+    if (end - at >= n) return in.get() + at;
     if (at) {
-      std::memmove(in.data(), in.data() + at, end - at);
+      std::memmove(in.get(), in.get() + at, end - at);
       end -= at;
       at = 0;
     }
-    if (n > in.size()) {
+    if (n > inSize) {
       budget->checkpoint(held + n);  // a value larger than what the list may hold ends here
-      in.resize(n);
+      std::unique_ptr<uint8_t[]> bigger(new uint8_t[n]);
+      std::memcpy(bigger.get(), in.get(), end);
+      in = std::move(bigger);
+      inSize = n;
     }
-    while (end < n) end += child->receive(in.data() + end, in.size() - end, *budget, held);
-    return in.data();
+    while (end < n) end += child->receive(in.get() + end, inSize - end, *budget, held);
+    return in.get();
   }
   uint8_t u8() { const uint8_t v = *need(1); at += 1; return v; }
   uint16_t u16v() { uint16_t v; std::memcpy(&v, need(2), 2); at += 2; return v; }
@@ -150,11 +158,14 @@ struct JetFile::Impl {
 
   // The child's refusal, after its 'X': the error that names the file, and the table
   // and row when there is one.
-  [[noreturn]] void refused(const std::u16string& table) {
+  [[noreturn]] void refused(const std::u16string& table, bool catalogue = false) {
     const uint8_t kind = u8();
     const uint32_t row = u32();
     const std::u16string column = name(), why = name();
     const std::u16string file = u"The database file '" + path + u"' is damaged: ";
+    if (catalogue && kind != wire::BadHeader)
+      unrecognized(path, kind == wire::CutShort ? u"its catalogue cannot be read (damaged or cut short?)."
+                                                : u"its catalogue cannot be read (damaged?).");
     switch (kind) {
       case wire::BadHeader: unrecognized(path, u"its header cannot be read (damaged?).");
       case wire::BadCatalogue: unrecognized(path, u"its catalogue cannot be read (damaged?).");
@@ -207,39 +218,46 @@ struct JetFile::Impl {
   };
 };
 
+namespace {
+
+// The child: the file mapped read-only and private (a file cut shorter while mapped ends
+// the child, never this process), then the library's reader on the mapping.
+void childMain(int channel, int file, const uint8_t* args, size_t argsSize) {
+  uint64_t size = 0;
+  if (file < 0 || argsSize != sizeof size) return;
+  std::memcpy(&size, args, sizeof size);
+  void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
+  if (map == MAP_FAILED) return;
+  wire::serveJetFile(channel, static_cast<const uint8_t*>(map), size_t(size));
+}
+
+}  // namespace
+
 JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::make_unique<Impl>()) {
   Impl& f = *impl_;
   f.path = path;
   f.budget = &budget;
-  f.bytes = DatabaseFile(path).readAll();
-  auto& b = f.bytes;
+  const DatabaseFile file(path);
+  const std::vector<uint8_t> b = file.read(0, 0x20);
   if (!isJetHeader(b)) unrecognized(path, u"it is not a Jet or ACE database file.");
   // Checked here so that the library, which reports these on the standard error, never
   // meets them.
   const uint8_t version = b.size() > 0x14 ? b[0x14] : 0xFF;
   if (version > kVersionLast) unrecognized(path, u"its header names no Jet version this engine reads (damaged?).");
   const size_t page = version == kVersionJet3 ? 2048 : 4096;
-  if (b.size() < page * 2 || b.size() % page != 0)
+  if (file.size() < page * 2 || file.size() % page != 0 || file.size() > SIZE_MAX / 4)
     unrecognized(path, u"its length is not a whole number of database pages (damaged or cut short?).");
-  const uint8_t* data = b.data();
-  const size_t size = b.size();
-  f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size, kChildCpuSeconds},
-                                           [data, size](int fd) { wire::serveJetFile(fd, data, size); });
+  const uint64_t size = file.size();
+  f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size_t(size), kChildCpuSeconds},
+                                           childMain, file.descriptor(),
+                                           std::string(reinterpret_cast<const char*>(&size), sizeof size),
+                                           wire::prepareJetReader);
   Impl::Answer answer(f);
   const uint8_t tag = f.u8();
-  if (tag == wire::Failed) f.refused(u"");
+  if (tag == wire::Failed) f.refused(u"", true);
   if (tag != wire::Catalogue) f.child->ended();
   f.jet3 = f.u8() != 0;
   const uint16_t cp = f.u16v();
-  const uint32_t count = f.u32();
-  for (uint32_t i = 0; i < count; ++i) {
-    Impl::Entry e;
-    e.kind = f.u8();
-    e.index = f.u32();
-    e.name = f.name();
-    f.catalogue.push_back(std::move(e));
-  }
-  answer.done = true;
   if (f.jet3) {
     UErrorCode e = U_ZERO_ERROR;
     f.codePage = ucnv_open(codePageName(cp).c_str(), &e);
@@ -249,6 +267,19 @@ JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::ma
     }
     if (U_FAILURE(e)) throw Error(err::DatabaseError, u"The database's texts cannot be read: no converter for its code page.");
   }
+  const uint32_t count = f.u32();
+  PodBuffer<char16_t> name;
+  for (uint32_t i = 0; i < count; ++i) {
+    Impl::Entry e;
+    e.kind = f.u8();
+    e.index = f.u32();
+    const uint16_t n = f.u16v();
+    name.clear();
+    f.appendText(name, f.take(n), n);  // the name as stored, decoded as the file's texts are
+    e.name.assign(name.data(), name.size());
+    f.catalogue.push_back(std::move(e));
+  }
+  answer.done = true;
 }
 
 JetFile::~JetFile() = default;

@@ -3,9 +3,9 @@
 // text of its saved select queries.
 //
 // Read-only by construction: the file is opened once through DatabaseFile (a regular
-// file only, never waited on) and read whole into memory; the library works on that
-// copy and never sees the path, so nothing can be written, locked or created beside the
-// file.
+// file only, never waited on, opened read-only) and mapped into the reader's memory
+// read-only and private; the library works on that mapping and never sees the path, so
+// nothing can be written, locked or created beside the file.
 //
 // Contained: the library runs in a child process (jet_child.h) for the life of the
 // JetFile, under memory and CPU limits and the opening's budget, its printing kept off

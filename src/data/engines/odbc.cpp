@@ -266,11 +266,15 @@ class Connection {
     return kDefaultLoginTimeout;
   }
 
+  // A short text the driver tells (names, a quote). Asked through the narrow call into a
+  // zeroed buffer: a narrow driver may leave its text unterminated (MDBTools does), which
+  // the driver manager's conversion for the wide call would read past.
   std::u16string infoText(SQLUSMALLINT what) const {
-    SQLWCHAR buf[256] = {};
+    char buf[256] = {};
     SQLSMALLINT len = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc_.h, what, buf, sizeof buf, &len))) return {};
-    return std::u16string(reinterpret_cast<const char16_t*>(buf));
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc_.h, what, buf, SQLSMALLINT(sizeof buf - 1), &len))) return {};
+    buf[sizeof buf - 1] = '\0';
+    return u16(buf);
   }
 
   void run(const std::u16string& sql, std::u16string_view doing) {
@@ -742,15 +746,6 @@ std::optional<std::u16string> storedTableName(Connection& conn, const std::u16st
   return std::nullopt;
 }
 
-// Clears the statement a stop is to cancel before its handle is freed.
-struct CancelTarget {
-  WatchedReader& watch;
-  CancelTarget(WatchedReader& w, SQLHSTMT st) : watch(w) { watch.setCancelTarget(st); }
-  ~CancelTarget() { watch.setCancelTarget(nullptr); }
-  CancelTarget(const CancelTarget&) = delete;
-  CancelTarget& operator=(const CancelTarget&) = delete;
-};
-
 // Runs `sql` on `st` as a prepared statement (through the server's extended protocol where
 // the driver has one, so that the server refuses a second statement in it), with the time
 // the opening has left as the statement's timeout.
@@ -766,26 +761,25 @@ SQLRETURN execute(SQLHSTMT st, const std::u16string& sql, const WatchedReader& w
   return SQLExecute(st);
 }
 
-// A dollar-quote tag ("$name$") that `text` does not hold.
-std::u16string dollarTag(std::u16string_view text, std::u16string_view stem) {
-  for (unsigned n = 0;; ++n) {
-    std::u16string tag = u"$" + std::u16string(stem) + u16(std::to_string(n)) + u"$";
-    if (text.find(tag) == std::u16string_view::npos) return tag;
-  }
-}
+// Clears the statement a stop is to cancel before its handle is freed.
+struct CancelTarget {
+  WatchedReader& watch;
+  CancelTarget(WatchedReader& w, SQLHSTMT st) : watch(w) { watch.setCancelTarget(st); }
+  ~CancelTarget() { watch.setCancelTarget(nullptr); }
+  CancelTarget(const CancelTarget&) = delete;
+  CancelTarget& operator=(const CancelTarget&) = delete;
+};
 
 // PostgreSQL's own reading of the statement, before it runs: the server parses and
 // plans it as a cursor, which it refuses for more than one statement or for anything
 // but a query, and nothing of it runs. A check that does not depend on our lexing nor
 // on the driver's (which splits a text at each ';' it sees and runs the parts).
-void checkOnPostgres(Connection& conn, const std::u16string& source) {
-  const std::u16string inner = dollarTag(source, u"gp_source_");
-  const std::u16string outer = dollarTag(source + inner, u"gp_check_");
-  const std::u16string sql = u"DO " + outer + u" DECLARE c refcursor; BEGIN OPEN c FOR EXECUTE " + inner + source +
-                             u"\n" + inner + u"; CLOSE c; END " + outer;
+void checkOnPostgres(Connection& conn, const std::u16string& source, WatchedReader& watch) {
+  const std::u16string sql = postgresCursorCheck(source);
   Handle st(SQL_HANDLE_STMT);
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc(), &st.h)))
     conn.callFailed(SQL_HANDLE_DBC, conn.dbc(), u"checking the record source");
+  CancelTarget cancel(watch, st.h);
   SQLRETURN rc = SQLExecDirectW(st.h, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
   if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return;
   Diagnostics d = diagnostics(SQL_HANDLE_STMT, st.h, conn.secrets());
@@ -804,7 +798,7 @@ std::vector<ColumnData> readOn(const std::u16string& cs, const std::u16string& s
   if (!name) {
     checkStatement(source, conn.dialect());
     if (conn.dialect().kind == SqlDialect::Kind::PostgreSQL) {
-      checkOnPostgres(conn, source);
+      checkOnPostgres(conn, source, watch);
       conn.rollback();
     }
   }

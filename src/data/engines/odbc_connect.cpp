@@ -158,16 +158,12 @@ const RegisteredDriver* namedDriver(std::u16string_view connect, const std::vect
   if (!pairs) return nullptr;
   // The driver manager takes the first of DSN and DRIVER, and the last value of a key.
   std::optional<std::u16string> driver, dsn;
-  bool dsnFirst = false;
   for (const Pair& p : *pairs) {
-    if (keyIs(p.key, u"DRIVER")) {
-      if (!dsn) driver = p.value;
-    } else if (keyIs(p.key, u"DSN")) {
-      if (!driver) { dsn = p.value; dsnFirst = true; }
-    }
+    if (keyIs(p.key, u"DRIVER") && !dsn) driver = p.value;
+    else if (keyIs(p.key, u"DSN") && !driver) dsn = p.value;
   }
   std::u16string name;
-  if (driver && !dsnFirst) name = *driver;
+  if (driver) name = *driver;
   else if (dsn && dsnDriver) name = dsnDriver(*dsn, ctx);
   for (const RegisteredDriver& d : drivers)
     if (equalsIgnoreAsciiCase(d.name, name)) return &d;

@@ -232,14 +232,15 @@ std::u16string refusal(const std::string& sql, const LexRules& rules, bool postg
       if (k + 1 < t.size()) return u"it holds more than one statement.";
       continue;
     }
+    // A call: a word or quoted name ("name", `name`, [name]) before "(".
+    const bool call = k + 1 < t.size() && t[k + 1].kind == Token::Kind::Punct && t[k + 1].text == "(";
     if (t[k].kind == Token::Kind::Word) {
       const std::string w = upper(t[k].text);
       for (const char* kw : kWriting)
-        if (w == kw) return u"it would change the database (" + u16(w) + u").";
+        // replace(text, from, to) is a function; the statement names its table first.
+        if (w == kw && !(call && w == "REPLACE")) return u"it would change the database (" + u16(w) + u").";
     }
-    // A call: a word or quoted name ("name", `name`, [name]) before "(".
     if (t[k].kind == Token::Kind::Word || t[k].kind == Token::Kind::Name) {
-      const bool call = k + 1 < t.size() && t[k + 1].kind == Token::Kind::Punct && t[k + 1].text == "(";
       if (call && refusedFunction(t[k].text, postgres))
         return u"it calls " + u16(t[k].text) + u", which this control never runs.";
     }
@@ -295,6 +296,20 @@ void checkStatement(const std::u16string& source, SqlDialect dialect) {
     std::u16string why = refusal(sql, rules, postgres);
     if (!why.empty()) refuseSource(source, why);
   }
+}
+
+std::u16string postgresCursorCheck(std::u16string_view source) {
+  auto tag = [](std::u16string_view text, std::u16string_view stem) {
+    for (unsigned n = 0;; ++n) {
+      std::u16string t = u"$" + std::u16string(stem) + u16(std::to_string(n)) + u"$";
+      if (text.find(t) == std::u16string_view::npos) return t;
+    }
+  };
+  const std::u16string inner = tag(source, u"gp_source_");
+  const std::u16string outer = tag(std::u16string(source) + inner, u"gp_check_");
+  // The line end keeps a closing "--" comment from reaching the closing quote.
+  return u"DO " + outer + u" DECLARE c refcursor; BEGIN OPEN c FOR EXECUTE " + inner + std::u16string(source) +
+         u"\n" + inner + u"; CLOSE c; END " + outer;
 }
 
 void checkStatementBeforeConnecting(const std::u16string& source) {

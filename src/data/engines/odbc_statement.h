@@ -43,4 +43,10 @@ void checkStatement(const std::u16string& source, SqlDialect dialect);
 // an early answer: the check by the server's own dialect follows once connected.
 void checkStatementBeforeConnecting(const std::u16string& source);
 
+// The statement that has PostgreSQL itself read `source` before it runs: a DO block that
+// opens a cursor over it (the text in dollar quotes of a tag it does not hold). The
+// server plans the cursor and runs nothing of it; it refuses a cursor over more than one
+// statement ("cannot open multi-query plan as cursor") or over anything but a query.
+std::u16string postgresCursorCheck(std::u16string_view source);
+
 }  // namespace gp

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "control/events.h"
+#include "control/literal.h"
 #include "platform/strings.h"
 
 namespace gp::headless {
@@ -225,6 +226,7 @@ void Form::keyDown(int16_t keyCode, int16_t shift) { deliverKeyDown(keyCode, shi
 void Form::keyUp(int16_t keyCode, int16_t shift) {
   deliverKeyUp(keyCode, shift);
   if (autoPump) pump();
+  checkSettled();
 }
 
 void Form::pressKey(int16_t keyCode, int16_t shift) {
@@ -240,6 +242,7 @@ void Form::pressKey(int16_t keyCode, int16_t shift) {
   deliverKeyPress(characterOf(keyCode, shift));
   deliverKeyUp(keyCode, shift);
   if (autoPump) pump();
+  checkSettled();
 }
 
 void Form::type(const std::u16string& text) {
@@ -249,6 +252,7 @@ void Form::type(const std::u16string& text) {
     deliverKeyPress(int16_t(k.ch));
     deliverKeyUp(k.keyCode, k.shift);
     if (autoPump) pump();
+    checkSettled();
   }
 }
 
@@ -287,6 +291,7 @@ void Form::click(Instance& inst, ChildId where, int32_t row, int16_t btn, float 
       break;
   }
   if (autoPump) pump();
+  checkSettled();
 }
 
 void Form::dblClick(Instance& inst) {
@@ -302,11 +307,13 @@ void Form::dblClick(Instance& inst) {
   b = 1, s = 0, x = 0, y = 0;
   if (g.Text2.mouse.mouseUp) g.Text2.mouse.mouseUp(b, s, x, y);
   if (autoPump) pump();
+  checkSettled();
 }
 
 void Form::gridRow(Instance& inst, int32_t row) {
   inst.control().DBGrid1.moveToRow(row);
   if (autoPump) pump();
+  checkSettled();
 }
 
 void Form::pump() {
@@ -326,6 +333,12 @@ void Form::pump() {
 }
 
 void Form::paint(Instance& inst) { inst.control().Paint(); }
+
+void Form::checkSettled() const {
+  // Keys still queued belong to the action; its flags clear once they are delivered.
+  if (!keyQueue_.empty()) return;
+  for (const auto& inst : instances_) inst->control().checkInvariants();
+}
 
 void Form::record(TraceEntry e) {
   if (!keepTrace) {
@@ -369,194 +382,27 @@ void Form::clearTrace() {
   trace.clear();
 }
 
-namespace {
-// NaN and the infinities as the script language writes them inside a typed literal.
-std::string nonFiniteText(double v) { return std::isnan(v) ? "NaN" : v > 0 ? "Infinity" : "-Infinity"; }
-
-// Day numbers of 1 January 100 and 31 December 9999.
-constexpr double kFirstDay = -657434, kLastDay = 2958465;
-
-// Shortest text that reads back as the same double; NaN, Infinity, -Infinity as named.
-std::string numberLiteral(double v) {
-  if (!std::isfinite(v)) return nonFiniteText(v);
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-// Shortest text that reads back as the same single.
-std::string singleLiteral(float v) {
-  if (!std::isfinite(v)) return nonFiniteText(v);
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-// A double where the script reads a number (an attribute of an object literal): the
-// non-finite ones only as typed literals.
-std::string doubleValue(double v) { return std::isfinite(v) ? numberLiteral(v) : "R8(" + nonFiniteText(v) + ")"; }
-
-// A currency amount written exactly: the scaled integer with its four decimals, trailing
-// zeros dropped.
-std::string currencyLiteral(int64_t scaled) {
-  bool neg = scaled < 0;
-  uint64_t m = neg ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
-  std::string out = (neg ? "-" : "") + std::to_string(m / 10000);
-  std::string frac = std::to_string(m % 10000);
-  frac.insert(0, 4 - frac.size(), '0');
-  while (!frac.empty() && frac.back() == '0') frac.pop_back();
-  if (!frac.empty()) out += "." + frac;
-  return out;
-}
-
-// A string literal of the script language. Surrogate pairs pass as their character; a
-// lone surrogate and control characters are written as \uXXXX so the text reads back
-// unit for unit.
-std::string quoted(const std::u16string& s) {
-  std::string out = "\"";
-  for (size_t i = 0; i < s.size(); ++i) {
-    char16_t c = s[i];
-    switch (c) {
-      case u'"': out += "\\\""; break;
-      case u'\\': out += "\\\\"; break;
-      case u'\n': out += "\\n"; break;
-      case u'\t': out += "\\t"; break;
-      default: {
-        bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
-        if (pair) {
-          out += utf8(std::u16string_view(s.data() + i, 2));
-          ++i;
-        } else if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(c));
-          out += buf;
-        } else {
-          out += utf8(std::u16string_view(&c, 1));
-        }
-      }
-    }
-  }
-  return out + "\"";
-}
-}  // namespace
-
-std::string Form::formatValue(const Variant& v) {
-  switch (v.type()) {
-    case VarType::Empty: return "Empty";
-    case VarType::Null: return "Null";
-    case VarType::Missing: return "Missing";
-    case VarType::Boolean: return !nonZero(v.rawI2()) ? "False" : (isTrue(v.rawI2()) ? "True" : "Boolean(" + std::to_string(v.rawI2()) + ")");
-    case VarType::Integer: return std::to_string(v.rawI2());
-    case VarType::Long: return "I4(" + std::to_string(v.rawI4()) + ")";
-    case VarType::Single: return "R4(" + singleLiteral(v.rawR4()) + ")";
-    case VarType::Double: {
-      double d = v.rawR8();
-      if (!std::isfinite(d) || d == std::floor(d)) return "R8(" + numberLiteral(d) + ")";
-      return numberLiteral(d);
-    }
-    case VarType::Currency: return "CY(" + currencyLiteral(v.rawCurrency()) + ")";
-    case VarType::Date: {
-      // The # form holds the years 100 to 9999; other day numbers as Date(N).
-      const double d = v.rawR8();
-      if (!(d >= kFirstDay && d < kLastDay + 1)) return "Date(" + numberLiteral(d) + ")";
-      DateParts p = splitDate(d);
-      if (p.year > 9999) return "Date(" + numberLiteral(d) + ")";
-      char buf[64];
-      if (p.hour || p.minute || p.second)
-        std::snprintf(buf, sizeof buf, "#%02d/%02d/%04d %02d:%02d:%02d#", p.month, p.day, p.year, p.hour, p.minute, p.second);
-      else
-        std::snprintf(buf, sizeof buf, "#%02d/%02d/%04d#", p.month, p.day, p.year);
-      return buf;
-    }
-    case VarType::String: return quoted(v.rawString());
-    case VarType::Object: {
-      const auto& o = v.rawObject();
-      if (!o) return "Nothing";
-      if (auto f = std::dynamic_pointer_cast<Font>(o))
-        return "<Font Name=" + quoted(f->name) + " Size=" + doubleValue(f->size) +
-               " Bold=" + (f->bold() ? "True" : "False") + " Italic=" + (f->italic ? "True" : "False") + ">";
-      if (auto p = std::dynamic_pointer_cast<Picture>(o))
-        return "<Picture Width=" + std::to_string(p->width) + " Height=" + std::to_string(p->height) + ">";
-      if (auto r = std::dynamic_pointer_cast<Recordset>(o))
-        return "<Recordset RecordCount=" + std::to_string(r->recordCount()) + " Fields=" + std::to_string(r->fieldCount()) + ">";
-      if (auto cs = std::dynamic_pointer_cast<GridColumns>(o))
-        return "<Columns Count=" + std::to_string(cs->count()) + ">";
-      if (auto c = std::dynamic_pointer_cast<GridColumn>(o))
-        return "<Column DataField=" + quoted(c->dataField) + " Caption=" + quoted(c->caption) +
-               " Width=" + doubleValue(double(c->width)) + " NumberFormat=" + quoted(c->numberFormat) +
-               " Alignment=" + std::to_string(c->alignment) + ">";
-      return "<" + utf8(o->typeName()) + ">";
-    }
-  }
-  return "?";
-}
-
 std::string Form::formatEntry(const TraceEntry& e) {
   std::string line;
   switch (e.kind) {
     case TraceEntry::Kind::Event:
       line = "event " + utf8(e.name);
-      for (const auto& [n, v] : e.args) line += " " + utf8(n) + "=" + formatValue(v);
+      for (const auto& [n, v] : e.args) line += " " + utf8(n) + "=" + writeLiteral(v);
       break;
     case TraceEntry::Kind::Notice: line = "notice " + utf8(e.name); break;
     case TraceEntry::Kind::Request: line = "request " + utf8(e.name) + (e.allowed ? " allowed" : " denied"); break;
-    case TraceEntry::Kind::MessageBox: line = "msgbox " + quoted(e.text); break;
-    case TraceEntry::Kind::Keys: line = "keys " + quoted(e.text); break;
+    case TraceEntry::Kind::MessageBox: line = "msgbox " + quoteLiteral(e.text); break;
+    case TraceEntry::Kind::Keys: line = "keys " + quoteLiteral(e.text); break;
   }
   return line;
 }
 
-std::string Form::quote(const std::u16string& text) { return quoted(text); }
+std::string Form::quote(const std::u16string& text) { return quoteLiteral(text); }
 
 std::vector<std::string> Form::traceLines() const {
   std::vector<std::string> lines;
   for (const auto& e : trace) lines.push_back(formatEntry(e));
   return lines;
-}
-
-// ---------------------------------------------------------------- keys
-
-TypedKey keyForCharacter(char16_t c) {
-  if (c >= u'a' && c <= u'z') return {int16_t(c - 32), 0, c};
-  if (c >= u'A' && c <= u'Z') return {int16_t(c), shiftbit::Shift, c};
-  if (c >= u'0' && c <= u'9') return {int16_t(c), 0, c};
-  switch (c) {
-    case u' ': return {key::Space, 0, c};
-    case u'\n': case u'\r': return {key::Enter, 0, u'\r'};
-    case u'.': return {190, 0, c};
-    case u',': return {188, 0, c};
-    case u'-': return {189, 0, c};
-    case u'=': return {187, 0, c};
-    case u';': return {186, 0, c};
-    case u'/': return {191, 0, c};
-    case u'`': return {192, 0, c};
-    case u'[': return {219, 0, c};
-    case u'\\': return {220, 0, c};
-    case u']': return {221, 0, c};
-    case u'\'': return {222, 0, c};
-    case u'!': return {'1', shiftbit::Shift, c};
-    case u'@': return {'2', shiftbit::Shift, c};
-    case u'#': return {'3', shiftbit::Shift, c};
-    case u'$': return {'4', shiftbit::Shift, c};
-    case u'%': return {'5', shiftbit::Shift, c};
-    case u'^': return {'6', shiftbit::Shift, c};
-    case u'&': return {'7', shiftbit::Shift, c};
-    case u'*': return {'8', shiftbit::Shift, c};
-    case u'(': return {'9', shiftbit::Shift, c};
-    case u')': return {'0', shiftbit::Shift, c};
-    case u'_': return {189, shiftbit::Shift, c};
-    case u'+': return {187, shiftbit::Shift, c};
-    case u':': return {186, shiftbit::Shift, c};
-    case u'?': return {191, shiftbit::Shift, c};
-    case u'~': return {192, shiftbit::Shift, c};
-    case u'{': return {219, shiftbit::Shift, c};
-    case u'|': return {220, shiftbit::Shift, c};
-    case u'}': return {221, shiftbit::Shift, c};
-    case u'"': return {222, shiftbit::Shift, c};
-    case u'<': return {188, shiftbit::Shift, c};
-    case u'>': return {190, shiftbit::Shift, c};
-    default: return {231, 0, c};  // a character injected as such (no key of its own)
-  }
 }
 
 }  // namespace gp::headless

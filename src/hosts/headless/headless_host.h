@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/gridpick.h"
+#include "control/literal.h"
 #include "platform/container.h"
 #include "platform/memory_store.h"
 
@@ -167,7 +168,7 @@ class Form {
   // "request BoundText allowed", "msgbox \"...\"", "keys \"{ENTER}\"".
   std::vector<std::string> traceLines() const;
   static std::string formatEntry(const TraceEntry& e);  // one line of traceLines
-  static std::string formatValue(const Variant& v);  // script literal form
+  static std::string formatValue(const Variant& v) { return writeLiteral(v); }  // control/literal.h
   static std::string quote(const std::u16string& text);  // a string literal
 
  private:
@@ -179,6 +180,8 @@ class Form {
   void deliverKeyDown(int16_t keyCode, int16_t shift);
   void deliverKeyPress(int16_t ascii);
   void deliverKeyUp(int16_t keyCode, int16_t shift);
+  // Debug builds: each control's checkInvariants once a user action has been handled.
+  void checkSettled() const;
   std::vector<std::unique_ptr<Instance>> instances_;
   std::vector<int> zorder_;
   int focusInstance_ = -1;
@@ -195,8 +198,5 @@ class Form {
   std::vector<TraceEntry> spare_;
 };
 
-// Key code and character for a typed character ('a' -> 65 with 'a'; 'A' -> 65, Shift).
-struct TypedKey { int16_t keyCode; int16_t shift; char16_t ch; };
-TypedKey keyForCharacter(char16_t c);
 
 }  // namespace gp::headless

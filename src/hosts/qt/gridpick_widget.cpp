@@ -4,6 +4,7 @@
 #include "hosts/qt/gridpick_widget.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <cmath>
 
 #include "hosts/qt/gridpick_widget_p.h"
@@ -61,6 +62,14 @@ void GridPickWidgetPrivate::init(gp::Build build) {
   // A new instance, laid out once at the size its children ask for; its layout or its
   // parent then gives it its own.
   control_->InitProperties();
+  // A new instance shows in the widget's font (the control's design font is for forms
+  // that name it); followFont keeps them so while nobody gives the control others.
+  {
+    QScopedValueRollback quiet(quietNotices_, true);
+    g.setFont(ambientFont_->clone());
+    g.setListBodyFont(ambientFont_->clone());
+    g.setListHeadFont(ambientFont_->clone());
+  }
   const double tpp = twipsPerPixel();
   const QSize hint = q->sizeHint();
   width_ = hint.width() * tpp;

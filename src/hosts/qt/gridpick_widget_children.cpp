@@ -3,6 +3,7 @@
 // from it; a typed text that matches no row in the placeholder colour) and the drop
 // button drawing the model's picture.
 #include <QApplication>
+#include <QPalette>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,10 +16,27 @@
 
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/qt_convert.h"
+#include "platform/colors.h"
 
 namespace gp::qt {
 
 using Mouse = GridPickWidgetPrivate::Mouse;
+
+void followColors(QWidget* w, uint32_t back, uint32_t fore, QPalette::ColorRole backRole, QPalette::ColorRole foreRole) {
+  const bool ownBack = !paletteRole(back), ownFore = !paletteRole(fore);
+  if (!ownBack && !ownFore) {
+    // The system's colours: the palette the widget inherits (a theme, a style sheet).
+    if (w->testAttribute(Qt::WA_SetPalette)) w->setPalette(QPalette());
+    return;
+  }
+  QPalette pal = w->parentWidget() ? w->parentWidget()->palette() : QApplication::palette(w);
+  // The control's own colours, while enabled; disabled, the palette's greys show it.
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    if (ownBack) pal.setColor(group, backRole, toQColor(back));
+    if (ownFore) pal.setColor(group, foreRole, toQColor(fore));
+  }
+  if (pal != w->palette() || !w->testAttribute(Qt::WA_SetPalette)) w->setPalette(pal);
+}
 
 // ---------------------------------------------------------------- text box
 
@@ -43,16 +61,15 @@ void TextBoxEdit::showModel() {
     if (hasSelectedText()) deselect();
     if (cursorPosition() != start) setCursorPosition(start);
   }
-  QPalette pal = palette();
-  const QColor back = toQColor(model_.backColor);
+  followColors(this, model_.backColor, model_.foreColor, QPalette::Base, QPalette::Text);
   // A typed text that matches no row shows in the theme's placeholder colour (the
   // picker's palette gives it): the row the list stands on is no match of it.
-  const bool unmatched = &model_ == &host_->control_->Text2 && host_->control_->textMatchesNoRow();
-  const QColor fore = unmatched ? pal.color(QPalette::PlaceholderText) : toQColor(model_.foreColor);
-  if (pal.color(QPalette::Base) != back || pal.color(QPalette::Text) != fore) {
-    pal.setColor(QPalette::Base, back);
-    pal.setColor(QPalette::Text, fore);
-    setPalette(pal);
+  if (&model_ == &host_->control_->Text2 && host_->control_->textMatchesNoRow()) {
+    QPalette pal = palette();
+    const QPalette& theme = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+      pal.setColor(group, QPalette::Text, theme.color(group, QPalette::PlaceholderText));
+    if (pal != palette()) setPalette(pal);
   }
   if (model_.font && (!shownFont_ || !shownFont_->sameAs(*model_.font))) {
     shownFont_ = model_.font->clone();
@@ -201,14 +218,12 @@ void DropButton::showModel() {
   if (model_.picture != shownPicture_) {
     shownPicture_ = model_.picture;
     image_ = shownPicture_ ? toQImage(*shownPicture_) : QImage();
+    // The control's own arrows: the style draws its combo box arrow instead.
+    static const QImage standard = toQImage(*gp::dropButtonPicture());
+    styleArrow_ = image_ == standard;
     update();
   }
-  QPalette pal = palette();
-  const QColor face = toQColor(model_.backColor);
-  if (pal.color(QPalette::Button) != face) {
-    pal.setColor(QPalette::Button, face);
-    setPalette(pal);
-  }
+  followColors(this, model_.backColor, gp::kButtonText, QPalette::Button, QPalette::ButtonText);
 }
 
 void DropButton::paintEvent(QPaintEvent*) {
@@ -218,8 +233,13 @@ void DropButton::paintEvent(QPaintEvent*) {
   opt.icon = QIcon();
   opt.text.clear();
   opt.features &= ~QStyleOptionToolButton::HasMenu;
+  if (styleArrow_) {
+    opt.features |= QStyleOptionToolButton::Arrow;
+    opt.arrowType = Qt::DownArrow;
+    opt.toolButtonStyle = Qt::ToolButtonIconOnly;
+  }
   p.drawComplexControl(QStyle::CC_ToolButton, opt);
-  if (!image_.isNull()) {
+  if (!image_.isNull() && !styleArrow_) {
     QPoint at((width() - image_.width()) / 2, (height() - image_.height()) / 2);
     if (isDown()) at += QPoint(1, 1);
     p.setClipRect(rect().adjusted(1, 1, -1, -1));

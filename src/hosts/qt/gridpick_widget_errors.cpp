@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 
-#include "hosts/headless/headless_host.h"
+#include "control/literal.h"
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/listgrid_view_p.h"
 #include "hosts/qt/qt_convert.h"
@@ -41,7 +41,7 @@ void GridPickWidgetPrivate::hostError(const QPointer<GridPickWidget>& widget, st
       text = u"unknown failure";
     }
     // The same line as the headless host's: error NUMBER "TEXT".
-    const QString line = QStringLiteral("error %1 ").arg(number) + QString::fromStdString(gp::headless::Form::quote(text));
+    const QString line = QStringLiteral("error %1 ").arg(number) + QString::fromStdString(gp::quoteLiteral(text));
     if (!widget) {
       qWarning("GridPick: %s", qPrintable(line));
       return;
@@ -91,12 +91,13 @@ void GridPickWidgetPrivate::reportError(int number, const QString& text, const Q
   }
   QMessageBox box(QMessageBox::Warning, QString(), boxText, QMessageBox::Ok, q_ptr->window());
   box.setTextFormat(Qt::PlainText);
+  keysDown_.clear();  // a key held now comes up in the box
   box.exec();
 }
 
 void GridPickWidgetPrivate::siteMessageBox(const std::u16string& text) {
   const QString t = toQ(text);
-  emitTrace(QStringLiteral("msgbox ") + QString::fromStdString(gp::headless::Form::quote(text)));
+  emitTrace(QStringLiteral("msgbox ") + QString::fromStdString(gp::quoteLiteral(text)));
   // The control's report: "NUMBER    /M_0NN \n\nTEXT".
   static const QRegularExpression report(QStringLiteral("^(-?\\d+)    /M_(\\d\\d\\d) \n\n(.*)$"),
                                          QRegularExpression::DotMatchesEverythingOption);
@@ -111,6 +112,7 @@ void GridPickWidgetPrivate::siteMessageBox(const std::u16string& text) {
   }
   QMessageBox box(QMessageBox::NoIcon, QString(), t, QMessageBox::Ok, q_ptr->window());
   box.setTextFormat(Qt::PlainText);
+  keysDown_.clear();  // a key held now comes up in the box
   box.exec();
 }
 

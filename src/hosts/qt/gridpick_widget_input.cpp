@@ -7,9 +7,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
-#include "hosts/headless/headless_host.h"
+#include "platform/keys.h"
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/listgrid_view_p.h"
 #include "hosts/qt/qt_convert.h"
@@ -82,17 +83,21 @@ void GridPickWidgetPrivate::focusEntered() {
   QPointer<GridPickWidget> self(q_ptr);
   followWidget();  // the list opens where the widget stands now
   const bool tabbed = focusReason_ == Qt::TabFocusReason || focusReason_ == Qt::BacktabFocusReason;
+  focusReason_ = Qt::OtherFocusReason;  // the next entry tells its own
   if (platformKeys_ && tabbed && control_->getDropDownAuto() != 0) {
     // Tab into the widget leaves the list closed: the focus entry runs without the
-    // automatic opening, and nobody is told of the setting's short absence.
+    // automatic opening, and nobody is told of the setting's short absence. The
+    // setting comes back however the entry ends (an error, a deletion from a slot).
     {
       QScopedValueRollback quiet(quietNotices_, true);
       control_->letDropDownAuto(gp::False);
     }
+    auto restore = qScopeGuard([this] {
+      if (!control_) return;
+      QScopedValueRollback quiet(quietNotices_, true);
+      control_->letDropDownAuto(gp::True);
+    });
     control_->EnterFocus();
-    if (!self) return;
-    QScopedValueRollback quiet(quietNotices_, true);
-    control_->letDropDownAuto(gp::True);
   } else {
     control_->EnterFocus();
   }
@@ -150,7 +155,7 @@ void GridPickWidgetPrivate::textCharacters(gp::TextBox& box, const QString& text
   QPointer<GridPickWidget> self(q_ptr);
   userEdit_ = true;
   for (QChar ch : text) {
-    const auto k = gp::headless::keyForCharacter(char16_t(ch.unicode()));
+    const auto k = gp::keyForCharacter(char16_t(ch.unicode()));
     box.userKeyDown(k.keyCode, k.shift);
     if (!self) return;
     box.userKeyPress(int16_t(k.ch));

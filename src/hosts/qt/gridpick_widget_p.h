@@ -13,6 +13,7 @@
 //   gridpick_widget_signals.cpp   CoreScope: the value signals, deletion from a slot
 //   gridpick_widget_errors.cpp    errors: errorOccurred, the message box, hostError
 //   model_source.cpp              a QAbstractItemModel as the list's row source
+//   accessibility.cpp             what assistive technology sees (the list's own table)
 //   open_progress.cpp             the progress dialog of a long opening of the list
 #pragma once
 #include <QAbstractItemModel>
@@ -26,6 +27,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "control/gridpick.h"
@@ -171,7 +173,13 @@ class DropButton : public QToolButton {
   gp::CommandButton& model_;
   std::shared_ptr<gp::Picture> shownPicture_;
   QImage image_;
+  bool styleArrow_ = false;  // the picture is the control's standard one: the style's arrow
 };
+
+// Shows a child in the control's colours: a system colour (the default) follows the
+// palette the child inherits; a colour of the control's own is set in its palette.
+void followColors(QWidget* w, uint32_t back, uint32_t fore, QPalette::ColorRole backRole,
+                  QPalette::ColorRole foreRole);
 
 // Watches the application's focus for every control: the focus entering a control's
 // children from outside is its EnterFocus, leaving them all its ExitFocus. A focus
@@ -222,7 +230,7 @@ class GridPickWidgetPrivate {
   // The keys pressed in the control's children and not yet released: a release whose
   // press went to another window (a message box the key dismissed) is no key of the
   // control. keyWentDown records a press; keyCameUp forgets it and says whether it was
-  // there.
+  // there; the control's message box and leaving the control forget them all.
   void keyWentDown(const QKeyEvent* e);
   bool keyCameUp(const QKeyEvent* e);
   QSet<quint64> keysDown_;
@@ -300,8 +308,16 @@ class GridPickWidgetPrivate {
   void followWidget();
   // Puts the list's frame into the widget's current window.
   void attachPopup();
-  // Pixels of the window from twips of the site's open or closed surface.
+  // Where the site's surface stands from the widget's top-left corner (pixels; the open
+  // one may stand above or to the left).
   QPoint surfaceOrigin() const;
+  // A rectangle of the widget's laid out left to right, mirrored when the widget is
+  // right to left (the core then lays out the mirror image of the window).
+  QRect mirrored(const QRect& r) const;
+  bool mirrored_ = false;  // the layout direction of the last layout
+  // The widget's font (setFont, or its parent's) as the control's fonts, where they
+  // were the font it had before.
+  void followFont();
 
   // --- Signals of values and deletion from a slot (gridpick_widget_signals.cpp).
   void emitValueSignals();
@@ -316,6 +332,9 @@ class GridPickWidgetPrivate {
   bool userEdit_ = false;    // the text box's own input ran inside the outermost scope
   bool choiceMade_ = false;  // BeenChosen was raised inside the outermost scope
   bool pendingOpen_ = false; // dropDown set true before the widget showed; opened at show
+  // The bound value setBoundText gave; kept across the setters that set the list up
+  // again, dropped at the user's first edit or choice.
+  std::optional<QString> appBound_;
 
   // --- Errors (gridpick_widget_errors.cpp): every error as errorOccurred, and as the
   // message box too unless errorReporting is SignalOnly.

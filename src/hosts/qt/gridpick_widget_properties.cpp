@@ -115,10 +115,23 @@ void GridPickWidgetPrivate::emitTypedEvent(int32_t dispid, std::span<gp::Variant
   }
 }
 
+namespace {
+// The setters that set the list up again (its refresh writes the first row's values).
+bool setsUpTheList(const char* name) {
+  for (const char* p : {"listDatabaseName", "listRecordSource", "connect", "boundField", "listSearchField", "model"})
+    if (std::strcmp(p, name) == 0) return true;
+  return false;
+}
+}  // namespace
+
 template <class F>
 void GridPickWidgetPrivate::setProperty(const char* name, F&& set) {
   CoreScope scope(this);
   QPointer<GridPickWidget> self(q_ptr);
+  // The bound value the application set stays through a new setup of the list (whose
+  // refresh would write the first row's), until the user changes it: a form's
+  // properties in any order give the same widget.
+  const bool keepBound = appBound_.has_value() && setsUpTheList(name);
   {
     QScopedValueRollback setter(currentSetter_, name);
     try {
@@ -132,7 +145,16 @@ void GridPickWidgetPrivate::setProperty(const char* name, F&& set) {
       return;
     }
   }
-  if (self) checkListSource(name);
+  if (!self) return;
+  if (keepBound && control_->Data1.recordset()) {
+    try {
+      control_->letBoundText(fromQ(*appBound_));
+    } catch (const gp::Error&) {
+      // Refused by the host's edit request: the list's own value stays.
+    }
+    if (!self) return;
+  }
+  checkListSource(name);
 }
 
 namespace {
@@ -147,6 +169,14 @@ QString fieldText(const gp::Variant& v, const gp::Locale& loc) {
   void GridPickWidget::setter(const QString& v) {                                                 \
     d_func()->setProperty(qname, [&](gp::GridPick& g) { g.let##member(fromQ(v)); });              \
   }
+// The list's setup: the same value again (a form applied twice, a retranslateUi()) sets
+// nothing up again, so the list and the user's value stay as they are.
+#define GP_SETUP_PROPERTY(getter, setter, qname, member)                                          \
+  QString GridPickWidget::getter() const { return toQ(d_func()->control_->get##member()); }       \
+  void GridPickWidget::setter(const QString& v) {                                                 \
+    if (v == getter()) return;                                                                    \
+    d_func()->setProperty(qname, [&](gp::GridPick& g) { g.let##member(fromQ(v)); });              \
+  }
 #define GP_FLAG_PROPERTY(getter, setter, qname, member)                                           \
   bool GridPickWidget::getter() const { return d_func()->control_->get##member() != 0; }          \
   void GridPickWidget::setter(bool v) {                                                           \
@@ -158,11 +188,11 @@ QString fieldText(const gp::Variant& v, const gp::Locale& loc) {
     d_func()->setProperty(qname, [&](gp::GridPick& g) { g.let##member(int32_t(v)); });            \
   }
 
-GP_STRING_PROPERTY(colsField, setColsField, "colsField", ColsField)
-GP_STRING_PROPERTY(colsCaption, setColsCaption, "colsCaption", ColsCaption)
-GP_STRING_PROPERTY(colsSize, setColsSize, "colsSize", ColsSize)
-GP_STRING_PROPERTY(colsFormat, setColsFormat, "colsFormat", ColsFormat)
-GP_STRING_PROPERTY(colsAlignment, setColsAlignment, "colsAlignment", ColsAlignment)
+GP_SETUP_PROPERTY(colsField, setColsField, "colsField", ColsField)
+GP_SETUP_PROPERTY(colsCaption, setColsCaption, "colsCaption", ColsCaption)
+GP_SETUP_PROPERTY(colsSize, setColsSize, "colsSize", ColsSize)
+GP_SETUP_PROPERTY(colsFormat, setColsFormat, "colsFormat", ColsFormat)
+GP_SETUP_PROPERTY(colsAlignment, setColsAlignment, "colsAlignment", ColsAlignment)
 GP_STRING_PROPERTY(text, setText, "text", Text)
 GP_INT_PROPERTY(maxLength, setMaxLength, "maxLength", MaxLength)
 GP_FLAG_PROPERTY(dropDownAuto, setDropDownAuto, "dropDownAuto", DropDownAuto)
@@ -172,6 +202,7 @@ GP_FLAG_PROPERTY(searchDisable, setSearchDisable, "searchDisable", SearchDisable
 GP_FLAG_PROPERTY(locked, setLocked, "locked", Locked)
 
 #undef GP_STRING_PROPERTY
+#undef GP_SETUP_PROPERTY
 #undef GP_FLAG_PROPERTY
 #undef GP_INT_PROPERTY
 
@@ -180,6 +211,7 @@ QString GridPickWidget::boundField() const {
   return fieldText(d->control_->getBoundField(), d->locale_);
 }
 void GridPickWidget::setBoundField(const QString& v) {
+  if (v == boundField()) return;
   d_func()->setProperty("boundField", [&](gp::GridPick& g) { g.letBoundField(gp::Variant::string(fromQ(v))); });
 }
 
@@ -188,6 +220,7 @@ QString GridPickWidget::listSearchField() const {
   return fieldText(d->control_->getListSearchField(), d->locale_);
 }
 void GridPickWidget::setListSearchField(const QString& v) {
+  if (v == listSearchField()) return;
   d_func()->setProperty("listSearchField",
                         [&](gp::GridPick& g) { g.letListSearchField(gp::Variant::string(fromQ(v))); });
 }
@@ -195,13 +228,17 @@ void GridPickWidget::setListSearchField(const QString& v) {
 QVariant GridPickWidget::boundText() const { return toQ(d_func()->control_->getBoundText()); }
 void GridPickWidget::setBoundText(const QVariant& v) {
   Q_D(GridPickWidget);
-  d->setProperty("boundText", [&](gp::GridPick& g) { g.letBoundText(toVariant(v).toString(d->locale_)); });
+  d->setProperty("boundText", [&](gp::GridPick& g) {
+    g.letBoundText(toVariant(v).toString(d->locale_));
+    d->appBound_ = toQ(g.getBoundText());
+  });
 }
 
 // The record source's settings: setting one gives the list back to them from a model.
 #define GP_SOURCE_PROPERTY(getter, setter, qname, member)                                         \
   QString GridPickWidget::getter() const { return toQ(d_func()->control_->get##member()); }       \
   void GridPickWidget::setter(const QString& v) {                                                 \
+    if (v == getter() && !d_func()->model_) return;                                               \
     d_func()->setProperty(qname, [&](gp::GridPick& g) {                                           \
       d_func()->dropModel();                                                                      \
       g.let##member(fromQ(v));                                                                    \
@@ -290,6 +327,11 @@ GridPickWidget::ErrorReporting GridPickWidget::errorReporting() const { return d
 void GridPickWidget::setErrorReporting(ErrorReporting v) { d_func()->errorReporting_ = v; }
 bool GridPickWidget::platformKeys() const { return d_func()->platformKeys_; }
 void GridPickWidget::setPlatformKeys(bool v) { d_func()->platformKeys_ = v; }
+
+void GridPickWidget::setModel(QAbstractItemModel* model) {
+  Q_D(GridPickWidget);
+  d->setProperty("model", [&](gp::GridPick&) { d->setModel(model); });
+}
 
 int GridPickWidget::currentRow() const { return d_func()->control_->DBGrid1.currentRow(); }
 QVariant GridPickWidget::currentData(int field) const {

@@ -52,6 +52,7 @@ void GridPickWidgetPrivate::emitValueSignals() {
   const int row = g.DBGrid1.currentRow();
   const bool open = pendingOpen_ || g.getDropDown() != 0;
   const bool edited = userEdit_ && !choiceMade_;
+  if (userEdit_ || choiceMade_) appBound_.reset();
   userEdit_ = choiceMade_ = false;
   if (text != shownText_) {
     shownText_ = text;

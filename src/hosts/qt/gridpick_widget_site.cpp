@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 
 #include "control/events.h"
-#include "hosts/headless/headless_host.h"
+#include "control/literal.h"
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/listgrid_view_p.h"
 #include "hosts/qt/qt_convert.h"
@@ -25,7 +25,7 @@ class KeysEvent : public QEvent {
   QString keys;
 };
 
-QString literal(const gp::Variant& v) { return QString::fromStdString(gp::headless::Form::formatValue(v)); }
+QString literal(const gp::Variant& v) { return QString::fromStdString(gp::writeLiteral(v)); }
 
 }  // namespace
 

@@ -67,11 +67,15 @@ void GridPickWidgetPrivate::followWidget() {
   attachPopup();
   const double tpp = twipsPerPixel();
   QWidget* win = container();
-  const QPoint at = win ? q->mapTo(win, QPoint(0, 0)) : QPoint(0, 0);
+  QPoint at = win ? q->mapTo(win, QPoint(0, 0)) : QPoint(0, 0);
+  // Right to left, the core lays out a mirror image: its left is the distance from the
+  // window's right edge.
+  if (win && q->isRightToLeft()) at.setX(win->width() - at.x() - q->width());
   const double left = at.x() * tpp, top = at.y() * tpp;
   const double width = q->width() * tpp, height = q->height() * tpp;
   const QRect mine = pixelRect(left_, top_, width_, height_, tpp);
-  if (width_ < 0 || mine.size() != q->size()) {
+  if (width_ < 0 || mine.size() != q->size() || mirrored_ != q->isRightToLeft()) {
+    mirrored_ = q->isRightToLeft();
     left_ = left;
     top_ = top;
     width_ = width;
@@ -104,8 +108,13 @@ void GridPickWidgetPrivate::syncNow() {
   syncing_ = false;
 }
 
+QRect GridPickWidgetPrivate::mirrored(const QRect& r) const {
+  if (!q_ptr->isRightToLeft()) return r;
+  return QRect(q_ptr->width() - r.x() - r.width(), r.y(), r.width(), r.height());
+}
+
 void GridPickWidgetPrivate::placeChild(QWidget* w, const gp::Placement& p, bool visible) {
-  const QRect r = pixelRect(p.left, p.top, p.width, p.height, twipsPerPixel()).translated(surfaceOrigin());
+  const QRect r = mirrored(pixelRect(p.left, p.top, p.width, p.height, twipsPerPixel()).translated(surfaceOrigin()));
   if (w->geometry() != r) w->setGeometry(r);
   if (w->isVisibleTo(q_ptr) != visible) w->setVisible(visible);
 }
@@ -117,11 +126,11 @@ void GridPickWidgetPrivate::placeList() {
   const double tpp = twipsPerPixel();
   QWidget* frameParent = popup_->parentWidget();
   const QPoint widgetAt = frameParent == q ? QPoint(0, 0) : q->mapTo(frameParent, QPoint(0, 0));
-  const QPoint origin = widgetAt + surfaceOrigin();
+  const QPoint origin = surfaceOrigin();
   // The open surface in the frame's parent, and the list on it; the frame is their
   // common part, so a list outside the surface (closed) shows nothing.
-  const QRect surface(origin, pixelRect(0, 0, width_, height_, tpp).size());
-  const QRect list = pixelRect(p.left, p.top, p.width, p.height, tpp).translated(origin);
+  const QRect surface = mirrored(QRect(origin, pixelRect(0, 0, width_, height_, tpp).size())).translated(widgetAt);
+  const QRect list = mirrored(pixelRect(p.left, p.top, p.width, p.height, tpp).translated(origin)).translated(widgetAt);
   const QRect common = surface.intersected(list);
   const bool open = control_->getDropDown() != 0 && !common.isEmpty();
   // Closed, the frame is empty where the widget stands: the list still shows (it may
@@ -204,7 +213,33 @@ void GridPickWidget::showEvent(QShowEvent* e) {
 void GridPickWidget::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   Q_D(GridPickWidget);
-  if (e->type() == QEvent::ParentChange) d->attachPopup();
+  switch (e->type()) {
+    case QEvent::ParentChange: d->attachPopup(); break;
+    case QEvent::FontChange: d->guarded([d] { d->followFont(); }); break;
+    case QEvent::EnabledChange: d->enabled_ = isEnabled() ? gp::True : gp::False; break;
+    case QEvent::LayoutDirectionChange: d->guarded([d] { d->followWidget(); d->syncNow(); }); break;
+    case QEvent::PaletteChange: case QEvent::StyleChange: d->scheduleSync(); break;
+    default: break;
+  }
+}
+
+void GridPickWidgetPrivate::followFont() {
+  Q_Q(GridPickWidget);
+  if (!control_ || dead_) return;
+  auto now = fromQFont(q->font());
+  if (ambientFont_ && ambientFont_->sameAs(*now)) return;
+  const std::shared_ptr<gp::Font> before = ambientFont_;
+  ambientFont_ = now;
+  // The fonts that were the widget's font follow it; one the control was given stays.
+  gp::GridPick& g = *control_;
+  auto follows = [&](const std::shared_ptr<gp::Font>& f) { return !f || !before || f->sameAs(*before); };
+  if (follows(g.getFont())) g.setFont(now->clone());
+  if (follows(g.getListBodyFont())) g.setListBodyFont(now->clone());
+  if (follows(g.getListHeadFont())) g.setListHeadFont(now->clone());
+  text2_->showModel();
+  q->updateGeometry();
+  if (g.getDropDown() == 0) g.Resize();
+  syncNow();
 }
 
 bool GridPickWidget::eventFilter(QObject* watched, QEvent* e) {

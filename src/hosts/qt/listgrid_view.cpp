@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 #include <qdrawutil.h>
 
@@ -46,6 +47,9 @@ QVariant ListGridModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       return toQ(grid_.cellText(index.row(), col, *locale_));
+    case Qt::AccessibleTextRole:
+      // A screen reader on a cell reads its whole row, so rows of one name differ.
+      return rowText(index.row());
     case Qt::TextAlignmentRole:
       switch (grid_.cellAlignment(col)) {
         case 1: return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -57,11 +61,25 @@ QVariant ListGridModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+QString ListGridModel::rowText(int row) const {
+  if (row < 0 || row >= rows_) return {};
+  QStringList cells;
+  for (int c = 0; c < columnCount(); ++c) {
+    const int col = gridColumn(c);
+    if (col >= 0) cells << toQ(grid_.cellText(row, col, *locale_));
+  }
+  return cells.join(QStringLiteral(", "));
+}
+
 QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal) return {};
   const int col = gridColumn(section);
   if (col < 0 || col >= grid_.columns->count()) return {};
-  if (role == Qt::DisplayRole) return toQ(grid_.columns->items[size_t(col)]->caption);
+  if (role == Qt::DisplayRole) {
+    // A column without a caption is headed by its field's name.
+    const auto& c = *grid_.columns->items[size_t(col)];
+    return toQ(c.caption.empty() ? c.dataField : c.caption);
+  }
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
 }
@@ -211,13 +229,7 @@ void ListGridView::showModel(double tpp) {
   }
   if (horizontalScrollBarPolicy() != h) setHorizontalScrollBarPolicy(h);
   if (verticalScrollBarPolicy() != v) setVerticalScrollBarPolicy(v);
-  QPalette pal = palette();
-  const QColor back = toQColor(grid_.backColor), fore = toQColor(grid_.foreColor);
-  if (pal.color(QPalette::Base) != back || pal.color(QPalette::Text) != fore) {
-    pal.setColor(QPalette::Base, back);
-    pal.setColor(QPalette::Text, fore);
-    setPalette(pal);
-  }
+  followColors(this, grid_.backColor, grid_.foreColor, QPalette::Base, QPalette::Text);
   applyScroll();
   viewport()->update();
   head->viewport()->update();
@@ -353,14 +365,29 @@ void ListGridView::paintEvent(QPaintEvent* e) {
   p.drawRect(row.adjusted(0, 0, -1, -1));
 }
 
+// The view's current index is the list's current row only while the list has the
+// keyboard focus: its cell is then the one a screen reader is told has the focus, and
+// none is while the user types in the text box.
 void ListGridView::focusInEvent(QFocusEvent* e) {
+  showCurrent(true);
   QTableView::focusInEvent(e);
   viewport()->update();
 }
 
 void ListGridView::focusOutEvent(QFocusEvent* e) {
   QTableView::focusOutEvent(e);
+  showCurrent(false);
   viewport()->update();
+}
+
+void ListGridView::showCurrent(bool focused) {
+  if (!selectionModel()) return;
+  const int row = grid_.currentRow();
+  const int column = std::clamp(currentColumn_, 0, std::max(0, model_->columnCount() - 1));
+  const QModelIndex index = focused && row >= 0 && row < model_->rowCount() && model_->columnCount() > 0
+                                ? model_->index(row, column) : QModelIndex();
+  if (selectionModel()->currentIndex() != index)
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 bool ListGridView::eventFilter(QObject* watched, QEvent* e) {
@@ -402,7 +429,11 @@ void MarqueeDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const 
   const gp::ListGrid& g = view_->grid();
   const bool curRow = index.row() == g.currentRow();
   const bool curCell = curRow && index.column() == view_->currentViewColumn();
-  QColor back = toQColor(g.backColor), fore = toQColor(g.foreColor);
+  // The system's colours are the view's palette's (a theme, a style sheet): the
+  // viewport has painted the background already.
+  const bool ownBack = !paletteRole(g.backColor);
+  QColor back = toQColor(g.backColor, opt.palette), fore = toQColor(g.foreColor, opt.palette);
+  if (!(opt.state & QStyle::State_Enabled)) fore = opt.palette.color(QPalette::Disabled, QPalette::Text);
   bool highlight = false;
   enum class Frame { None, Dotted, Solid, Raised } frame = Frame::None;
   switch (g.marqueeStyle) {
@@ -421,7 +452,7 @@ void MarqueeDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const 
   }
   p->save();
   p->setClipRect(opt.rect);
-  p->fillRect(opt.rect, back);
+  if (ownBack || highlight) p->fillRect(opt.rect, back);
   const QVariant a = index.data(Qt::TextAlignmentRole);
   const int align = a.isValid() ? a.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
   p->setFont(view_->font());

@@ -37,6 +37,8 @@ class ListGridModel : public QAbstractTableModel {
   // when they differ. True when it reset.
   bool refresh();
   void setLocale(const gp::Locale& loc);
+  // The text of a row's shown cells, in order, for assistive technology.
+  QString rowText(int row) const;
 
  private:
   gp::ListGrid& grid_;
@@ -63,6 +65,8 @@ class ListGridView : public QTableView {
   void setLocale(const gp::Locale& loc) { model_->setLocale(loc); viewport()->update(); }
   // The point of the grid (its own top-left corner) as twips.
   QPointF gridTwips(QPoint posInGrid) const;
+  // The view's current index: the list's current row while `focused`, else none.
+  void showCurrent(bool focused);
 
  protected:
   bool event(QEvent* e) override;  // every handler below, guarded

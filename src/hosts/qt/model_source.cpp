@@ -118,12 +118,6 @@ void GridPickWidgetPrivate::dropModel() {
   model_ = nullptr;
 }
 
-void GridPickWidget::setModel(QAbstractItemModel* model) {
-  Q_D(GridPickWidget);
-  CoreScope scope(d);
-  d->guarded([&] { d->setModel(model); });
-}
-
 QAbstractItemModel* GridPickWidget::model() const { return d_func()->model_; }
 
 }  // namespace gp::qt

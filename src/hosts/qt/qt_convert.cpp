@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "hosts/headless/headless_host.h"
+#include "platform/keys.h"
 #include "platform/colors.h"
 
 namespace gp::qt {
@@ -32,6 +32,32 @@ QRect pixelRect(double left, double top, double width, double height, double tpp
 QColor toQColor(uint32_t oleColor) {
   const uint32_t rgb = gp::colorToRgb(oleColor);
   return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+}
+
+std::optional<QPalette::ColorRole> paletteRole(uint32_t oleColor) {
+  if (!(oleColor & 0x80000000u)) return std::nullopt;
+  switch (oleColor & 0xFFu) {
+    case 4: case 15: case 22: return QPalette::Button;  // menu, button face, 3-D light
+    case 5: return QPalette::Base;          // window background
+    case 6: case 16: return QPalette::Mid;  // window frame, button shadow
+    case 7: case 8: return QPalette::Text;  // menu text, window text
+    case 13: return QPalette::Highlight;
+    case 14: return QPalette::HighlightedText;
+    case 17: return QPalette::PlaceholderText;  // grey text
+    case 18: return QPalette::ButtonText;
+    case 20: return QPalette::Light;        // 3-D highlight
+    case 21: return QPalette::Dark;         // 3-D dark shadow
+    case 1: return QPalette::Window;        // desktop
+    case 12: return QPalette::Window;       // application workspace
+    case 23: return QPalette::ToolTipText;
+    case 24: return QPalette::ToolTipBase;
+    default: return std::nullopt;
+  }
+}
+
+QColor toQColor(uint32_t oleColor, const QPalette& palette, QPalette::ColorGroup group) {
+  if (auto role = paletteRole(oleColor)) return palette.color(group, *role);
+  return toQColor(oleColor);
 }
 
 uint32_t toOleColor(const QColor& c) {
@@ -126,8 +152,8 @@ int16_t platformKeyCode(const QKeyEvent& e) {
   // Punctuation and letters outside A..Z: the key of the character typed.
   const QString text = e.text();
   if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F)
-    return gp::headless::keyForCharacter(char16_t(text.at(0).unicode())).keyCode;
-  if (k > 0x20 && k < 0x10000) return gp::headless::keyForCharacter(char16_t(k)).keyCode;
+    return gp::keyForCharacter(char16_t(text.at(0).unicode())).keyCode;
+  if (k > 0x20 && k < 0x10000) return gp::keyForCharacter(char16_t(k)).keyCode;
   return 0;
 }
 

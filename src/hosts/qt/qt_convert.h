@@ -6,12 +6,14 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QVariant>
 #include <Qt>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,13 @@ QRect pixelRect(double left, double top, double width, double height, double tpp
 // A colour value (0x00BBGGRR or a system colour) to a Qt colour, and back (always RGB).
 QColor toQColor(uint32_t oleColor);
 uint32_t toOleColor(const QColor& c);
+// A system colour (0x80000000 + index) as the palette's colour of the same use (window
+// background: Base, window text: Text, button face: Button, ...), so a widget follows
+// its palette, a style sheet and a dark theme; nullopt for an RGB colour (the control's
+// own) and for a system colour without a palette role.
+std::optional<QPalette::ColorRole> paletteRole(uint32_t oleColor);
+QColor toQColor(uint32_t oleColor, const QPalette& palette,
+                QPalette::ColorGroup group = QPalette::Active);
 
 QFont toQFont(const gp::Font& f);
 std::shared_ptr<gp::Font> fromQFont(const QFont& f);

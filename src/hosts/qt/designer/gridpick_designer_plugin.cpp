@@ -4,6 +4,7 @@
 #include "hosts/qt/designer/gridpick_designer_plugin.h"
 
 #include <QIcon>
+#include <QMetaProperty>
 #include <QPixmap>
 
 #include "hosts/qt/gridpick_widget.h"
@@ -24,7 +25,8 @@ QString GridPickDesignerPlugin::whatsThis() const {
       "Shows a list of rows from a database below a text box. Typing searches the list; "
       "choosing a row makes its bound field the control's bound value (boundText).");
 }
-QString GridPickDesignerPlugin::includeFile() const { return QStringLiteral("hosts/qt/gridpick_widget.h"); }
+// As an application includes the installed header.
+QString GridPickDesignerPlugin::includeFile() const { return QStringLiteral("gridpick/hosts/qt/gridpick_widget.h"); }
 QIcon GridPickDesignerPlugin::icon() const {
   return QIcon(QPixmap::fromImage(toQImage(*gp::toolboxPicture())));
 }
@@ -32,13 +34,33 @@ bool GridPickDesignerPlugin::isContainer() const { return false; }
 
 QWidget* GridPickDesignerPlugin::createWidget(QWidget* parent) { return new GridPickWidget(parent); }
 
+// No text property is translatable: they name fields, queries and files, and a value
+// the user chose. Designer then writes them notr="true", and uic sets them once in
+// setupUi() instead of again in every retranslateUi() (a language change would reopen
+// the list and replace the user's value). A multi-line editor for the record source.
 QString GridPickDesignerPlugin::domXml() const {
+  QString specs;
+  const QMetaObject& mo = GridPickWidget::staticMetaObject;
+  for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
+    const QMetaProperty p = mo.property(i);
+    if (p.metaType().id() != QMetaType::QString || !p.isWritable()) continue;
+    const bool multi = qstrcmp(p.name(), "listRecordSource") == 0 || qstrcmp(p.name(), "connect") == 0;
+    specs += QStringLiteral("    <stringpropertyspecification name=\"%1\" notr=\"true\" type=\"%2\"/>\n")
+                 .arg(QLatin1String(p.name()), multi ? QStringLiteral("multiline") : QStringLiteral("singleline"));
+  }
   return QStringLiteral(
-      "<ui language=\"c++\">\n"
-      " <widget class=\"gp::qt::GridPickWidget\" name=\"gridPick\">\n"
-      "  <property name=\"geometry\"><rect><x>0</x><y>0</y><width>172</width><height>20</height></rect></property>\n"
-      " </widget>\n"
-      "</ui>\n");
+             "<ui language=\"c++\">\n"
+             " <widget class=\"gp::qt::GridPickWidget\" name=\"gridPick\"/>\n"
+             " <customwidgets>\n"
+             "  <customwidget>\n"
+             "   <class>gp::qt::GridPickWidget</class>\n"
+             "   <propertyspecifications>\n") +
+         specs +
+         QStringLiteral(
+             "   </propertyspecifications>\n"
+             "  </customwidget>\n"
+             " </customwidgets>\n"
+             "</ui>\n");
 }
 
 bool GridPickDesignerPlugin::isInitialized() const { return initialized_; }
