@@ -15,7 +15,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-build=build-bench
+# A folder of its own: the other benchmark scripts share build-bench without the
+# profile flags.
+build=build-bench-pgo
 profile="$PWD/$build/pgo"
 configure() {
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
