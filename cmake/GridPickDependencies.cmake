@@ -44,6 +44,12 @@ macro(gridpick_pkg_dependency prefix module)
   list(APPEND GRIDPICK_PC_REQUIRES ${module})
 endmacro()
 
+# The Windows build's own few (cmake/GridPickWindows.cmake).
+if(WIN32 AND NOT GRIDPICK_FINDING_DEPENDENCIES)
+  include(${CMAKE_CURRENT_LIST_DIR}/GridPickWindows.cmake)
+  return()
+endif()
+
 # --- The list. PC names the pkg-config module the core's .pc file requires for it.
 gridpick_dependency(SQLite3 TARGETS SQLite::SQLite3 PC sqlite3)
 gridpick_dependency(nlohmann_json 3 TARGETS nlohmann_json::nlohmann_json)

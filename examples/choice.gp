@@ -7,7 +7,7 @@ set ListSearchField = "Name"
 set ColsField = "Name;CustomerID"
 set ColsCaption = "Customer;No."
 set ColsSize = "2200;700"
-set ListRecordSource = "SELECT CustomerID, Name FROM Customers ORDER BY Name COLLATE CASEFOLD, CustomerID"
+set ListRecordSource = "SELECT CustomerID, Name FROM Customers ORDER BY Name COLLATE NOCASE, CustomerID"
 
 echo -- two customers of one name; the second is the bound value
 set BoundText = "1094"

@@ -24,6 +24,11 @@ packages=(
   odbc-mdbtools                       # MDBTools' ODBC driver: the ODBC tests' driver without row arrays
   libqt6sql6-sqlite                  # the Qt widget's tests: Qt's own SQLite driver (a QSqlQueryModel as the list's source)
   python3-pyatspi at-spi2-core dbus-x11  # the accessibility test: a screen-reader client over AT-SPI on a private session bus
+  # The Windows build (scripts/test-windows.sh): MinGW-w64's compilers with the posix thread
+  # model (the win32 one has no std::mutex), its tools (widl), Wine to run the tests, Wine's
+  # IDL files for widl, CaseFolding.txt for the case-folding table.
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools wine wine64
+  libwine-dev unicode-data
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -43,8 +43,11 @@ export PKG_CONFIG_PATH="$(dirname "$pc")"
 # CMake targets give theirs a run path).
 export LD_LIBRARY_PATH="$(cd "$(dirname "$pc")/.." && pwd)${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 [ "$(pkg-config --modversion gridpick)" = "$(sed -n 's/^project(GridPick VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")" ]
+# A static build has the engines inside the core.
+core_def=""
+[ -n "$(find "$prefix" -name 'libgridpick_data.so*' -print -quit)" ] || core_def="-DWITH_ODBC"
 # shellcheck disable=SC2046
-g++ -o "$work/core_pc" "$src/tests/install/core_only.cpp" $(pkg-config --cflags --libs gridpick)
+g++ $core_def -o "$work/core_pc" "$src/tests/install/core_only.cpp" $(pkg-config --cflags --libs gridpick)
 "$work/core_pc" >/dev/null
 # shellcheck disable=SC2046
 g++ -DWITH_ODBC -o "$work/odbc_pc" "$src/tests/install/core_only.cpp" $(pkg-config --cflags --libs gridpick-odbc)

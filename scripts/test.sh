@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal build and once
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then a short, repeatable run of
-# every fuzz target (scripts/fuzz.sh --brief). Both test runs share one private
+# every fuzz target (scripts/fuzz.sh --brief
+scripts/test-windows.sh -j"$jobs"); then the Windows build's tests under Wine
+# (scripts/test-windows.sh). Both test runs share one private
 # PostgreSQL server (scripts/pg-test-server.sh), stopped and removed at the end whatever
 # the result.
 set -euo pipefail
@@ -23,3 +25,4 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGRIDPICK_SANITIZE=ON -DGRIDP
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
 scripts/fuzz.sh --brief
+scripts/test-windows.sh -j"$jobs"

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "control/typelib.h"
+#include "platform/console.h"
+#include "platform/paths.h"
 #include "runner.h"
 #include "sample.h"
 #include "tour.h"
@@ -157,14 +159,17 @@ int sample(const std::vector<std::string>& args) {
     }
     return usage("sample takes no arguments", kSampleHelp);
   }
-  std::cout << gp::cli::cachedSampleDatabase().string() << '\n';
+  std::cout << gp::utf8Path(gp::cli::cachedSampleDatabase()) << '\n';
   return kRanToEnd;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // Traces are the same bytes on every system; the arguments are UTF-8 on every system.
+  gp::useBinaryStandardOutput();
+  std::vector<std::string> args = gp::commandLineArguments(argc, argv);
+  if (!args.empty()) args.erase(args.begin());
   if (args.empty()) {
     std::cerr << kMainHelp;
     return kBadScript;

@@ -13,6 +13,7 @@
 #include "draw.h"
 #include "output.h"
 #include "formfile/store_file.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfolder.h"
 
@@ -236,7 +237,7 @@ class Runner {
   // Every control of the file, or the one the options name, in the file's order. The
   // whole file is checked before the first control is made.
   void load(const Command& c) {
-    FormFile file = loadFormFile(std::filesystem::path(utf8(c.name)));
+    FormFile file = loadFormFile(pathFromUtf16(c.name));
     if (file.controls.empty()) throw Error(formerr::BadFormat, c.name + u": the form holds no control");
     if (!c.argName.empty()) {
       FormControl* one = file.find(utf8(c.argName));
@@ -283,7 +284,7 @@ class Runner {
       inst.control().WriteProperties(fc.properties);
       file.controls.push_back(std::move(fc));
     }
-    saveFormFile(std::filesystem::path(utf8(c.name)), file);
+    saveFormFile(pathFromUtf16(c.name), file);
   }
 
   struct Handler {
@@ -333,8 +334,9 @@ namespace {
 // The script's text, or a message on `err`.
 std::optional<std::string> readScript(const std::string& path, std::ostream& err) {
   if (path == "-") return readScriptStream(std::cin, "<stdin>", err);
+  const std::filesystem::path file = pathFromUtf8(path);
   std::error_code ec;
-  auto st = std::filesystem::status(path, ec);
+  auto st = std::filesystem::status(file, ec);
   if (ec || !std::filesystem::exists(st)) {
     err << "gridpick: " << path << ": no such script file\n";
     return std::nullopt;
@@ -345,14 +347,14 @@ std::optional<std::string> readScript(const std::string& path, std::ostream& err
   }
   if (!std::filesystem::is_regular_file(st)) {
     // A pipe or a device has no size to go by: read as a stream, within the limit.
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
       err << "gridpick: " << path << ": cannot be read\n";
       return std::nullopt;
     }
     return readScriptStream(in, path, err);
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   std::ostringstream buf;
   if (in) buf << in.rdbuf();
   if (!in || in.bad()) {
@@ -383,12 +385,12 @@ int playText(const std::string& text, const std::string& file, std::ostream& out
     Substitutions subs;
     if (script.usesSample) {
       if (!options.sample) throw std::runtime_error("no sample database is available here");
-      subs.sample = u16(options.sample().string());
+      subs.sample = utf16Path(options.sample());
     }
     std::optional<TempFolder> temp;
     if (script.usesTemp) {
       temp.emplace("gridpick-");
-      subs.temp = u16(temp->path().string());
+      subs.temp = utf16Path(temp->path());
     }
     if (script.usesSample || script.usesTemp) script = parseScript(text, file, subs);
     runScript(script, out, options, subs);
@@ -405,7 +407,7 @@ int playFile(const std::string& path, std::ostream& out, std::ostream& err, RunO
   if (!text) return kBadScript;
   if (path != "-" && options.dir.empty()) {
     std::error_code ec;
-    options.dir = std::filesystem::absolute(path, ec).parent_path();
+    options.dir = std::filesystem::absolute(pathFromUtf8(path), ec).parent_path();
   }
   return playText(*text, displayName(path), out, err, std::move(options));
 }

@@ -11,6 +11,7 @@
 
 #include "data/sqlscript.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfolder.h"
 
@@ -24,9 +25,7 @@ namespace {
 constexpr const char* kNoSample = "this program was built without the sample database (data/sample.sql)";
 
 std::optional<std::filesystem::path> cacheFolder() {
-  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') return std::filesystem::path(x) / "gridpick";
-  if (const char* home = std::getenv("HOME"); home && *home == '/')
-    return std::filesystem::path(home) / ".cache" / "gridpick";
+  if (auto base = userCacheFolder()) return *base / "gridpick";
   return std::nullopt;
 }
 
@@ -38,9 +37,9 @@ void makeSampleDatabase(const std::filesystem::path& path) {
   std::string_view sql = sampleSql();
   if (sql.empty()) throw std::runtime_error(kNoSample);
   try {
-    createDatabaseFromSql(path.string(), std::string(sql));
+    createDatabaseFromSql(utf8Path(path), std::string(sql));
   } catch (const Error& e) {
-    throw std::runtime_error("cannot make the sample database " + path.string() + ": " + utf8(e.description()));
+    throw std::runtime_error("cannot make the sample database " + utf8Path(path) + ": " + utf8(e.description()));
   }
 }
 

@@ -2,7 +2,9 @@
 // table to /dev/null (mdb-export run as a program, as a user would run it). Each of the
 // public test files' tables, by the median of repeated runs; the file is in the page
 // cache for both. Also a Jet-dialect query over the largest table (translated, the
-// table loaded into the private SQLite database, run, laid down). Run by
+// table loaded into the private SQLite database, run, laid down). Two timings of the
+// opening: "open", the file opened again (its reader process kept from the opening
+// before), and "fresh", a new reader each time (another file opened in between). Run by
 // scripts/bench-jet.sh; prints the table for docs/benchmarks.md.
 //   gridpick_jet_bench [--repeat=N] [--data=FOLDER]
 #include <spawn.h>
@@ -94,24 +96,33 @@ int main(int argc, char** argv) {
   };
   std::printf("Opening a Jet table (the recordset laid down from the file) against mdb-export of the same table to "
               "/dev/null: median of %d runs, milliseconds\n", repeat);
-  std::printf("%-22s %-26s %7s %9s %11s %7s\n", "file", "record source", "rows", "open ms", "export ms", "ratio");
+  std::printf("%-22s %-26s %7s %9s %9s %11s %7s\n", "file", "record source", "rows", "open ms", "fresh ms",
+              "export ms", "ratio");
   for (const Case& c : cases) {
     const std::string path = (folder / c.file).string();
     const std::u16string source = c.query ? std::u16string(c.query) : gp::u16(c.table);
-    std::vector<double> open, exported;
+    // The file opened in between for a fresh reader: another one.
+    const std::string other = (folder / (std::strcmp(c.file, "nwind.mdb") == 0 ? "DateTestDatabase.mdb"
+                                                                               : "nwind.mdb")).string();
+    const std::u16string otherSource = std::strcmp(c.file, "nwind.mdb") == 0 ? u"DateTest" : u"Shippers";
+    std::vector<double> open, fresh, exported;
     int32_t rows = 0;
     for (int r = 0; r < repeat; ++r) {
+      gp::openRecordset(u"", gp::u16(other), otherSource, 2);
+      double e = exportSeconds(path, c.table);  // also lets the reader's starter fork the next one
+      if (e < 0) { std::fprintf(stderr, "mdb-export failed on %s %s\n", c.file, c.table); return 1; }
+      exported.push_back(e);
       auto t0 = Clock::now();
+      gp::openRecordset(u"", gp::u16(path), source, 2);
+      fresh.push_back(secondsSince(t0));
+      t0 = Clock::now();
       auto rs = gp::openRecordset(u"", gp::u16(path), source, 2);
       open.push_back(secondsSince(t0));
       rows = rs->recordCount();
-      double e = exportSeconds(path, c.table);
-      if (e < 0) { std::fprintf(stderr, "mdb-export failed on %s %s\n", c.file, c.table); return 1; }
-      exported.push_back(e);
     }
-    const double o = median(open) * 1e3, e = median(exported) * 1e3;
-    std::printf("%-22s %-26s %7d %9.2f %11.2f %7.2f\n", c.file, c.query ? "(query) Order Details" : c.table, rows, o,
-                e, o / e);
+    const double o = median(open) * 1e3, f = median(fresh) * 1e3, e = median(exported) * 1e3;
+    std::printf("%-22s %-26s %7d %9.2f %9.2f %11.2f %7.2f\n", c.file, c.query ? "(query) Order Details" : c.table,
+                rows, o, f, e, o / e);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/casefold.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include <tbb/parallel_for.h>
+#include "platform/parallel.h"
 
 namespace gp {
 
@@ -284,7 +284,7 @@ class LargeKeySorter {
     std::memcpy(k, tk, n * sizeof *k);
     std::memcpy(r, tr, n * sizeof *r);
     if (shift == 0) return;  // the digit was the whole rest of the key
-    tbb::parallel_for(size_t(0), size_t(256), [&](size_t d) {
+    parallelFor(256, [&](size_t d) {
       const size_t a = bounds[d], b = bounds[d + 1];
       if (b - a > 1) split(k + a, r + a, tk + a, tr + a, b - a);
     });
@@ -432,7 +432,7 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   constexpr int32_t kChunk = 1 << 16;
   const size_t chunks = (size_t(n) + kChunk - 1) / kChunk;
   std::vector<size_t> startOf(chunks + 1, 0);
-  tbb::parallel_for(size_t(0), chunks, [&](size_t k) {
+  parallelFor(chunks, [&](size_t k) {
     size_t here = 0;
     for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) here += indexed(r);
     startOf[k + 1] = here;
@@ -445,7 +445,7 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   std::unique_ptr<uint64_t[]> second;
   order_.resize(count);
   if (text) second = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
-  tbb::parallel_for(size_t(0), chunks, [&](size_t k) {
+  parallelFor(chunks, [&](size_t k) {
     size_t at = startOf[k];
     for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) {
       if (!indexed(r)) continue;

@@ -1,15 +1,15 @@
 // Case folding and the folded comparisons (folding.h). foldCodePoint is the one place
-// that asks the Unicode library; everything else folds through it, so another source of
-// the folding (a table) replaces that one function.
+// that asks for a code point's folding (the platform's table, made from the Unicode
+// data); everything else folds through it.
 #include "data/folding.h"
 
-#include <unicode/uchar.h>
+#include "platform/casefold.h"
 
 namespace gp {
 
 char32_t foldCodePoint(char32_t c) {
   if (c < 0x80) return (c >= u'A' && c <= u'Z') ? c + 32 : c;
-  return char32_t(u_foldCase(UChar32(c), U_FOLD_CASE_DEFAULT));
+  return simpleCaseFold(c);
 }
 
 std::u32string foldText(std::u16string_view text) {

@@ -16,10 +16,9 @@
 #include <limits>
 #include <new>
 
-#include <tbb/parallel_for.h>
-
 #include "data/criteria.h"
 #include "data/findindex.h"
+#include "platform/parallel.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -549,7 +548,7 @@ void Recordset::prepareIndexes(std::span<const int> fields) {
   }
   std::vector<std::unique_ptr<FieldIndex>> built(todo.size());
   std::vector<std::exception_ptr> failed(todo.size());
-  tbb::parallel_for(size_t(0), todo.size(), [&](size_t i) {
+  parallelFor(todo.size(), [&](size_t i) {
     try {
       built[i] = std::make_unique<FieldIndex>(columns_[size_t(todo[i])]);
     } catch (...) {

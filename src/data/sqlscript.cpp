@@ -1,19 +1,19 @@
-// Building a database file from SQL text: the script runs in a private temporary file
-// which is linked to its final name only when it succeeded; link() fails instead of
-// replacing a file that appeared meanwhile. A cached database is kept under a name made
+// Building a database file from SQL text: the script runs in a file in a private folder,
+// which takes its final name only when it succeeded, and never in place of a file that
+// appeared meanwhile (platform/file_replace.h). Running the script is the engine's:
+// sqlscript_sqlite.cpp with SQLite's library, sqlscript_odbc.cpp through the SQLite ODBC
+// driver where there is no such library (Windows). A cached database is kept under a name made
 // from its text, so a new version of the text gets a new file and never a stale one.
 #include "data/sqlscript.h"
 
-#include <sqlite3.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
+#include "data/sqlscript_p.h"
 #include "platform/error.h"
+#include "platform/file_replace.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfolder.h"
 
@@ -25,11 +25,6 @@ constexpr int32_t kFileAlreadyExists = 58;
 
 [[noreturn]] void exists(const std::string& path) {
   throw Error(kFileAlreadyExists, u"File already exists: '" + u16(path) + u"' is not overwritten.");
-}
-
-void removeWithCompanions(const std::string& file) {
-  std::error_code ec;
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(file + suffix, ec);
 }
 
 // FNV-1a: a short name that changes with the text, stable from run to run.
@@ -56,42 +51,33 @@ bool madeAlready(const std::filesystem::path& file) {
 void createDatabaseFromSql(const std::string& path, const std::string& sqlText) {
   std::error_code ec;
   if (path.empty()) throw Error(err::InvalidCall, u"No database file name was given.");
-  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) exists(path);
+  const std::filesystem::path target = pathFromUtf8(path);
+  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) exists(path);
 
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = path + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  removeWithCompanions(temp);
-
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(std::filesystem::absolute(temp).c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  std::string message;
-  if (rc == SQLITE_OK) {
-    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);  // also stops VACUUM INTO
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    char* msg = nullptr;
-    rc = sqlite3_exec(db, sqlText.c_str(), nullptr, nullptr, &msg);
-    if (msg) message = msg;
-    sqlite3_free(msg);
-  } else {
-    message = db ? sqlite3_errmsg(db) : "out of memory";
+  // The script runs in a private folder beside the target, so that no one sees the file
+  // before it is whole and nothing is left of a failed run.
+  std::filesystem::path parent = std::filesystem::absolute(target, ec).parent_path();
+  const auto work = makePrivateFolder(parent, "." + utf8Path(target.filename()) + ".partial-");
+  if (!work) throw Error(err::DatabaseError, u"The database file '" + u16(path) + u"' could not be created.");
+  struct Cleanup {
+    std::filesystem::path folder;
+    ~Cleanup() {
+      std::error_code e;
+      std::filesystem::remove_all(folder, e);
+    }
+  } cleanup{*work};
+  const std::filesystem::path temp = *work / target.filename();
+  const std::string message = runSqlScript(temp, sqlText);
+  if (!message.empty()) throw Error(err::DatabaseError, u"The SQL script failed: " + u16(message) + u".");
+  switch (placeNewFile(temp, target)) {
+    case PlaceResult::Placed:
+      return;
+    case PlaceResult::Exists:
+      exists(path);
+    case PlaceResult::Failed:
+      break;
   }
-  if (sqlite3_close(db) != SQLITE_OK && rc == SQLITE_OK) {
-    rc = SQLITE_ERROR;
-    message = "the database could not be closed";
-  }
-  if (rc != SQLITE_OK) {
-    removeWithCompanions(temp);
-    throw Error(err::DatabaseError, u"The SQL script failed: " + u16(message) + u".");
-  }
-  if (::link(temp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    removeWithCompanions(temp);
-    if (e == EEXIST) exists(path);
-    throw Error(err::DatabaseError, u"The database file '" + u16(path) + u"' could not be created.");
-  }
-  removeWithCompanions(temp);
+  throw Error(err::DatabaseError, u"The database file '" + u16(path) + u"' could not be created.");
 }
 
 std::filesystem::path cachedDatabaseFromSql(const std::filesystem::path& folder, const std::string& stem,
@@ -102,10 +88,10 @@ std::filesystem::path cachedDatabaseFromSql(const std::filesystem::path& folder,
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const auto made = makePrivateFolder(folder, ".making-");
-  if (!made) throw Error(err::DatabaseError, u"Cannot write in '" + u16(folder.string()) + u"'.");
+  if (!made) throw Error(err::DatabaseError, u"Cannot write in '" + utf16Path(folder) + u"'.");
   const std::filesystem::path work = *made;
   try {
-    createDatabaseFromSql((work / name).string(), sqlText);
+    createDatabaseFromSql(utf8Path(work / name), sqlText);
   } catch (...) {
     std::filesystem::remove_all(work, ec);
     throw;
@@ -115,7 +101,7 @@ std::filesystem::path cachedDatabaseFromSql(const std::filesystem::path& folder,
   std::filesystem::remove_all(work, ec);
   if (!madeAlready(target))
     throw Error(err::DatabaseError, u"The database '" + u16(name) + u"' could not be placed in '" +
-                                        u16(folder.string()) + u"'.");
+                                        utf16Path(folder) + u"'.");
   return target;
 }
 

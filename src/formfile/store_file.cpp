@@ -2,11 +2,6 @@
 // full before anything is handed to a host, and saved through a temporary file.
 #include "formfile/store_file.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,7 +15,9 @@
 #include <tuple>
 
 #include "platform/flags.h"
+#include "platform/file_replace.h"
 #include "platform/font.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -744,7 +741,7 @@ std::u16string sysText(int e) { return u16(std::strerror(e)); }
 }  // namespace
 
 FormFile loadFormFile(const std::filesystem::path& path) {
-  const std::string name = path.string();
+  const std::string name = utf8Path(path);
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
   if (!std::filesystem::exists(status)) throw Error(formerr::FileNotFound, u16(name + ": no such form file"));
@@ -763,77 +760,12 @@ FormFile loadFormFile(const std::filesystem::path& path) {
 void saveFormFile(const std::filesystem::path& path, const FormFile& form) {
   // Everything that can be refused is refused before the disk is touched.
   const std::string text = formText(form);
-  const std::string name = path.string();
+  const std::string name = utf8Path(path);
   auto refuse = [&](const std::string& why) { throw Error(formerr::FileAccess, u16(name + ": cannot be saved: " + why)); };
-  // Saving through a link replaces the file it points to, not the link; only a regular
-  // file is ever replaced, and never one that is read-only.
-  std::filesystem::path target = path;
-  struct stat st {};
-  bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) refuse(std::strerror(errno));
-  if (exists && S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    target = std::filesystem::canonical(path, ec);
-    if (ec) refuse("the link points to nothing that can be saved over (" + ec.message() + ")");
-    if (::stat(target.c_str(), &st) != 0) refuse(std::strerror(errno));
-  }
-  if (exists && !S_ISREG(st.st_mode)) refuse("it is not a regular file");
-  if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) refuse("the file is read-only");
-  // The saved file keeps the permissions of the one it replaces; a new one gets the
-  // usual ones for a document.
-  const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
-
-  std::filesystem::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string tmpl = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-  std::vector<char> tmpName(tmpl.begin(), tmpl.end());
-  tmpName.push_back('\0');
-  int fd = ::mkstemp(tmpName.data());
-  if (fd < 0) refuse(std::strerror(errno));
-  auto failWith = [&](int e) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmpName.data());
-    refuse(e == EFBIG ? "the file would exceed the size limit for files" : std::strerror(e));
-  };
-  {
-    // Past the file-size limit a write raises SIGXFSZ, which would end the program with
-    // the temporary file left; ignored, the write fails with EFBIG instead.
-    struct sigaction ignore {}, saved {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, &saved);
-    struct Restore {
-      struct sigaction& saved;
-      ~Restore() { ::sigaction(SIGXFSZ, &saved, nullptr); }
-    } restore{saved};
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        failWith(errno);
-      }
-      if (n == 0) failWith(ENOSPC);
-      done += size_t(n);
-    }
-  }
-  // Flushed before the rename, so that a crash leaves the old file or the whole new one.
-  if (::fchmod(fd, mode) != 0) failWith(errno);
-  if (::fsync(fd) != 0) failWith(errno);
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) failWith(errno);
-  if (::rename(tmpName.data(), target.c_str()) != 0) failWith(errno);
-  // The rename itself lasts once the folder is flushed; a folder that cannot be flushed
-  // (some file systems refuse it) still holds the new file.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    const int synced = ::fsync(dfd);
-    const int e = errno;
-    ::close(dfd);
-    if (synced != 0 && e != EINVAL && e != ENOTSUP)
-      throw Error(formerr::FileAccess, u16(name + ": saved, but its folder could not be flushed: " + std::strerror(e)));
-  }
+  const ReplaceResult result = replaceFileContents(path, text);
+  if (result.outcome == ReplaceResult::Outcome::Refused) refuse(result.why);
+  if (result.outcome == ReplaceResult::Outcome::SavedUnflushed)
+    throw Error(formerr::FileAccess, u16(name + ": saved, but its folder could not be flushed: " + result.why));
 }
 
 }  // namespace gp

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/localtime.h"
+#include "platform/regional.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -188,9 +190,7 @@ int daysInMonth(int y, int m) {
 
 int currentYear() {
   std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm.tm_year + 1900;
+  return localTime(t).tm_year + 1900;
 }
 
 void appendPadded(std::u16string& out, int v, int width) {
@@ -742,11 +742,8 @@ std::optional<Locale> Locale::byName(std::string_view name) {
 }
 
 Locale Locale::fromEnvironment() {
-  for (const char* var : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (!v || !*v) continue;
-    if (auto l = byName(v)) return *l;
-  }
+  for (const std::string& name : userLocaleNames())
+    if (auto l = byName(name)) return *l;
   return enUS();
 }
 

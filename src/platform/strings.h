@@ -7,7 +7,7 @@
 
 namespace gp {
 
-// UTF-8 to UTF-16; invalid sequences become U+FFFD.
+// UTF-8 to UTF-16; ill-formed parts become U+FFFD (the decoder is utf8.h's).
 std::u16string u16(std::string_view utf8);
 // UTF-16 to UTF-8; lone surrogates become U+FFFD.
 std::string utf8(std::u16string_view text);

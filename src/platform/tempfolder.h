@@ -1,7 +1,8 @@
-// Private temporary folders: a folder of our own (mode 0700, a fresh name chosen by
-// mkdtemp), never one another user could have made for us beforehand. makePrivateFolder
-// makes one and leaves it; TempFolder makes one in the system's temporary folder and
-// removes it, with everything in it, when it goes. POSIX only.
+// Private temporary folders: a folder of our own (mode 0700, or an access list for its
+// owner alone; a fresh name, mkdtemp's or one made the same way), never one another user
+// could have made for us beforehand. makePrivateFolder makes one and leaves it;
+// TempFolder makes one in the system's temporary folder and removes it, with everything
+// in it, when it goes. posix/tempfolder.cpp and win/tempfolder.cpp are the two sides.
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -9,10 +10,14 @@
 
 namespace gp {
 
-// The system's temporary folder ($TMPDIR), or /tmp when it names none.
+// The system's temporary folder ($TMPDIR, or /tmp when it names none; GetTempPathW).
 std::filesystem::path systemTempFolder();
 
-// A new folder in `parent` named `prefix` and six characters of mkdtemp's; empty when it
+// The user's folder for data a program may make again ($XDG_CACHE_HOME, else ~/.cache;
+// %LOCALAPPDATA%); empty when the system names none.
+std::optional<std::filesystem::path> userCacheFolder();
+
+// A new folder in `parent` named `prefix` and six random characters; empty when it
 // cannot be made (the caller says why in its own words).
 std::optional<std::filesystem::path> makePrivateFolder(const std::filesystem::path& parent,
                                                        const std::string& prefix);

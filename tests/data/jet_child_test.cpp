@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,69 @@ TEST(JetChild, TheBudgetStopsAndKillsAChildThatGivesNothing) {
     for (int i = 0; i < 100 && !gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(gone(pid));  // killed
   }
+}
+
+// This process's children that run (the reader's starter among them).
+std::vector<pid_t> runningChildren() {
+  std::vector<pid_t> out;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() && state != 'Z')
+      out.push_back(pid_t(std::stoi(name)));
+  }
+  return out;
+}
+
+void echoOnce(int fd, int, const uint8_t*, size_t) {
+  char c = 1;
+  childWrite(fd, &c, 1);
+  childRead(fd, &c, 1);
+}
+
+void startAndTalk() {
+  UnlimitedBudget budget;
+  ChildProcess child(u"x.mdb", {}, echoOnce);
+  char c;
+  child.receive(&c, 1, budget, 0);
+}
+
+// The starter holds this process's memory as it was when it was forked; once this
+// process has rewritten more than 64 MB of that, a new starter takes over.
+TEST(JetChild, AStarterHoldingTooMuchOfTheOldMemoryIsReplaced) {
+  std::vector<char> big(size_t(96) << 20);
+  std::memset(big.data(), 1, big.size());
+  {
+    OpenLimits quick;
+    quick.timeLimit = std::chrono::milliseconds(50);
+    LimitedBudget budget(quick);
+    ChildProcess stalled(u"x.mdb", {}, [](int, int, const uint8_t*, size_t) {
+      for (;;) ::pause();
+    });
+    (void)firstByte(stalled, budget);  // stopped by the budget: the next child comes from a new starter
+  }
+  startAndTalk();  // that new starter, forked with `big` in it
+  const std::vector<pid_t> before = runningChildren();
+  ASSERT_FALSE(before.empty());
+  std::memset(big.data(), 2, big.size());  // each page copied; the starter keeps the old ones
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  startAndTalk();
+  startAndTalk();
+  auto stillThere = [&] {
+    const std::vector<pid_t> now = runningChildren();
+    return std::any_of(before.begin(), before.end(),
+                       [&](pid_t p) { return std::find(now.begin(), now.end(), p) != now.end(); });
+  };
+  for (int i = 0; i < 100 && stillThere(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(stillThere());
+  startAndTalk();  // and the new one serves
 }
 
 TEST(JetChild, ChannelBothWaysAndTheParentsStreamsUntouched) {

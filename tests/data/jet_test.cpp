@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "data/criteria.h"
 #include "data/datacontrol.h"
@@ -369,6 +371,39 @@ TEST(JetDamaged, CatalogueColumnsOfTheWrongKind) {
     SCOPED_TRACE(d.offset);
     expectDamaged(damagedCopy(dir, nwind, {d}), u"Ten Most Expensive Products", u"MSysQueries");
   }
+}
+
+// The reader of the file opened last is kept for its next opening while the file is
+// unchanged (and was not changed a moment before); a file changed since is read afresh,
+// even with its old size and modification time.
+TEST(JetReaders, KeptForAnUnchangedFileOnly) {
+  GP_REQUIRE_JET_FILE(nwind, "nwind.mdb");
+  GP_REQUIRE_JET_FILE(ace, "ASampleDatabase.accdb");
+  test::TempDir dir;
+  const auto n = dir.path() / "n.mdb", a = dir.path() / "a.accdb";
+  std::filesystem::copy_file(nwind, n);
+  std::filesystem::copy_file(ace, a);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // no longer "changed a moment ago"
+  const auto modified = std::filesystem::last_write_time(a);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(open(n, u"Customers")->recordCount(), 91);
+    EXPECT_EQ(open(n, u"Order Details")->recordCount(), 2155);
+    EXPECT_EQ(open(n, u"Ten Most Expensive Products")->recordCount(), 10);
+  }
+  EXPECT_EQ(open(a, u"Asset Items")->recordCount(), 65);
+  EXPECT_EQ(open(a, u"Asset Items")->recordCount(), 65);
+  // Rewritten in place: same name, same size, and its old modification time put back.
+  {
+    std::ifstream in(ace, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes[188400] = '\x30';
+    std::ofstream out(a, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  std::filesystem::last_write_time(a, modified);
+  std::u16string text;
+  EXPECT_EQ(errorOf([&] { open(a, u"Asset Items"); }, &text), err::DatabaseError) << utf8(text);
+  EXPECT_NE(text.find(u"row 30"), std::u16string::npos) << utf8(text);
 }
 
 TEST(JetReadOnly, FileAndFolderLeftAsTheyWere) {

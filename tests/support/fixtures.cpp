@@ -1,9 +1,10 @@
 #include "support/fixtures.h"
 
-#include <sqlite3.h>
-
 #include <stdexcept>
 
+#include "data/sqlscript.h"
+#include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfolder.h"
 
@@ -29,14 +30,13 @@ TempDir::~TempDir() {
 }
 
 TempDatabase::TempDatabase(const std::string& sql) : dir_(freshDir()), path_(dir_ / "list.sqlite") {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot create test database");
-  char* msg = nullptr;
-  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
-  std::string error = msg ? msg : "";
-  sqlite3_free(msg);
-  sqlite3_close(db);
-  if (rc != SQLITE_OK) throw std::runtime_error("test database SQL failed: " + error);
+  // Through the tools' own door, so that it works wherever they do (on Windows through the
+  // SQLite ODBC driver).
+  try {
+    createDatabaseFromSql(utf8Path(path_), sql);
+  } catch (const Error& e) {
+    throw std::runtime_error("test database SQL failed: " + utf8(e.description()));
+  }
 }
 
 TempDatabase::~TempDatabase() {
@@ -44,6 +44,6 @@ TempDatabase::~TempDatabase() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-std::u16string TempDatabase::path16() const { return u16(path_.string()); }
+std::u16string TempDatabase::path16() const { return utf16Path(path_); }
 
 }  // namespace gp::test

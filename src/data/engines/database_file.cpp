@@ -1,75 +1,43 @@
-// The checked open of a database file: one descriptor, opened read-only and
-// non-blocking, its kind taken from that descriptor (never from the name, which could
-// change between a check and an open).
+// The checked open of a database file: the checks every file engine shares and their
+// messages. The open itself, read-only, non-blocking and with the file's kind taken from
+// the open handle, is the platform's (platform/file_read.h).
 #include "data/engines/database_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "platform/error.h"
-#include "platform/strings.h"
+#include "platform/file_read.h"
 
 namespace gp {
 
-namespace {
-
-std::u16string systemText(int code) { return u16(std::strerror(code)); }
-
-const char16_t* kindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return u"a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return u"a device";
-  if (S_ISSOCK(mode)) return u"a socket";
-  return u"not a regular file";
-}
-
-}  // namespace
-
 DatabaseFile::DatabaseFile(const std::u16string& path) : path_(path) {
   if (path.empty()) throw Error(err::FileNotFound, u"Could not find the database file: no database name is set.");
-  const std::string p = utf8(path);
-  fd_ = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) {
-    const int code = errno;
-    if (code == ENOENT || code == ENOTDIR || code == ENAMETOOLONG)
+  auto file = std::make_unique<ReadOnlyFile>(path);
+  switch (file->status()) {
+    case ReadOnlyFile::Status::Open:
+      break;
+    case ReadOnlyFile::Status::NotFound:
       throw Error(err::FileNotFound, u"Could not find the database file '" + path + u"'.");
-    throw Error(err::CannotOpenFile, u"The database file '" + path + u"' cannot be opened: " + systemText(code) + u".");
-  }
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    const int code = errno;
-    ::close(fd_);
-    throw Error(err::CannotOpenFile, u"The database file '" + path + u"' cannot be read: " + systemText(code) + u".");
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd_);
-    if (S_ISDIR(st.st_mode))
+    case ReadOnlyFile::Status::Folder:
       throw Error(err::FileNotFound, u"Could not find the database file '" + path + u"': it is a folder.");
-    throw Error(err::FileNotFound, u"Could not find the database file '" + path + u"': it is " +
-                                       kindOf(st.st_mode) + u", not a database file.");
+    case ReadOnlyFile::Status::NotDisk:
+      throw Error(err::FileNotFound, u"Could not find the database file '" + path + u"': it is " + file->kind() +
+                                         u", not a database file.");
+    case ReadOnlyFile::Status::Failed:
+      throw Error(err::CannotOpenFile, u"The database file '" + path + u"' cannot be opened: " + file->reason() + u".");
   }
-  size_ = uint64_t(st.st_size);
+  size_ = file->size();
+  file_ = std::move(file);
 }
 
-DatabaseFile::~DatabaseFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+DatabaseFile::~DatabaseFile() = default;
+
+int DatabaseFile::descriptor() const { return int(file_->handle()); }
 
 std::vector<uint8_t> DatabaseFile::read(uint64_t offset, size_t count) const {
   std::vector<uint8_t> out(count);
-  size_t got = 0;
-  while (got < count) {
-    ssize_t r = ::pread(fd_, out.data() + got, count - got, off_t(offset + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0)
-      throw Error(err::CannotOpenFile, u"The database file '" + path_ + u"' cannot be read: " + systemText(errno) + u".");
-    if (r == 0) break;  // the file is shorter than it was
-    got += size_t(r);
-  }
-  out.resize(got);
+  const int64_t got = file_->readAt(offset, out.data(), count);
+  if (got < 0)
+    throw Error(err::CannotOpenFile, u"The database file '" + path_ + u"' cannot be read: " + file_->reason() + u".");
+  out.resize(size_t(got));
   return out;
 }
 

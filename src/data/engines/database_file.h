@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 namespace gp {
+
+class ReadOnlyFile;
 
 class DatabaseFile {
  public:
@@ -26,12 +29,12 @@ class DatabaseFile {
   std::vector<uint8_t> read(uint64_t offset, size_t count) const;
   // The whole file as it is now.
   std::vector<uint8_t> readAll() const { return read(0, size_t(size_)); }
-  // The open descriptor (read-only), e.g. for a read-only mapping; valid while this lives.
-  int descriptor() const { return fd_; }
+  // The open descriptor (read-only, POSIX), e.g. to hand to a child; valid while this lives.
+  int descriptor() const;
 
  private:
   std::u16string path_;
-  int fd_ = -1;
+  std::unique_ptr<ReadOnlyFile> file_;  // open whenever the object exists
   uint64_t size_ = 0;
 };
 

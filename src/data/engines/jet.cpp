@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 
+#include "data/column_writer.h"
 #include "data/criteria.h"
 #include "data/engines/engine.h"
 #include "data/engines/jet_file.h"
@@ -242,71 +243,53 @@ class Loader {
 
 // ---- Reading a statement's rows.
 
-// One result column laid down by its declared type, or by its values when it has none.
+// One result column laid down by its declared type, or by its values when it has none,
+// through the column writer (made once the type is known; Nulls before it wait).
 class ResultColumn {
  public:
-  ResultColumn(std::u16string name, int16_t declared) {
-    c_.name = std::move(name);
+  ResultColumn(std::u16string name, int16_t declared) : name_(std::move(name)) {
     if (declared) setType(declared);
   }
 
-  void add(sqlite3_stmt* st, int col, int32_t row) {
+  void add(sqlite3_stmt* st, int col, int32_t) {
     const int cls = sqlite3_column_type(st, col);
-    if (!decided_) {
+    if (!w_) {
       if (cls == SQLITE_NULL) { ++pendingNulls_; return; }
       setType(cls == SQLITE_INTEGER ? ftype::Long : cls == SQLITE_FLOAT ? ftype::Double
               : cls == SQLITE_BLOB ? ftype::LongBinary : ftype::Text);
     }
-    if (cls == SQLITE_NULL) return addNull();
-    c_.nulls.push_back(false);
-    switch (c_.kind) {
-      case ColumnData::Kind::Text: {
-        auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st, col));
-        c_.textChars.append(p, size_t(sqlite3_column_bytes16(st, col)) / 2);
-        if (c_.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
-        c_.textStarts.push_back(uint32_t(c_.textChars.size()));
-        return;
-      }
-      case ColumnData::Kind::Blob: {
-        auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
-        c_.blobs.emplace_back(b, b + sqlite3_column_bytes(st, col));
-        bytes_ += c_.blobs.back().size();
-        return;
-      }
+    if (cls == SQLITE_NULL) return w_->appendNull();
+    switch (w_->kind()) {
+      case ColumnData::Kind::Text:
+        return w_->appendUtf16(static_cast<const char16_t*>(sqlite3_column_text16(st, col)),
+                               size_t(sqlite3_column_bytes16(st, col)) / 2);
+      case ColumnData::Kind::Blob:
+        return w_->appendBytes(static_cast<const uint8_t*>(sqlite3_column_blob(st, col)),
+                               size_t(sqlite3_column_bytes(st, col)));
       default: break;
     }
-    if (cls != SQLITE_INTEGER && cls != SQLITE_FLOAT) {  // a text in a number column: kept as read
-      auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st, col));
-      c_.numbers.push_back(std::numeric_limits<double>::quiet_NaN());
-      c_.asRead.emplace_back(row, Variant::string(std::u16string(p, size_t(sqlite3_column_bytes16(st, col)) / 2)));
-      return;
-    }
-    double v = sqlite3_column_double(st, col);
-    if (c_.type == ftype::Boolean) v = v != 0 ? -1 : 0;
-    if (c_.type == ftype::Currency) v = std::nearbyint(v * 10000.0) / 10000.0;
-    c_.numbers.push_back(v);
+    if (cls == SQLITE_INTEGER) return w_->appendWhole(sqlite3_column_int64(st, col));
+    if (cls == SQLITE_FLOAT) return w_->appendNumber(sqlite3_column_double(st, col));
+    // A text in a number column: kept as read.
+    auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st, col));
+    w_->appendAsRead(Variant::string(std::u16string(p, size_t(sqlite3_column_bytes16(st, col)) / 2)));
   }
 
   ColumnData finish() {
-    if (!decided_) setType(ftype::Text);
-    c_.textChars.shrinkToFit();
-    c_.textStarts.shrinkToFit();
-    return std::move(c_);
+    if (!w_) setType(ftype::Text);
+    return w_->finish();
   }
-  size_t bytesHeld() const { return c_.textChars.size() * 2 + c_.textStarts.size() * 4 + c_.numbers.size() * 8 + bytes_; }
+  size_t bytesHeld() const { return w_ ? w_->bytesHeld() : 0; }
 
  private:
   void setType(int16_t type) {
-    decided_ = true;
-    c_.startAs(type);
-    for (; pendingNulls_ > 0; --pendingNulls_) addNull();
+    w_.emplace(std::move(name_), type);
+    for (; pendingNulls_ > 0; --pendingNulls_) w_->appendNull();
   }
-  void addNull() { c_.appendNull(); }
 
-  bool decided_ = false;
+  std::u16string name_;  // until the writer has it
   int32_t pendingNulls_ = 0;
-  size_t bytes_ = 0;
-  ColumnData c_;
+  std::optional<ColumnWriter> w_;
 };
 
 // Whether two order keys are equal as the order sees them (texts by CASEFOLD).

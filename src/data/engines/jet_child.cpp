@@ -168,7 +168,9 @@ void defaultSignals() {
   struct rlimit core {0, 0};
   ::setrlimit(RLIMIT_CORE, &core);  // a crash on a damaged file leaves no core file behind
   if (r.cpuSeconds) {
-    struct rlimit cpu {rlim_t(r.cpuSeconds), rlim_t(r.cpuSeconds) + 1};
+    // No hard limit, so the child can renew its soft one; past the soft one the kernel's
+    // SIGXCPU ends it (the child never handles that signal).
+    struct rlimit cpu {rlim_t(r.cpuSeconds), RLIM_INFINITY};
     ::setrlimit(RLIMIT_CPU, &cpu);
   }
 #ifndef GP_NO_ADDRESS_LIMIT
@@ -315,12 +317,36 @@ Forked forkChild(int ctl) {
   }
 }
 
+// Dirty memory of this process still shared with another (the starter and its
+// children), from /proc/self/smaps_rollup; 0 when unreadable.
+size_t sharedDirty() {
+  const int fd = ::open("/proc/self/smaps_rollup", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[2048];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buf[n] = 0;
+  const char* at = std::strstr(buf, "Shared_Dirty:");
+  unsigned long kb = 0;
+  if (!at || std::sscanf(at, "Shared_Dirty: %lu", &kb) != 1) return 0;
+  return size_t(kb) << 10;
+}
+
 // This process's side of the starter.
 struct Starter {
+  // A starter holding more of this process's old memory than this is replaced by a fork
+  // of it as it is now (looked at once a second at most). What it holds: the pages this
+  // process shared with it at the fork and has since written or freed, which the
+  // starter keeps (this process's dirty memory shared with it, then and now).
+  static constexpr size_t kMostPinned = size_t(64) << 20;
+
   std::mutex lock;
   pid_t pid = -1;
   int ctl = -1;
   bool replace = false;
+  int64_t nextPinCheck = 0;
+  size_t sharedAtStart = 0;
   std::vector<pid_t> old;  // starters replaced, to reap
 
   bool start() {
@@ -361,12 +387,19 @@ struct Starter {
     pid = p;
     ctl = sv[0];
     replace = false;
+    sharedAtStart = sharedDirty();
+    nextPinCheck = nowMs() + 1000;
     return true;
   }
 
   // A started child's id, or -1.
   pid_t startChild(const Request& r, const int* fds, int count) {
     std::lock_guard<std::mutex> hold(lock);
+    if (pid > 0 && nowMs() >= nextPinCheck) {
+      nextPinCheck = nowMs() + 1000;
+      const size_t now = sharedDirty();
+      if (now < sharedAtStart && sharedAtStart - now > kMostPinned) replace = true;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
       if ((ctl < 0 || replace) && !start()) return -1;
       Reply reply;
@@ -451,6 +484,14 @@ ChildProcess::~ChildProcess() {
   if (!over_) kill();
 }
 
+bool ChildProcess::idle() const {
+  if (over_ || killed_ || fd_ < 0) return false;
+  struct pollfd p {fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) != 0) return false;  // data nobody asked for, or the end of the channel
+  size_t total = 0, resident = 0;
+  return !pagesOf(pid_, total, resident) || total != 0;  // not a zombie
+}
+
 void ChildProcess::kill() {
   if (killed_ || pid_ <= 0) return;
   killed_ = true;
@@ -522,6 +563,15 @@ void ChildProcess::ended() {
   }
   throw Error(err::DatabaseError, u"The database file '" + file_ + u"' could not be read; it is probably damaged: "
                                   u"its reader " + how + u".");
+}
+
+void childAllowCpu(unsigned seconds) {
+  struct rusage used {};
+  struct rlimit cpu {};
+  if (::getrusage(RUSAGE_SELF, &used) != 0 || ::getrlimit(RLIMIT_CPU, &cpu) != 0) return;
+  const rlim_t now = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
+  cpu.rlim_cur = cpu.rlim_max == RLIM_INFINITY || now + seconds < cpu.rlim_max ? now + seconds : cpu.rlim_max;
+  ::setrlimit(RLIMIT_CPU, &cpu);
 }
 
 void childWrite(int fd, const void* data, size_t n) {

@@ -12,7 +12,9 @@
 // page it writes afterwards). The starter was single-threaded when it forked the
 // child, so the child holds no lock some other thread of the host held; a lock already
 // held when the starter itself was forked would stall every child, so the starter is
-// replaced after a child the budget had to stop.
+// replaced after a child the budget had to stop. The starter also holds on to this
+// process's memory as it was at its fork (each page this process writes or frees
+// afterwards is left to the starter), so it is replaced once it holds 64 MB that way.
 //
 // POSIX only (fork, setrlimit, descriptor passing): a port that reads these files
 // another way leaves this file out.
@@ -32,7 +34,7 @@ struct ChildLimits {
   // address-space limit; and the parent's watch on the child's resident size, which is
   // what still holds under a sanitizer's shadow memory); 0: none.
   size_t memory = 0;
-  // Seconds of CPU time; 0: none.
+  // Seconds of CPU time (renewed by childAllowCpu); 0: none.
   unsigned cpuSeconds = 0;
 };
 
@@ -66,6 +68,9 @@ class ChildProcess {
   [[noreturn]] void ended();
 
   pid_t pid() const { return pid_; }
+  // Whether the child still runs and has sent nothing unread: a child kept between
+  // openings, before it is asked again.
+  bool idle() const;
 
  private:
   void watch();
@@ -80,6 +85,9 @@ class ChildProcess {
   int64_t nextWatch_ = 0;    // steady-clock milliseconds
 };
 
+// Child side: allows `seconds` more of CPU time from now (a child that serves several
+// requests renews its limit for each).
+void childAllowCpu(unsigned seconds);
 // Child side: writes all the bytes, or ends the child when the parent is gone.
 void childWrite(int fd, const void* data, size_t n);
 // Child side: reads exactly n bytes; false when the parent closed the channel.

@@ -7,13 +7,17 @@
 #include "data/engines/jet_file.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unicode/ucnv.h>
 
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
+#include "data/column_writer.h"
 #include "data/criteria.h"
 #include "data/engines/database_file.h"
 #include "data/engines/jet_child.h"
@@ -85,6 +89,36 @@ std::string codePageName(unsigned cp) {
 
 }  // namespace
 
+namespace {
+
+// What says a file is still the one a reader was started on.
+struct FileKey {
+  std::u16string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {}, ctime {};
+  bool operator==(const FileKey& o) const {
+    return path == o.path && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+FileKey keyOf(const std::u16string& path, int fd) {
+  FileKey k;
+  k.path = path;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return k;
+  k.dev = st.st_dev;
+  k.ino = st.st_ino;
+  k.size = st.st_size;
+  k.mtime = st.st_mtim;
+  k.ctime = st.st_ctim;
+  return k;
+}
+
+}  // namespace
+
 struct JetFile::Impl {
   struct Entry {
     std::u16string name;
@@ -109,8 +143,20 @@ struct JetFile::Impl {
   size_t at = 0, end = 0;
   static constexpr size_t kChunk = size_t(64) << 10;
 
-  ~Impl() {
-    if (codePage) ucnv_close(codePage);
+  uint16_t cp = 0;
+  FileKey key;
+
+  ~Impl();
+
+  void openCodePage() {
+    if (!jet3) return;
+    UErrorCode e = U_ZERO_ERROR;
+    codePage = ucnv_open(codePageName(cp).c_str(), &e);
+    if (U_FAILURE(e)) {
+      e = U_ZERO_ERROR;
+      codePage = ucnv_open("windows-1252", &e);
+    }
+    if (U_FAILURE(e)) throw Error(err::DatabaseError, u"The database's texts cannot be read: no converter for its code page.");
   }
 
   // At least n bytes ahead in the buffer.
@@ -222,16 +268,57 @@ namespace {
 
 // The child: the file mapped read-only and private (a file cut shorter while mapped ends
 // the child, never this process), then the library's reader on the mapping.
+struct ChildArgs {
+  uint64_t size;
+  uint32_t cpuSeconds;
+};
+
 void childMain(int channel, int file, const uint8_t* args, size_t argsSize) {
-  uint64_t size = 0;
-  if (file < 0 || argsSize != sizeof size) return;
-  std::memcpy(&size, args, sizeof size);
-  void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
+  ChildArgs a;
+  if (file < 0 || argsSize != sizeof a) return;
+  std::memcpy(&a, args, sizeof a);
+  void* map = ::mmap(nullptr, size_t(a.size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
   if (map == MAP_FAILED) return;
-  wire::serveJetFile(channel, static_cast<const uint8_t*>(map), size_t(size));
+  wire::serveJetFile(channel, static_cast<const uint8_t*>(map), size_t(a.size), a.cpuSeconds);
 }
 
+// The reader of the file opened last, kept with its catalogue when that opening ended
+// well: opening the same file again, unchanged (a refresh, another list on the form),
+// takes it instead of starting a reader and reading the catalogue again. One is kept;
+// an opening that finds it taken (another thread) starts its own.
+struct KeptReader {
+  FileKey key;
+  std::unique_ptr<ChildProcess> child;
+  bool jet3 = false;
+  uint16_t codePage = 0;
+  std::vector<JetFile::Impl::Entry> catalogue;
+};
+
+std::mutex keptLock;
+KeptReader* kept = nullptr;  // never destroyed: the reader ends with the process
+
 }  // namespace
+
+JetFile::Impl::~Impl() {
+  if (codePage) ucnv_close(codePage);
+  if (!child || broken || key.ino == 0) return;
+  // A file changed a moment ago may change again within the same tick of the file
+  // system's clock, which the key would not see: its reader is not kept.
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - key.mtime.tv_sec < 2 || now.tv_sec - key.ctime.tv_sec < 2) return;
+  // Kept for the next opening of the same file; the one kept before ends (outside the
+  // lock).
+  std::unique_ptr<ChildProcess> before;
+  std::lock_guard<std::mutex> hold(keptLock);
+  if (!kept) kept = new KeptReader;
+  before = std::move(kept->child);
+  kept->key = key;
+  kept->child = std::move(child);
+  kept->jet3 = jet3;
+  kept->codePage = cp;
+  kept->catalogue = std::move(catalogue);
+}
 
 JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::make_unique<Impl>()) {
   Impl& f = *impl_;
@@ -248,25 +335,32 @@ JetFile::JetFile(const std::u16string& path, ReadBudget& budget) : impl_(std::ma
   if (file.size() < page * 2 || file.size() % page != 0 || file.size() > SIZE_MAX / 4)
     unrecognized(path, u"its length is not a whole number of database pages (damaged or cut short?).");
   const uint64_t size = file.size();
+  f.key = keyOf(path, file.descriptor());
+  {
+    std::lock_guard<std::mutex> hold(keptLock);
+    if (kept && kept->child && kept->key == f.key && kept->child->idle()) {
+      f.child = std::move(kept->child);
+      f.jet3 = kept->jet3;
+      f.cp = kept->codePage;
+      f.catalogue = std::move(kept->catalogue);
+    }
+  }
+  if (f.child) {
+    f.openCodePage();
+    return;
+  }
+  const ChildArgs args{size, kChildCpuSeconds};
   f.child = std::make_unique<ChildProcess>(path, ChildLimits{kChildMemory + 2 * size_t(size), kChildCpuSeconds},
                                            childMain, file.descriptor(),
-                                           std::string(reinterpret_cast<const char*>(&size), sizeof size),
+                                           std::string(reinterpret_cast<const char*>(&args), sizeof args),
                                            wire::prepareJetReader);
   Impl::Answer answer(f);
   const uint8_t tag = f.u8();
   if (tag == wire::Failed) f.refused(u"", true);
   if (tag != wire::Catalogue) f.child->ended();
   f.jet3 = f.u8() != 0;
-  const uint16_t cp = f.u16v();
-  if (f.jet3) {
-    UErrorCode e = U_ZERO_ERROR;
-    f.codePage = ucnv_open(codePageName(cp).c_str(), &e);
-    if (U_FAILURE(e)) {
-      e = U_ZERO_ERROR;
-      f.codePage = ucnv_open("windows-1252", &e);
-    }
-    if (U_FAILURE(e)) throw Error(err::DatabaseError, u"The database's texts cannot be read: no converter for its code page.");
-  }
+  f.cp = f.u16v();
+  f.openCodePage();
   const uint32_t count = f.u32();
   PodBuffer<char16_t> name;
   for (uint32_t i = 0; i < count; ++i) {
@@ -324,11 +418,6 @@ int16_t fieldTypeOf(int jetType) {
   }
 }
 
-inline bool exactInDouble(int64_t i) {
-  constexpr int64_t limit = int64_t(1) << 53;
-  return i >= -limit && i <= limit;
-}
-
 // Exact digits of a scaled integer: 123456, scale 4 -> "12.3456".
 std::u16string scaledDigits(bool negative, std::string digits, int scale) {
   while (digits.size() <= size_t(scale)) digits.insert(digits.begin(), '0');
@@ -366,116 +455,72 @@ std::u16string decimalText(const uint8_t* v, int scale) {
 class JetColumn {
  public:
   JetColumn(JetFile::Impl& file, std::u16string name, int jetType, int scale, const std::u16string& table)
-      : file_(file), table_(table), jetType_(jetType), scale_(scale) {
-    c_.name = std::move(name);
-    c_.type = fieldTypeOf(jetType_);
-    if (!c_.type) c_.type = ftype::Binary;  // a kind this engine does not know: its bytes
-    c_.startAs(c_.type);
-  }
+      : file_(file), table_(table), jetType_(jetType), scale_(scale),
+        // A kind this engine does not know: its bytes.
+        w_(std::move(name), fieldTypeOf(jetType) ? fieldTypeOf(jetType) : ftype::Binary) {}
 
   void addNull() {
-    if (jetType_ == jt::Bool) damaged(int32_t(c_.nulls.size()));
-    c_.appendNull();
+    if (jetType_ == jt::Bool) damaged(w_.rows());
+    w_.appendNull();
   }
 
   void add(const uint8_t* v, size_t n, int32_t row) {
     if (jetType_ == jt::Bool) {  // the null bit is the value; never Null
       if (n != 1) damaged(row);
-      c_.nulls.push_back(false);
-      c_.numbers.push_back(v[0] ? -1 : 0);
-      return;
+      return w_.appendNumber(v[0]);
     }
     switch (jetType_) {
       case jt::Text:
       case jt::Memo:
-        file_.appendText(c_.textChars, v, n);
-        return endText();
-      case jt::Ole:
-        c_.nulls.push_back(false);
-        c_.blobs.emplace_back(v, v + n);
-        blobBytes_ += n;
-        return;
+        return w_.appendTextBy([&](PodBuffer<char16_t>& out) { file_.appendText(out, v, n); });
+      case jt::Ole: return w_.appendBytes(v, n);
       case jt::RepId: {
         if (n < 16) damaged(row);
-        static const char16_t hex[] = u"0123456789ABCDEF";
         // Stored as the GUID structure: the first three groups little-endian.
         static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-        char16_t g[38];
-        int w = 0;
-        g[w++] = u'{';
-        for (int k = 0; k < 16; ++k) {
-          if (k == 4 || k == 6 || k == 8 || k == 10) g[w++] = u'-';
-          g[w++] = hex[v[order[k]] >> 4];
-          g[w++] = hex[v[order[k]] & 15];
-        }
-        g[w++] = u'}';
-        c_.textChars.append(g, size_t(w));
-        return endText();
+        uint8_t b[16];
+        for (int k = 0; k < 16; ++k) b[k] = v[order[k]];
+        return w_.appendGuid(b);
       }
       default: break;
     }
-    if (c_.kind == ColumnData::Kind::Blob) {
-      c_.nulls.push_back(false);
-      c_.blobs.emplace_back(v, v + n);
-      blobBytes_ += n;
-      return;
-    }
+    if (w_.kind() == ColumnData::Kind::Blob) return w_.appendBytes(v, n);
     if (n < size_t(jetwire::storedSize(jetType_))) damaged(row);
-    c_.nulls.push_back(false);
     switch (jetType_) {
-      case jt::Byte: c_.numbers.push_back(v[0]); break;
-      case jt::Int: c_.numbers.push_back(int16_t(v[0] | v[1] << 8)); break;
+      case jt::Byte: return w_.appendNumber(v[0]);
+      case jt::Int: return w_.appendNumber(int16_t(v[0] | v[1] << 8));
       case jt::LongInt:
-      case jt::Complex: c_.numbers.push_back(le32(v)); break;
-      case jt::Float: { float x; std::memcpy(&x, v, 4); c_.numbers.push_back(x); break; }
-      case jt::Double:
-      case jt::DateTime: { double x; std::memcpy(&x, v, 8); c_.numbers.push_back(x); break; }
-      case jt::Money: {
-        const int64_t scaled = le64(v);
-        c_.numbers.push_back(double(scaled) / 10000.0);
-        if (!exactInDouble(scaled)) c_.asRead.emplace_back(row, Variant::currency(scaled));
-        break;
-      }
+      case jt::Complex: return w_.appendNumber(le32(v));
+      case jt::Float: { float x; std::memcpy(&x, v, 4); return w_.appendNumber(x); }
+      case jt::Double: { double x; std::memcpy(&x, v, 8); return w_.appendNumber(x); }
+      case jt::DateTime: { double x; std::memcpy(&x, v, 8); return w_.appendDate(x); }
+      case jt::Money: return w_.appendCurrency(le64(v));
       case jt::Numeric: {
         std::u16string text = decimalText(v, scale_);
         auto d = Locale::enUS().parseNumber(text);
-        c_.numbers.push_back(d ? *d : std::numeric_limits<double>::quiet_NaN());
-        c_.asRead.emplace_back(row, Variant::string(text));
-        break;
+        return w_.appendExact(d ? *d : std::numeric_limits<double>::quiet_NaN(), Variant::string(std::move(text)));
       }
-      default: c_.numbers.push_back(0); break;
+      default: return w_.appendNumber(0);
     }
   }
 
-  ColumnData finish() {
-    c_.textChars.shrinkToFit();
-    c_.textStarts.shrinkToFit();
-    return std::move(c_);
-  }
-  size_t bytesHeld() const {
-    return c_.textChars.size() * 2 + c_.textStarts.size() * 4 + c_.numbers.size() * 8 + blobBytes_;
-  }
+  ColumnData finish() { return w_.finish(); }
+  size_t bytesHeld() const { return w_.bytesHeld(); }
 
  private:
-  void endText() {
-    if (c_.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
-    c_.nulls.push_back(false);
-    c_.textStarts.push_back(uint32_t(c_.textChars.size()));
-  }
   // Rows whose values cannot be read end the opening: a damaged file is named, never
   // shown with values missing.
   [[noreturn]] void damaged(int32_t row) const {
     throw Error(err::DatabaseError, u"The database file '" + file_.path + u"' is damaged: row " +
                                         u16(std::to_string(row + 1)) + u" of the table '" + table_ +
-                                        u"' cannot be read (the value of '" + c_.name + u"').");
+                                        u"' cannot be read (the value of '" + w_.name() + u"').");
   }
 
   JetFile::Impl& file_;
   const std::u16string& table_;
   int jetType_;
   int scale_;
-  ColumnData c_;
-  size_t blobBytes_ = 0;
+  ColumnWriter w_;
 };
 
 }  // namespace

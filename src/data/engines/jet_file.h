@@ -7,10 +7,11 @@
 // read-only and private; the library works on that mapping and never sees the path, so
 // nothing can be written, locked or created beside the file.
 //
-// Contained: the library runs in a child process (jet_child.h) for the life of the
-// JetFile, under memory and CPU limits and the opening's budget, its printing kept off
-// this process's streams; the rows stream back. A damaged file, whatever the library
-// does with it, gives error 3049 naming the file (and the table and row where known).
+// Contained: the library runs in a reader process (jet_child.h), under memory and CPU
+// limits and the opening's budget, its printing kept off this process's streams; the
+// rows stream back. A damaged file, whatever the library does with it, gives error 3049
+// naming the file (and the table and row where known). The reader of the file opened
+// last is kept, with its catalogue, for the next JetFile of the same unchanged file.
 //
 // Values keep their stored form: dates the stored day count (the same count Date
 // values use), currency the stored 8-byte integer (exact to four decimals; past 2^53

@@ -1,11 +1,11 @@
-// The child's half of the Jet reader: mdbtools on the in-memory copy of the file, the
+// The child's half of the Jet reader: mdbtools on a read-only mapping of the file, the
 // catalogue, and a table's rows sent to the parent as the fields' stored bytes. Every
 // offset and length the library gives (a row in its page, a field in its row, the pages
 // a table's usage map or a Memo value names) is checked here before a byte is read, so
 // a damaged file is refused by name instead of read past its buffers.
 //
-// Runs after a fork in a process that may have threads: no exceptions, no stdio of our
-// own, no converters; the library's own printing goes to /dev/null.
+// Runs in a reader process (jet_child.h), a fork of the host's image: no threads, no
+// stdio of our own, no converters but the library's; its own printing goes to /dev/null.
 #include <glib.h>
 #include <iconv.h>
 #include <mdbtools.h>
@@ -396,7 +396,7 @@ void prepareJetReader() {
   g_ptr_array_free(g_ptr_array_new(), TRUE);  // glib's allocator set up once
 }
 
-void serveJetFile(int fd, const uint8_t* bytes, size_t size) {
+void serveJetFile(int fd, const uint8_t* bytes, size_t size, unsigned cpuSeconds) {
   try {
     Server s(fd, bytes, size);
     if (!s.open(bytes)) return;
@@ -404,6 +404,7 @@ void serveJetFile(int fd, const uint8_t* bytes, size_t size) {
       uint8_t op;
       uint32_t index;
       if (!childRead(fd, &op, 1) || op != ReadTable || !childRead(fd, &index, 4)) return;
+      if (cpuSeconds) childAllowCpu(cpuSeconds);  // each table afresh: this child may serve several openings
       s.table(index);
     }
   } catch (const std::bad_alloc&) {

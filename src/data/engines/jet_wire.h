@@ -50,8 +50,8 @@ inline int storedSize(int t) {
 // Run once in the reader's starter process (jet_child.h), before the children.
 void prepareJetReader();
 
-// The child's side of one opening: reads the file in `bytes` through the library and
-// answers the parent on `fd` until the parent closes it.
-void serveJetFile(int fd, const uint8_t* bytes, size_t size);
+// The child's side: reads the file in `bytes` through the library and answers the
+// parent on `fd` until the parent closes it, each table under `cpuSeconds` of CPU time.
+void serveJetFile(int fd, const uint8_t* bytes, size_t size, unsigned cpuSeconds);
 
 }  // namespace gp::jetwire

@@ -27,9 +27,6 @@
 // for booleans and money that drivers report as texts or floats, from its type name. A
 // value longer than its bound buffer is read whole with SQLGetData (positioning in the
 // block where the driver allows it, else reading row by row).
-#include <sql.h>
-#include <sqlext.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -38,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "data/column_writer.h"
 #include "data/connect_text.h"
 #include "data/engines/engine.h"
 #include "data/engines/odbc_connect.h"
@@ -45,6 +43,7 @@
 #include "data/engines/odbc_watch.h"
 #include "data/source_text.h"
 #include "platform/locale.h"
+#include "platform/odbc_api.h"
 #include "platform/strings.h"
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide characters must be UTF-16 units");
@@ -296,10 +295,6 @@ class Connection {
 
 // ---- Values.
 
-inline bool exactInDouble(int64_t i) {
-  constexpr int64_t limit = int64_t(1) << 53;
-  return i >= -limit && i <= limit;
-}
 
 // A number in the invariant form; blanks around allowed.
 std::optional<double> readNumber(std::string_view s) {
@@ -410,10 +405,9 @@ enum class Read { Integer, Real, NumberText, Money, Truth, Date, Time, Timestamp
 // One result column: its bound arrays and the column it fills.
 class ColumnReader {
  public:
-  ColumnReader(std::u16string name, SQLSMALLINT sqlType, SQLULEN size, std::u16string_view typeName) {
-    c_.name = std::move(name);
-    c_.type = fieldTypeOf(sqlType, typeName);
-    switch (c_.type) {
+  ColumnReader(std::u16string name, SQLSMALLINT sqlType, SQLULEN size, std::u16string_view typeName)
+      : w_(std::move(name), fieldTypeOf(sqlType, typeName)) {
+    switch (w_.type()) {
       case ftype::Boolean: read_ = Read::Truth; ctype_ = SQL_C_CHAR; width_ = 16; break;
       case ftype::Byte: case ftype::Integer: case ftype::Long: case ftype::BigInt:
         read_ = Read::Integer; ctype_ = SQL_C_SBIGINT; width_ = sizeof(int64_t); break;
@@ -442,11 +436,6 @@ class ColumnReader {
         break;
       }
     }
-    if (read_ == Read::Text || read_ == Read::Guid) c_.kind = ColumnData::Kind::Text;
-    else if (read_ == Read::Binary) c_.kind = ColumnData::Kind::Blob;
-    else if (read_ == Read::Date || read_ == Read::Time || read_ == Read::Timestamp) c_.kind = ColumnData::Kind::Date;
-    else c_.kind = ColumnData::Kind::Number;
-    if (c_.kind == ColumnData::Kind::Text) c_.textStarts.push_back(0);
   }
 
   // Whether a value can be longer than the bound buffer.
@@ -473,10 +462,9 @@ class ColumnReader {
 
   // Lays down the value of `row` in the block; `whole` holds it instead when it was
   // read with SQLGetData (bytes: UTF-16 units for texts, chars or bytes otherwise).
-  void add(SQLULEN row, int32_t record, const std::string* whole = nullptr) {
+  void add(SQLULEN row, const std::string* whole = nullptr) {
     const SQLLEN n = ind_[row];
-    if (n == SQL_NULL_DATA) return addNull();
-    c_.nulls.push_back(false);
+    if (n == SQL_NULL_DATA) return w_.appendNull();
     const char* p = buf_.data() + row * width_;
     size_t len = size_t(n);
     if (whole) {
@@ -487,49 +475,46 @@ class ColumnReader {
       case Read::Integer: {
         int64_t i;
         std::memcpy(&i, p, sizeof i);
-        c_.numbers.push_back(double(i));
-        if (!exactInDouble(i)) c_.asRead.emplace_back(record, Variant::string(u16(std::to_string(i))));
+        w_.appendWhole(i);
         break;
       }
       case Read::Real: {
         double d;
         std::memcpy(&d, p, sizeof d);
-        c_.numbers.push_back(d);
+        w_.appendNumber(d);
         break;
       }
       case Read::NumberText: case Read::Money: case Read::Truth: {
         std::string_view text(p, std::min(len, whole ? len : width_ - 1));
         std::optional<double> v = read_ == Read::Money ? readMoney(text)
                                   : read_ == Read::Truth ? readTruth(text) : readNumber(text);
-        if (!v) return keepAsRead(record, Variant::string(u16(text)));
-        if (read_ == Read::Money) *v = std::nearbyint(*v * 10000.0) / 10000.0;
-        c_.numbers.push_back(*v);
+        if (!v) return w_.appendUtf8AsRead(text.data(), text.size());
         if (read_ == Read::NumberText && std::trunc(*v) == *v && std::fabs(*v) > 9007199254740992.0) {
           // Keep the exact digits to show; compare by the nearest double.
           std::u16string digits = trimBlanks(u16(text));
-          if (digits.find_first_of(u".eE") == std::u16string::npos)
-            c_.asRead.emplace_back(record, Variant::string(std::move(digits)));
+          if (digits.find_first_of(u".eE") == std::u16string::npos) return w_.appendExact(*v, Variant::string(std::move(digits)));
         }
+        w_.appendNumber(*v);  // a Currency to four decimals, a Boolean -1 or 0
         break;
       }
       case Read::Date: {
         SQL_DATE_STRUCT d;
         std::memcpy(&d, p, sizeof d);
-        if (!validDate(d.year, d.month, d.day)) return keepAsRead(record, Variant::string(dateText(d.year, d.month, d.day)));
-        c_.numbers.push_back(makeDate(d.year, d.month, d.day));
+        if (!validDate(d.year, d.month, d.day)) return w_.appendAsRead(Variant::string(dateText(d.year, d.month, d.day)));
+        w_.appendDate(makeDate(d.year, d.month, d.day));
         break;
       }
       case Read::Time: {
         SQL_TIME_STRUCT t;
         std::memcpy(&t, p, sizeof t);
-        c_.numbers.push_back(makeDate(1899, 12, 30, t.hour, t.minute, t.second));
+        w_.appendDate(makeDate(1899, 12, 30, t.hour, t.minute, t.second));
         break;
       }
       case Read::Timestamp: {
         SQL_TIMESTAMP_STRUCT t;
         std::memcpy(&t, p, sizeof t);
-        if (!validDate(t.year, t.month, t.day)) return keepAsRead(record, Variant::string(dateText(t.year, t.month, t.day)));
-        c_.numbers.push_back(makeDate(t.year, t.month, t.day, t.hour, t.minute, t.second + t.fraction / 1e9));
+        if (!validDate(t.year, t.month, t.day)) return w_.appendAsRead(Variant::string(dateText(t.year, t.month, t.day)));
+        w_.appendDate(makeDate(t.year, t.month, t.day, t.hour, t.minute, t.second + t.fraction / 1e9));
         break;
       }
       case Read::Guid: {
@@ -540,30 +525,16 @@ class ColumnReader {
         b[4] = uint8_t(g.Data2 >> 8); b[5] = uint8_t(g.Data2);
         b[6] = uint8_t(g.Data3 >> 8); b[7] = uint8_t(g.Data3);
         std::memcpy(b + 8, g.Data4, 8);
-        static const char16_t hex[] = u"0123456789ABCDEF";
-        char16_t* w = c_.textChars.extend(38);
-        size_t k = 0;
-        w[k++] = u'{';
-        for (int j = 0; j < 16; ++j) {
-          if (j == 4 || j == 6 || j == 8 || j == 10) w[k++] = u'-';
-          w[k++] = hex[b[j] >> 4];
-          w[k++] = hex[b[j] & 15];
-        }
-        w[k++] = u'}';
-        c_.textChars.commit(k);
-        pushTextEnd();
+        w_.appendGuid(b);
         break;
       }
       case Read::Text: {
         size_t units = whole ? len / sizeof(char16_t) : std::min(len, width_ - sizeof(SQLWCHAR)) / sizeof(char16_t);
-        c_.textChars.append(reinterpret_cast<const char16_t*>(p), units);
-        pushTextEnd();
+        w_.appendUtf16(reinterpret_cast<const char16_t*>(p), units);
         break;
       }
       case Read::Binary: {
-        auto* b = reinterpret_cast<const uint8_t*>(p);
-        c_.blobs.emplace_back(b, b + (whole ? len : std::min(len, width_)));
-        blobBytes_ += c_.blobs.back().size() + sizeof(c_.blobs.back());
+        w_.appendBytes(reinterpret_cast<const uint8_t*>(p), whole ? len : std::min(len, width_));
         break;
       }
     }
@@ -589,17 +560,9 @@ class ColumnReader {
     return out;
   }
 
-  size_t bytesHeld() const {
-    size_t b = c_.numbers.size() * sizeof(double) + c_.nulls.size() / 8 + c_.textChars.size() * sizeof(char16_t) +
-               c_.textStarts.size() * sizeof(uint32_t) + c_.asRead.size() * 48;
-    return b + blobBytes_;
-  }
+  size_t bytesHeld() const { return w_.bytesHeld(); }
 
-  ColumnData finish() {
-    c_.textChars.shrinkToFit();
-    c_.textStarts.shrinkToFit();
-    return std::move(c_);
-  }
+  ColumnData finish() { return w_.finish(); }
 
  private:
   static std::u16string dateText(int y, int m, int d) {
@@ -608,31 +571,11 @@ class ColumnReader {
     return u16(buf);
   }
 
-  void addNull() {
-    c_.nulls.push_back(true);
-    switch (c_.kind) {
-      case ColumnData::Kind::Text: pushTextEnd(); break;
-      case ColumnData::Kind::Blob: c_.blobs.emplace_back(); break;
-      default: c_.numbers.push_back(0); break;
-    }
-  }
-
-  void pushTextEnd() {
-    if (c_.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
-    c_.textStarts.push_back(uint32_t(c_.textChars.size()));
-  }
-
-  void keepAsRead(int32_t record, Variant v) {
-    c_.numbers.push_back(std::numeric_limits<double>::quiet_NaN());
-    c_.asRead.emplace_back(record, std::move(v));
-  }
-
-  ColumnData c_;
+  ColumnWriter w_;
   Read read_ = Read::Text;
   SQLSMALLINT ctype_ = SQL_C_WCHAR;
   size_t width_ = 0;
   bool long_ = false, failed_ = false;
-  size_t blobBytes_ = 0;
   std::vector<char> buf_;  // rows * width_ bytes
   std::vector<SQLLEN> ind_;
 };
@@ -701,7 +644,7 @@ std::vector<ColumnData> readResult(Connection& conn, SQLHSTMT st, const std::u16
       bool positioned = rows == 1;
       for (SQLUSMALLINT c = 0; c < SQLUSMALLINT(columns); ++c) {
         if (!readers[c].truncated(r)) {
-          readers[c].add(r, record);
+          readers[c].add(r);
           continue;
         }
         if (!positioned) {
@@ -711,7 +654,7 @@ std::vector<ColumnData> readResult(Connection& conn, SQLHSTMT st, const std::u16
           positioned = true;
         }
         std::string whole = readers[c].getWhole(st, SQLUSMALLINT(c + 1), conn);
-        readers[c].add(r, record, &whole);
+        readers[c].add(r, &whole);
       }
       ++record;
     }

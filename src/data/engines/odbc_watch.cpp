@@ -2,7 +2,7 @@
 // thread asking the budget, and the cancel.
 #include "data/engines/odbc_watch.h"
 
-#include <sql.h>
+#include "platform/odbc_api.h"
 
 #include <atomic>
 #include <condition_variable>

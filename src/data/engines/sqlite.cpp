@@ -24,6 +24,7 @@
 #include <limits>
 #include <string>
 
+#include "data/column_writer.h"
 #include "data/source_text.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
@@ -60,45 +61,6 @@ std::u16string databaseLabel(const std::u16string& path) {
 }
 
 // ---- Reading values.
-
-// Appends UTF-8 as UTF-16; invalid sequences become U+FFFD.
-void appendUtf8(PodBuffer<char16_t>& out, const unsigned char* s, size_t n) {
-  char16_t* w = out.extend(n);  // never more units than bytes
-  char16_t* const start = w;
-  size_t i = 0;
-  while (i < n) {
-    unsigned char c = s[i];
-    if (c < 0x80) { *w++ = c; ++i; continue; }
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
-      cp = char32_t((c & 0x1F) << 6 | (s[i + 1] & 0x3F));
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
-      cp = char32_t((c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
-      len = 3;
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    } else if (c >= 0xF0 && c <= 0xF4 && i + 3 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80 &&
-               (s[i + 3] & 0xC0) == 0x80) {
-      cp = char32_t((c & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F));
-      len = 4;
-      if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
-    }
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *w++ = char16_t(0xD800 + (cp >> 10));
-      *w++ = char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      *w++ = char16_t(cp);
-    }
-  }
-  out.commit(size_t(w - start));
-}
-
-std::u16string utf8Text(const unsigned char* s, size_t n) {
-  return u16(std::string_view(reinterpret_cast<const char*>(s), n));
-}
 
 // A number in the invariant form ("." as decimal point), blanks around allowed.
 std::optional<double> readNumber(const char* s, size_t n) {
@@ -171,147 +133,95 @@ std::optional<double> readIsoDate(const char* s, size_t n) {
   return makeDate(year, month, day, hour, minute, second);
 }
 
-// Whole numbers a double holds exactly.
-inline bool exactInDouble(int64_t i) {
-  constexpr int64_t limit = int64_t(1) << 53;
-  return i >= -limit && i <= limit;
-}
 
-// Lays one column of the query down, by its declared type (0: from the values).
+// Lays one column of the query down, by its declared type (0: from the values), through
+// the column writer.
 class ColumnReader {
  public:
-  ColumnReader(std::u16string name, int16_t declared) : declared_(declared) {
-    c_.name = std::move(name);
-    c_.startAs(declared ? declared : ftype::Text);
-  }
+  ColumnReader(std::u16string name, int16_t declared)
+      : declared_(declared), w_(std::move(name), declared ? declared : ftype::Text) {}
 
   void add(sqlite3_stmt* st, int col, int32_t row) {
     const int cls = sqlite3_column_type(st, col);
     if (cls == SQLITE_NULL) {
-      c_.appendNull();
+      w_.appendNull();
       if (!declared_) classes_.push_back(SQLITE_NULL);
       return;
     }
-    c_.nulls.push_back(false);
     if (!declared_) return addDynamic(st, col, row, cls);
-    switch (c_.kind) {
+    switch (w_.kind()) {
       case ColumnData::Kind::Text: addText(st, col, cls); break;
-      case ColumnData::Kind::Blob: {
-        auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
-        c_.blobs.emplace_back(b, b + sqlite3_column_bytes(st, col));
-        payload_ += c_.blobs.back().size();
+      case ColumnData::Kind::Blob:
+        w_.appendBytes(static_cast<const uint8_t*>(sqlite3_column_blob(st, col)), size_t(sqlite3_column_bytes(st, col)));
         break;
-      }
-      case ColumnData::Kind::Date: addDate(st, col, row, cls); break;
-      case ColumnData::Kind::Number: addNumber(st, col, row, cls); break;
+      case ColumnData::Kind::Date: addDate(st, col, cls); break;
+      case ColumnData::Kind::Number: addNumber(st, col, cls); break;
     }
   }
 
-  // What the column holds so far, allocations and the values' own storage.
+  // What the column holds so far (the writer's count, and an untyped column's values).
   size_t bytesHeld() const {
-    return c_.textChars.capacity() * sizeof(char16_t) + c_.textStarts.capacity() * sizeof(uint32_t) +
-           c_.numbers.capacity() * sizeof(double) + c_.nulls.capacity() / 8 +
-           c_.blobs.capacity() * sizeof(std::vector<uint8_t>) +
-           c_.asRead.capacity() * sizeof(std::pair<int32_t, Variant>) + classes_.capacity() +
-           ints_.capacity() * sizeof(ints_[0]) + reals_.capacity() * sizeof(reals_[0]) +
-           blobs_.capacity() * sizeof(blobs_[0]) + payload_;
+    return w_.bytesHeld() + classes_.capacity() + ints_.capacity() * sizeof(ints_[0]) +
+           reals_.capacity() * sizeof(reals_[0]) + blobs_.capacity() * sizeof(blobs_[0]) + payload_;
   }
 
   ColumnData finish() {
-    if (declared_) return std::move(c_);
+    if (declared_) return w_.finish();
     return finishDynamic();
   }
 
  private:
   void pushText(sqlite3_stmt* st, int col) {
-    auto* s = sqlite3_column_text(st, col);
-    appendUtf8(c_.textChars, s, size_t(sqlite3_column_bytes(st, col)));
-    if (c_.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
-    c_.textStarts.push_back(uint32_t(c_.textChars.size()));
+    w_.appendUtf8(sqlite3_column_text(st, col), size_t(sqlite3_column_bytes(st, col)));
   }
 
   void addText(sqlite3_stmt* st, int col, int cls) {
-    if (declared_ == ftype::Guid && cls == SQLITE_BLOB && sqlite3_column_bytes(st, col) == 16) {
-      auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
-      static const char16_t hex[] = u"0123456789ABCDEF";
-      std::u16string g = u"{";
-      for (int k = 0; k < 16; ++k) {
-        if (k == 4 || k == 6 || k == 8 || k == 10) g += u'-';
-        g += hex[b[k] >> 4];
-        g += hex[b[k] & 15];
-      }
-      g += u'}';
-      c_.textChars.append(g.data(), g.size());
-      c_.textStarts.push_back(uint32_t(c_.textChars.size()));
-      return;
-    }
+    if (declared_ == ftype::Guid && cls == SQLITE_BLOB && sqlite3_column_bytes(st, col) == 16)
+      return w_.appendGuid(static_cast<const uint8_t*>(sqlite3_column_blob(st, col)));
     pushText(st, col);
   }
 
-  void keepAsRead(int32_t row, Variant v) {
-    if (v.isString()) payload_ += v.rawString().size() * sizeof(char16_t);
-    c_.numbers.push_back(std::numeric_limits<double>::quiet_NaN());
-    c_.asRead.emplace_back(row, std::move(v));
+  void textAsRead(sqlite3_stmt* st, int col) {
+    w_.appendUtf8AsRead(sqlite3_column_text(st, col), size_t(sqlite3_column_bytes(st, col)));
+  }
+  void blobAsRead(sqlite3_stmt* st, int col) {
+    auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
+    w_.appendAsRead(Variant::string(std::u16string(b, b + sqlite3_column_bytes(st, col))));
   }
 
-  Variant textAsRead(sqlite3_stmt* st, int col) {
-    auto* s = sqlite3_column_text(st, col);
-    return Variant::string(utf8Text(s, size_t(sqlite3_column_bytes(st, col))));
-  }
-
-  void addNumber(sqlite3_stmt* st, int col, int32_t row, int cls) {
-    double v;
-    if (cls == SQLITE_INTEGER) {
-      int64_t i = sqlite3_column_int64(st, col);
-      v = double(i);
-      if (!exactInDouble(i) && c_.type != ftype::Boolean) {
-        // Keep the exact digits to show; compare by the nearest double.
-        c_.numbers.push_back(v);
-        c_.asRead.emplace_back(row, Variant::string(u16(std::to_string(i))));
-        return;
-      }
-    } else if (cls == SQLITE_FLOAT) {
-      v = sqlite3_column_double(st, col);
-    } else if (cls == SQLITE_TEXT) {
-      auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      size_t n = size_t(sqlite3_column_bytes(st, col));
-      auto num = readNumber(s, n);
-      if (!num && c_.type == ftype::Boolean) {
-        std::u16string w = asciiLower(trimBlanks(u16(std::string_view(s, n))));
-        if (w == u"true" || w == u"yes" || w == u"on") num = -1;
-        else if (w == u"false" || w == u"no" || w == u"off") num = 0;
-      }
-      if (!num) return keepAsRead(row, textAsRead(st, col));
-      v = *num;
-    } else {
-      auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
-      return keepAsRead(row, Variant::string(std::u16string(b, b + sqlite3_column_bytes(st, col))));
+  void addNumber(sqlite3_stmt* st, int col, int cls) {
+    if (cls == SQLITE_INTEGER) return w_.appendWhole(sqlite3_column_int64(st, col));
+    if (cls == SQLITE_FLOAT) return w_.appendNumber(sqlite3_column_double(st, col));
+    if (cls != SQLITE_TEXT) return blobAsRead(st, col);
+    auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    size_t n = size_t(sqlite3_column_bytes(st, col));
+    auto num = readNumber(s, n);
+    if (!num && w_.type() == ftype::Boolean) {
+      std::u16string word = asciiLower(trimBlanks(u16(std::string_view(s, n))));
+      if (word == u"true" || word == u"yes" || word == u"on") num = -1;
+      else if (word == u"false" || word == u"no" || word == u"off") num = 0;
     }
-    if (c_.type == ftype::Boolean) v = v != 0 ? -1 : 0;
-    if (c_.type == ftype::Currency) v = std::nearbyint(v * 10000.0) / 10000.0;
-    c_.numbers.push_back(v);
+    if (!num) return textAsRead(st, col);
+    w_.appendNumber(*num);
   }
 
-  void addDate(sqlite3_stmt* st, int col, int32_t row, int cls) {
+  void addDate(sqlite3_stmt* st, int col, int cls) {
     if (cls == SQLITE_TEXT) {
       auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      if (auto d = readIsoDate(s, size_t(sqlite3_column_bytes(st, col)))) {
-        c_.numbers.push_back(*d);
-        return;
-      }
-      return keepAsRead(row, textAsRead(st, col));
+      if (auto d = readIsoDate(s, size_t(sqlite3_column_bytes(st, col)))) return w_.appendDate(*d);
+      return textAsRead(st, col);
     }
     if (cls == SQLITE_INTEGER) {
       int64_t i = sqlite3_column_int64(st, col);
-      if (i >= INT32_MIN && i <= INT32_MAX) return keepAsRead(row, Variant::i4(int32_t(i)));
-      return keepAsRead(row, Variant::r8(double(i)));
+      if (i >= INT32_MIN && i <= INT32_MAX) return w_.appendAsRead(Variant::i4(int32_t(i)));
+      return w_.appendAsRead(Variant::r8(double(i)));
     }
-    if (cls == SQLITE_FLOAT) return keepAsRead(row, Variant::r8(sqlite3_column_double(st, col)));
-    auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
-    keepAsRead(row, Variant::string(std::u16string(b, b + sqlite3_column_bytes(st, col))));
+    if (cls == SQLITE_FLOAT) return w_.appendAsRead(Variant::r8(sqlite3_column_double(st, col)));
+    blobAsRead(st, col);
   }
 
-  // Untyped columns keep every value as it came, and decide at the end.
+  // Untyped columns keep every value as it came, and decide at the end; the writer (a
+  // text column) holds the texts, an empty one for each row of another class.
   void addDynamic(sqlite3_stmt* st, int col, int32_t row, int cls) {
     classes_.push_back(uint8_t(cls));
     switch (cls) {
@@ -330,71 +240,76 @@ class ColumnReader {
         break;
       }
     }
-    c_.textStarts.push_back(uint32_t(c_.textChars.size()));  // no text for this row (yet)
+    w_.appendUtf16(u"", 0);  // no text for this row (yet)
   }
 
   ColumnData finishDynamic() {
-    const size_t n = c_.nulls.size();
+    ColumnData texts = w_.finish();
+    const size_t n = texts.nulls.size();
     bool anyText = false, anyBlob = false;
     for (uint8_t cls : classes_) {
       anyText |= cls == SQLITE_TEXT;
       anyBlob |= cls == SQLITE_BLOB;
     }
     const bool anyNumber = !ints_.empty() || !reals_.empty();
-    ColumnData out;
-    out.name = std::move(c_.name);
-    out.nulls = std::move(c_.nulls);
-    if (!anyText && !anyBlob && anyNumber) {
-      out.kind = ColumnData::Kind::Number;
-      out.type = !reals_.empty() ? ftype::Double : (wide_ ? ftype::BigInt : ftype::Long);
-      out.numbers.assign(n, 0);
-      for (auto [row, i] : ints_) {
-        out.numbers[size_t(row)] = double(i);
-        if (!exactInDouble(i)) out.asRead.emplace_back(row, Variant::string(u16(std::to_string(i))));
+    // The column of the kind the values decide, laid down by row through a writer.
+    auto lay = [&](int16_t type, auto&& value) {
+      ColumnWriter out(std::move(texts.name), type);
+      size_t ii = 0, ri = 0, bi = 0;
+      for (size_t r = 0; r < n; ++r) {
+        if (texts.nulls[r]) {
+          out.appendNull();
+        } else if (ii < ints_.size() && size_t(ints_[ii].first) == r) {
+          value(out, r, &ints_[ii++].second, nullptr, nullptr);
+        } else if (ri < reals_.size() && size_t(reals_[ri].first) == r) {
+          value(out, r, nullptr, &reals_[ri++].second, nullptr);
+        } else if (bi < blobs_.size() && size_t(blobs_[bi].first) == r) {
+          value(out, r, nullptr, nullptr, &blobs_[bi++].second);
+        } else {
+          value(out, r, nullptr, nullptr, nullptr);
+        }
       }
-      for (auto [row, d] : reals_) out.numbers[size_t(row)] = d;
-      return out;
+      return out.finish();
+    };
+    if (!anyText && !anyBlob && anyNumber) {
+      const int16_t type = !reals_.empty() ? ftype::Double : (wide_ ? ftype::BigInt : ftype::Long);
+      return lay(type, [](ColumnWriter& out, size_t, const int64_t* i, const double* d, const std::vector<uint8_t>*) {
+        if (i) out.appendWhole(*i);
+        else out.appendNumber(*d);
+      });
     }
     if (anyBlob && !anyText && !anyNumber) {
-      out.kind = ColumnData::Kind::Blob;
-      out.type = ftype::LongBinary;
-      out.blobs.resize(n);
-      for (auto& [row, b] : blobs_) out.blobs[size_t(row)] = std::move(b);
-      return out;
+      return lay(ftype::LongBinary, [](ColumnWriter& out, size_t, const int64_t*, const double*,
+                                       const std::vector<uint8_t>* b) { out.appendBytes(b->data(), b->size()); });
     }
     // Text, all Null, or a mixture: everything as text.
-    out.kind = ColumnData::Kind::Text;
-    out.type = ftype::Text;
-    if (!anyNumber && !anyBlob) {
-      out.textChars = std::move(c_.textChars);
-      out.textStarts = std::move(c_.textStarts);
-      return out;
-    }
-    std::vector<std::u16string> other(n);
-    for (auto [row, i] : ints_) other[size_t(row)] = u16(std::to_string(i));
-    for (auto [row, d] : reals_) other[size_t(row)] = Locale::enUS().numberText(d);
-    for (auto& [row, b] : blobs_) other[size_t(row)] = utf8Text(b.data(), b.size());
-    out.textStarts.push_back(0);
-    for (size_t r = 0; r < n; ++r) {
-      if (classes_[r] == SQLITE_TEXT) {
-        out.textChars.append(c_.textChars.data() + c_.textStarts[r], c_.textStarts[r + 1] - c_.textStarts[r]);
+    texts.type = ftype::Text;
+    if (!anyNumber && !anyBlob) return texts;
+    return lay(ftype::Text, [&](ColumnWriter& out, size_t r, const int64_t* i, const double* d,
+                                const std::vector<uint8_t>* b) {
+      if (i) {
+        const std::u16string t = u16(std::to_string(*i));
+        out.appendUtf16(t.data(), t.size());
+      } else if (d) {
+        const std::u16string t = Locale::enUS().numberText(*d);
+        out.appendUtf16(t.data(), t.size());
+      } else if (b) {
+        out.appendUtf8(b->data(), b->size());
       } else {
-        out.textChars.append(other[r].data(), other[r].size());
+        out.appendUtf16(texts.textChars.data() + texts.textStarts[r], texts.textStarts[r + 1] - texts.textStarts[r]);
       }
-      out.textStarts.push_back(uint32_t(out.textChars.size()));
-    }
-    return out;
+    });
   }
 
   int16_t declared_;
-  ColumnData c_;
+  ColumnWriter w_;
   // Untyped columns only.
   std::vector<uint8_t> classes_;
   std::vector<std::pair<int32_t, int64_t>> ints_;
   std::vector<std::pair<int32_t, double>> reals_;
   std::vector<std::pair<int32_t, std::vector<uint8_t>>> blobs_;
   bool wide_ = false;
-  size_t payload_ = 0;  // bytes of blobs and of texts kept as read, outside the buffers above
+  size_t payload_ = 0;  // bytes of an untyped column's blobs
 };
 
 // How often the reader counts what it holds and asks the budget.
@@ -453,11 +368,7 @@ std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadB
 
   std::vector<ColumnData> data;
   data.reserve(size_t(columns));
-  for (auto& r : readers) {
-    data.push_back(r.finish());
-    data.back().textChars.shrinkToFit();
-    data.back().textStarts.shrinkToFit();
-  }
+  for (auto& r : readers) data.push_back(r.finish());
   return data;
 }
 

@@ -1,4 +1,4 @@
-// The memory limits of Linux: physical pages, the resource limits, and cgroup v2's
+// The POSIX side of memory.h, the memory limits of Linux: physical pages, the resource limits, and cgroup v2's
 // memory.max (v1's memory.limit_in_bytes where v2 is not mounted).
 #include "platform/memory.h"
 
