@@ -188,6 +188,21 @@ void keepToOneCpu(int cpu) {
 AllCpus::AllCpus() { sched_setaffinity(0, sizeof(cpu_set_t), &processCpus()); }
 AllCpus::~AllCpus() { sched_setaffinity(0, sizeof oneCpu, &oneCpu); }
 
+ProcessOnOneCpu::ProcessOnOneCpu() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    const int tid = std::atoi(task.path().filename().c_str());
+    cpu_set_t mine;
+    if (sched_getaffinity(tid, sizeof mine, &mine) != 0) continue;
+    const auto* b = reinterpret_cast<const unsigned char*>(&mine);
+    saved_.emplace_back(tid, std::vector<unsigned char>(b, b + sizeof mine));
+    sched_setaffinity(tid, sizeof oneCpu, &oneCpu);
+  }
+}
+
+ProcessOnOneCpu::~ProcessOnOneCpu() {
+  for (auto& [tid, set] : saved_) sched_setaffinity(tid, set.size(), reinterpret_cast<const cpu_set_t*>(set.data()));
+}
+
 // ---- The flat-key limit.
 
 namespace {

@@ -56,6 +56,18 @@ class AllCpus {
   AllCpus(const AllCpus&) = delete;
   AllCpus& operator=(const AllCpus&) = delete;
 };
+// Every thread of the process (the pool's too) on the measuring thread's CPU while it
+// lives; then each gets back its own CPUs.
+class ProcessOnOneCpu {
+ public:
+  ProcessOnOneCpu();
+  ~ProcessOnOneCpu();
+  ProcessOnOneCpu(const ProcessOnOneCpu&) = delete;
+  ProcessOnOneCpu& operator=(const ProcessOnOneCpu&) = delete;
+
+ private:
+  std::vector<std::pair<int, std::vector<unsigned char>>> saved_;  // thread id, its CPU set
+};
 
 using Clock = std::chrono::steady_clock;
 inline double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }

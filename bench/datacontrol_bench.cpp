@@ -6,7 +6,6 @@
 // for the list and its two indexes.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <tbb/global_control.h>
 
 #include <optional>
 #include <stdexcept>
@@ -29,8 +28,8 @@ void openList(benchmark::State& state, int32_t rows, bool oneCpu) {
   if (oneCpu) {
     std::vector<double> open;
     for (auto _ : state) {
-      // The measuring thread keeps to its CPU; the pool's threads stay out of it.
-      tbb::global_control alone(tbb::global_control::max_allowed_parallelism, 1);
+      // The pool's threads share the measuring thread's CPU.
+      ProcessOnOneCpu alone;
       auto t0 = Clock::now();
       o.control().ImpostaDataControl();
       auto t1 = Clock::now();

@@ -7,7 +7,6 @@
 //   --gridpick-memory=FILE           (internal) the memory-measuring child process
 #include <benchmark/benchmark.h>
 #include <sched.h>
-#include <tbb/parallel_for.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "bench_lists.h"
+#include "platform/parallel.h"
 
 #ifdef GRIDPICK_BENCH_QT
 #include <QApplication>
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
 #endif
   // The pool's threads start now, with every CPU; then this thread keeps to one.
-  tbb::parallel_for(0, 4096, [](int) {});
+  gp::parallelFor(4096, [](size_t) {});
   gp::bench::keepToOneCpu(cpu);
   int n = int(rest.size());
   benchmark::Initialize(&n, rest.data());
