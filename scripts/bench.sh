@@ -19,10 +19,13 @@ scripts/deps.sh
 # profile flags.
 build=build-bench-pgo
 profile="$PWD/$build/pgo"
+# Linking across the layers, GCC 12 inlines Qt's QHash far enough to see a size it
+# cannot bound and warns of it (-Walloc-size-larger-than, a false alarm in Qt's header).
+lto_link="-Wno-alloc-size-larger-than"
 configure() {
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
     -DGRIDPICK_BENCH=ON -DGRIDPICK_QT=ON -DGRIDPICK_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS="$1" -DCMAKE_EXE_LINKER_FLAGS="$2" >/dev/null
+    -DCMAKE_CXX_FLAGS="$1" -DCMAKE_EXE_LINKER_FLAGS="$2 $lto_link" -DCMAKE_SHARED_LINKER_FLAGS="$2 $lto_link" >/dev/null
 }
 if [ "${GRIDPICK_PGO:-1}" != 0 ]; then
   # The counts are named after the object files, so both builds use the same folder.
