@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own, a sibling layer's header,
 # or another folder's private header (*_p.h). Layers, bottom up:
-#   platform  data  grid|formfile  control  hosts/headless|hosts/qt  apps
-# where apps are apps/ and the Qt demo (hosts/qt/demo), programs over both hosts. Tests
+#   platform  data  grid|formfile  control  hosts/headless  hosts/win32  hosts/qt|hosts/com  apps
+# where apps are apps/ and the Qt demo (hosts/qt/demo), programs over the hosts. Tests
 # and benchmarks may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +13,10 @@ rank() {
     data) echo 1 ;;
     grid | formfile) echo 2 ;;
     control) echo 3 ;;
-    hosts/headless | hosts/qt) echo 4 ;;
-    apps) echo 5 ;;
+    hosts/headless) echo 4 ;;
+    hosts/win32) echo 5 ;;
+    hosts/qt | hosts/com) echo 6 ;;
+    apps) echo 7 ;;
     *) echo "" ;;
   esac
 }
@@ -26,6 +28,8 @@ layer_of() {
     apps/* | hosts/qt/demo/*) echo apps ;;
     hosts/headless/*) echo hosts/headless ;;
     hosts/qt/*) echo hosts/qt ;;
+    hosts/com/*) echo hosts/com ;;
+    hosts/win32/*) echo hosts/win32 ;;
     */*) echo "${p%%/*}" ;;
     *) echo "" ;;
   esac

@@ -29,6 +29,7 @@ packages=(
   # IDL files for widl, CaseFolding.txt for the case-folding table.
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools wine wine64
   libwine-dev unicode-data
+  imagemagick xdotool                # the Windows container tests: the form's pictures read back, real X input for a hosted control
 )
 missing=()
 for p in "${packages[@]}"; do

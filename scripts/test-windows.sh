@@ -186,5 +186,18 @@ else
   skip "$n32" "the 32-bit test programs: built, but this machine's Wine has no 32-bit support (a 32-bit program prints nothing and exits 0)"
 fi
 
+# ---- The control library as an automation component (and in its containers), in the
+# same build folders: scripts/test-com.sh, its checks counted with these.
+set +e
+bash scripts/test-com.sh build-win64 build-win32 2>&1 | tee "$tmp/com.out"
+set -e
+com=$(tail -1 "$tmp/com.out")
+if [[ $com =~ ^test-com:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+  pass "${BASH_REMATCH[1]}"
+  failed=$((failed + BASH_REMATCH[2]))
+else
+  fail "scripts/test-com.sh ended without its count"
+fi
+
 echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal build and once
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then a short, repeatable run of
-# every fuzz target (scripts/fuzz.sh --brief
-scripts/test-windows.sh -j"$jobs"); then the Windows build's tests under Wine
-# (scripts/test-windows.sh). Both test runs share one private
-# PostgreSQL server (scripts/pg-test-server.sh), stopped and removed at the end whatever
-# the result.
+# every fuzz target (scripts/fuzz.sh --brief); then the Windows build's tests under Wine
+# (scripts/test-windows.sh, which runs the component's, scripts/test-com.sh). Both Linux
+# test runs share one private PostgreSQL server (scripts/pg-test-server.sh), stopped and
+# removed at the end whatever the result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

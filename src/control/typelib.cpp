@@ -67,8 +67,9 @@ std::string idlType(TypeCode t) {
     case TypeCode::String: return "BSTR";
     case TypeCode::Variant: return "VARIANT";
     case TypeCode::OleColor: return "OLE_COLOR";
-    case TypeCode::Font: return "Font*";
-    case TypeCode::Picture: return "Picture*";
+    // The standard automation library's dispatch forms of a font and a picture.
+    case TypeCode::Font: return "IFontDisp*";
+    case TypeCode::Picture: return "IPictureDisp*";
     case TypeCode::Object: return "IDispatch*";
     case TypeCode::Recordset: return "Recordset*";
     case TypeCode::MarqueeStyle: return "GridMarqueeStyle";
@@ -224,10 +225,13 @@ std::string idlText(Build build) {
     std::vector<std::string> attr;
     if (type.kind == TypeKind::Dispatch && type.dual) attr.push_back("odl");
     attr.push_back("uuid(" + type.guid + ")");
-    attr.push_back("version(" + versionText(type.major, type.minor) + ")");
+    // A pure dispatch interface takes neither a version nor nonextensible in IDL: the
+    // compiler refuses both there.
+    const bool pureDispatch = type.kind == TypeKind::Dispatch && !type.dual;
+    if (!pureDispatch) attr.push_back("version(" + versionText(type.major, type.minor) + ")");
     if (type.flags & typeflag::Hidden) attr.push_back("hidden");
     if (type.dual) attr.push_back("dual");
-    if (type.flags & typeflag::NonExtensible) attr.push_back("nonextensible");
+    if ((type.flags & typeflag::NonExtensible) && !pureDispatch) attr.push_back("nonextensible");
     if (type.dual && (type.flags & typeflag::OleAutomation)) attr.push_back("oleautomation");
     if (type.flags & typeflag::Control) attr.push_back("control");
     t += "    [\n";

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 
 #include "control/events.h"
 #include "control/interface.h"
 #include "platform/strings.h"
+#include "platform/tempfolder.h"
 
 namespace gp {
 namespace {
@@ -104,7 +108,7 @@ TEST(TypeLibrary, IdlOfEachBuildFollowsTheTables) {
     EXPECT_NE(idl.find("[id(0x00000000), propput, uidefault"), std::string::npos);
     // Setter parameters carry no name in the library.
     EXPECT_NE(idl.find("HRESULT BackColor([in] OLE_COLOR);"), std::string::npos);
-    EXPECT_NE(idl.find("HRESULT Font([in] Font*);"), std::string::npos);
+    EXPECT_NE(idl.find("HRESULT Font([in] IFontDisp*);"), std::string::npos);
     EXPECT_EQ(idl.find("New_"), std::string::npos);
     EXPECT_NE(idl.find("HRESULT Columns([in, out, optional] VARIANT* Index, [out, retval] IDispatch** Result);"),
               std::string::npos);
@@ -116,6 +120,33 @@ TEST(TypeLibrary, IdlOfEachBuildFollowsTheTables) {
     EXPECT_EQ(std::count(idl.begin(), idl.end(), '('), std::count(idl.begin(), idl.end(), ')'));
     for (unsigned char c : idl) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
   }
+}
+
+// The Windows library embeds the type library the IDL compiler makes of this text: both
+// builds, for both word sizes, must compile. Needs the cross tools and Wine's IDL files.
+TEST(TypeLibrary, IdlCompilesWithTheIdlCompiler) {
+  namespace fs = std::filesystem;
+  const fs::path widl = "/usr/bin/x86_64-w64-mingw32-widl";
+  const fs::path idlDir = "/usr/include/wine/wine/windows";          // oaidl.idl, ocidl.idl
+  const fs::path tlbDir = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";  // stdole2.tlb
+  if (!fs::exists(widl) || !fs::exists(idlDir / "ocidl.idl") || !fs::exists(tlbDir / "stdole2.tlb"))
+    GTEST_SKIP() << "widl (mingw-w64-tools) or Wine's IDL files (libwine-dev) are not installed";
+  TempFolder tmp("gridpick-idl-");
+  for (Build build : {Build::V196, Build::V180})
+    for (const char* bits : {"-m64", "-m32"}) {
+      const std::string name = std::string(build == Build::V180 ? "g180" : "g196") + bits;
+      SCOPED_TRACE(name);
+      const fs::path idl = tmp.path() / (name + ".idl"), tlb = tmp.path() / (name + ".tlb"),
+                     log = tmp.path() / (name + ".log");
+      std::ofstream(idl) << idlText(build);
+      const std::string cmd = widl.string() + " " + bits + " -I " + idlDir.string() + " -L " + tlbDir.string() +
+                              " -t -o " + tlb.string() + " " + idl.string() + " >" + log.string() + " 2>&1";
+      const int rc = std::system(cmd.c_str());
+      std::ifstream in(log);
+      std::string messages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(rc, 0) << messages;
+      EXPECT_TRUE(fs::exists(tlb) && fs::file_size(tlb) > 4096) << messages;
+    }
 }
 
 }  // namespace

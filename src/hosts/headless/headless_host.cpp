@@ -71,7 +71,7 @@ void Instance::propertyChanged(const std::u16string& name) {
 }
 
 bool Instance::canPropertyChange(const std::u16string& name) {
-  bool ok = form_.allowEdits;
+  bool ok = form_.onEditRequest ? form_.onEditRequest(*this, name) : form_.allowEdits;
   if (form_.listening()) form_.record({TraceEntry::Kind::Request, name, {}, {}, ok, id_});
   return ok;
 }

@@ -113,6 +113,8 @@ class Form {
   Locale locale = Locale::enUS();
   std::shared_ptr<Font> ambientFont = std::make_shared<Font>();
   bool allowEdits = true;   // the answer to edit requests
+  // When set, asked in place of allowEdits (a host whose own container answers them).
+  std::function<bool(Instance&, const std::u16string& property)> onEditRequest;
   bool autoPump = true;     // process queued keystrokes after each input call
   // Called for each new instance before its first notification (InitProperties or
   // ReadProperties), so a host can install its event handlers in time.
@@ -141,6 +143,8 @@ class Form {
   void pressKey(int16_t keyCode, int16_t shift = 0);
   void keyDown(int16_t keyCode, int16_t shift = 0);
   void keyUp(int16_t keyCode, int16_t shift = 0);
+  // The character of the last key down, where that key went down (a window host's WM_CHAR).
+  void keyPress(int16_t ascii) { deliverKeyPress(ascii); }
   // A click in a child of `inst`: mouse down (with the platform's own effect: focus,
   // and for the grid the clicked 0-based row becomes current), mouse up, and for the
   // text box and the button their Click.
