@@ -2,6 +2,7 @@
 #include "bench_lists.h"
 #include "memory_probe.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -160,6 +161,46 @@ void warmUp(OpenControl& o) {
   g.letBoundText(u"1");
   o.firstLookupSeconds = seconds(t0, Clock::now());
   o.form.clearTrace();
+}
+
+// ---- CPUs.
+
+namespace {
+cpu_set_t& processCpus() {
+  static cpu_set_t all = [] {
+    cpu_set_t s;
+    CPU_ZERO(&s);
+    sched_getaffinity(0, sizeof s, &s);
+    return s;
+  }();
+  return all;
+}
+cpu_set_t oneCpu;
+}  // namespace
+
+void keepToOneCpu(int cpu) {
+  processCpus();
+  CPU_ZERO(&oneCpu);
+  CPU_SET(cpu >= 0 ? cpu : sched_getcpu(), &oneCpu);
+  if (sched_setaffinity(0, sizeof oneCpu, &oneCpu) != 0) throw std::runtime_error("no such CPU");
+}
+
+AllCpus::AllCpus() { sched_setaffinity(0, sizeof(cpu_set_t), &processCpus()); }
+AllCpus::~AllCpus() { sched_setaffinity(0, sizeof oneCpu, &oneCpu); }
+
+ProcessOnOneCpu::ProcessOnOneCpu() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    const int tid = std::atoi(task.path().filename().c_str());
+    cpu_set_t mine;
+    if (sched_getaffinity(tid, sizeof mine, &mine) != 0) continue;
+    const auto* b = reinterpret_cast<const unsigned char*>(&mine);
+    saved_.emplace_back(tid, std::vector<unsigned char>(b, b + sizeof mine));
+    sched_setaffinity(tid, sizeof oneCpu, &oneCpu);
+  }
+}
+
+ProcessOnOneCpu::~ProcessOnOneCpu() {
+  for (auto& [tid, set] : saved_) sched_setaffinity(tid, set.size(), reinterpret_cast<const cpu_set_t*>(set.data()));
 }
 
 // ---- The flat-key limit.

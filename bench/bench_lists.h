@@ -46,6 +46,29 @@ OpenControl& openControl(int32_t rows);
 // their times.
 void warmUp(OpenControl& o);
 
+// The measuring thread keeps to one CPU (`cpu`, or the one it runs on when negative);
+// AllCpus gives it back every CPU the process had while it lives.
+void keepToOneCpu(int cpu);
+class AllCpus {
+ public:
+  AllCpus();
+  ~AllCpus();
+  AllCpus(const AllCpus&) = delete;
+  AllCpus& operator=(const AllCpus&) = delete;
+};
+// Every thread of the process (the pool's too) on the measuring thread's CPU while it
+// lives; then each gets back its own CPUs.
+class ProcessOnOneCpu {
+ public:
+  ProcessOnOneCpu();
+  ~ProcessOnOneCpu();
+  ProcessOnOneCpu(const ProcessOnOneCpu&) = delete;
+  ProcessOnOneCpu& operator=(const ProcessOnOneCpu&) = delete;
+
+ private:
+  std::vector<std::pair<int, std::vector<unsigned char>>> saved_;  // thread id, its CPU set
+};
+
 using Clock = std::chrono::steady_clock;
 inline double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 double median(std::vector<double> v);

@@ -5,9 +5,7 @@
 // lookup after opening against the later ones. Then the memory a fresh process needs
 // for the list and its two indexes.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <sqlite3.h>
-#include <tbb/global_control.h>
 
 #include <optional>
 #include <stdexcept>
@@ -20,35 +18,18 @@ namespace gp::bench {
 
 namespace {
 
-// Keeps the process's work on the CPU it runs on, its thread pool included, while it
-// lives; then gives back the CPUs it had.
-class OneCpu {
- public:
-  OneCpu() : limit_(tbb::global_control::max_allowed_parallelism, 1) {
-    sched_getaffinity(0, sizeof before_, &before_);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
-  }
-  ~OneCpu() { sched_setaffinity(0, sizeof before_, &before_); }
-  OneCpu(const OneCpu&) = delete;
-  OneCpu& operator=(const OneCpu&) = delete;
-
- private:
-  tbb::global_control limit_;
-  cpu_set_t before_;
-};
 
 // Each repetition opens the list (which builds the Name and ID indexes), then times the
 // first key release and the first bound-value lookup after it, and then the same steps
-// repeated (the steady state). `oneCpu`: the opening runs on one CPU, index builds too.
+// repeated (the steady state). The opening has every CPU (the index builds run in
+// parallel), or with `oneCpu` only the measuring thread's.
 void openList(benchmark::State& state, int32_t rows, bool oneCpu) {
   OpenControl& o = openControl(rows);
   if (oneCpu) {
     std::vector<double> open;
     for (auto _ : state) {
-      OneCpu pinned;
+      // The pool's threads share the measuring thread's CPU.
+      ProcessOnOneCpu alone;
       auto t0 = Clock::now();
       o.control().ImpostaDataControl();
       auto t1 = Clock::now();
@@ -63,9 +44,11 @@ void openList(benchmark::State& state, int32_t rows, bool oneCpu) {
   std::vector<double> steadyKey, steadyLookup;
   int32_t value = 2;
   for (auto _ : state) {
+    std::optional<AllCpus> all(std::in_place);
     auto t0 = Clock::now();
     g.ImpostaDataControl();
     auto t1 = Clock::now();
+    all.reset();
     state.SetIterationTime(seconds(t0, t1));
     open.push_back(seconds(t0, t1));
     g.Text2.setText(u"M");

@@ -341,7 +341,7 @@ void printPeerSummary() {
   auto& all = peerRows();
   if (all.empty()) return;
   std::printf("\nPeers: moving to the first row >= a typed text (1-8 characters; hits are prefixes of names, misses "
-              "sort after every name); median microseconds, ratio to GridPick's key release, answers differing\n");
+              "start no name, from the whole range of the names); median microseconds, ratio to GridPick's key release, answers differing\n");
   std::printf("%-5s %-26s %9s %9s %9s %9s  %s\n", "rows", "peer", "hit us", "miss us", "hit x", "miss x",
               "answers differing (not a match / a match but not the first row / none found / found where none)");
   const char* order[] = {"GridPick key release", "  the host not listening", "  its find alone", "limit", "SQLite NOCASE index",

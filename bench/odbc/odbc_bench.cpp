@@ -258,23 +258,33 @@ int main(int argc, char** argv) {
     writeSqlite(rows, file);
     writeServer(rows);
     const std::string odbc = pgConnect();
-    // The driver's cursor mode: rows come from the server in chunks, not all at once.
-    const std::string odbcChunked = odbc + ";UseDeclareFetch=1;Fetch=10000";
+    // The PostgreSQL driver's options that bear on reading a large result: its cursor
+    // mode (rows from the server in chunks of Fetch, not all at once), server-side
+    // prepared statements, and how it reports byte arrays (none here: kept as a check
+    // that the option costs nothing).
+    struct OptionSet {
+      const char* options;
+      bool memory;
+      std::vector<double> open;
+      double peak = 0;
+    };
+    std::vector<OptionSet> variants = {{"", true, {}},
+                                     {";UseDeclareFetch=1;Fetch=10000", true, {}},
+                                     {";UseDeclareFetch=1;Fetch=100000", false, {}},
+                                     {";UseServerSidePrepare=0", false, {}},
+                                     {";UseServerSidePrepare=1", false, {}},
+                                     {";ByteaAsLongVarBinary=1", false, {}}};
 
-    std::vector<double> openOdbc, openChunked, openFile, copy, libpq;
+    std::vector<double> openFile, copy, libpq;
     double keyOdbc = 0, keyFile = 0;
     for (int k = 0; k < repeat; ++k) {
       std::fprintf(stderr, "round %d of %d\n", k + 1, repeat);
       copy.push_back(psqlCopy());
       libpq.push_back(libpqRead());
-      {
+      for (size_t v = 0; v < variants.size(); ++v) {
         Opened o;
-        openOdbc.push_back(openControl(o, odbc, ""));
-        if (k == 0) keyOdbc = keyReleases(o, rows);
-      }
-      {
-        Opened o;
-        openChunked.push_back(openControl(o, odbcChunked, ""));
+        variants[v].open.push_back(openControl(o, odbc + variants[v].options, ""));
+        if (k == 0 && v == 0) keyOdbc = keyReleases(o, rows);
       }
       {
         Opened o;
@@ -282,17 +292,24 @@ int main(int argc, char** argv) {
         if (k == 0) keyFile = keyReleases(o, rows);
       }
     }
-    const double memOdbc = peakBytesPerRow(odbc, "", n), memChunked = peakBytesPerRow(odbcChunked, "", n),
-                 memFile = peakBytesPerRow("", file, n);
+    for (OptionSet& v : variants)
+      if (v.memory) v.peak = peakBytesPerRow(odbc + v.options, "", n);
+    const double memFile = peakBytesPerRow("", file, n);
 
     const double peer = std::min(median(copy), median(libpq));
     std::printf("\n%d rows, median of %d rounds (%s)\n\n", n, repeat, kQuery);
     std::printf("| | open | against the faster peer | key release (median) | peak memory a row |\n");
     std::printf("|---|---:|---:|---:|---:|\n");
-    std::printf("| ODBC, local PostgreSQL server | %.0f ms | %.2f× | %.1f µs | %.0f B |\n", median(openOdbc) * 1e3,
-                median(openOdbc) / peer, keyOdbc * 1e6, memOdbc);
-    std::printf("| ODBC, the same with `UseDeclareFetch=1;Fetch=10000` | %.0f ms | %.2f× | | %.0f B |\n",
-                median(openChunked) * 1e3, median(openChunked) / peer, memChunked);
+    for (size_t i = 0; i < variants.size(); ++i) {
+      const OptionSet& v = variants[i];
+      const std::string name = i == 0 ? std::string("ODBC, local PostgreSQL server")
+                                      : "ODBC, the same with `" + std::string(v.options + 1) + "`";
+      std::printf("| %s | %.0f ms | %.2f× |", name.c_str(), median(v.open) * 1e3, median(v.open) / peer);
+      if (i == 0) std::printf(" %.1f µs |", keyOdbc * 1e6);
+      else std::printf(" |");
+      if (v.memory) std::printf(" %.0f B |\n", v.peak);
+      else std::printf(" |\n");
+    }
     std::printf("| psql `\\copy (…) to '/dev/null'` | %.0f ms | | | |\n", median(copy) * 1e3);
     std::printf("| libpq, every value read | %.0f ms | | | |\n", median(libpq) * 1e3);
     std::printf("| SQLite file, the same rows | %.0f ms | | %.1f µs | %.0f B |\n", median(openFile) * 1e3,

@@ -318,6 +318,65 @@ TEST(IncrementalSearch, AFindOntoAnotherRowWithTheSameTextKeepsTheRow) {
   list.form.pressKey(key::End);
   EXPECT_EQ(list.row(), 3);
   EXPECT_EQ(messageBoxes(list.form), 0);
+
+  // The same over a number field, whose texts come from the values: rows 5 and 6 (ids 3
+  // and 6) both hold 9.
+  PeopleList numbers(Build::V196, Locale::enUS(), u"id", u"n",
+                     u"SELECT id, CASE WHEN id IN (3, 6) THEN 9 ELSE id END AS n FROM people ORDER BY n, id");
+  numbers.g->letDropDownAuto(False);
+  numbers.form.focusIn(*numbers.inst);
+  numbers.form.gridRow(*numbers.inst, 6);  // id 6
+  ASSERT_EQ(numbers.g->getBoundText(), u"6");
+  ASSERT_EQ(numbers.g->Text2.text(), u"9");
+  numbers.form.pressKey(key::End);
+  EXPECT_EQ(numbers.row(), 6);
+  numbers.form.focusOut();
+  EXPECT_EQ(numbers.g->getBoundText(), u"6");
+}
+
+TEST(IncrementalSearch, TheTraceIsTheSameFromReusedEntriesAndAHostThatDoesNotListenGetsItsEvents) {
+  PeopleList list;
+  GridPick& g = *list.g;
+  list.form.focusIn(*list.inst);
+  auto release = [&](const char16_t* text) {
+    g.Text2.setText(text);
+    list.form.keyUp(65);
+  };
+  release(u"A");
+  list.form.clearTrace();
+  release(u"Ce");
+  const auto fresh = list.form.traceLines();
+  ASSERT_FALSE(fresh.empty());
+
+  // The cleared entries (one of them a message box with its text) serve the next ones.
+  release(u"A");
+  list.inst->messageBox(u"left over");
+  list.form.clearTrace();
+  release(u"Ce");
+  EXPECT_EQ(list.form.traceLines(), fresh);
+
+  // Without a kept trace the entries still reach onTrace, and the host's events its
+  // handler; with neither, nothing is recorded, but the events still arrive.
+  std::vector<std::string> seen;
+  std::vector<int32_t> events;
+  list.inst->onEvent = [&](int32_t dispid, std::span<Variant>) { events.push_back(dispid); };
+  list.form.clearTrace();
+  list.form.keepTrace = false;
+  list.form.onTrace = [&](const headless::TraceEntry& e) { seen.push_back(headless::Form::formatEntry(e)); };
+  release(u"A");
+  seen.clear();
+  events.clear();
+  release(u"Ce");
+  EXPECT_EQ(seen, fresh);
+  EXPECT_TRUE(list.form.trace.empty());
+  const auto withTrace = events;
+  list.form.onTrace = nullptr;
+  release(u"A");
+  events.clear();
+  release(u"Ce");
+  EXPECT_EQ(events, withTrace);
+  EXPECT_FALSE(events.empty());
+  EXPECT_TRUE(list.form.trace.empty());
 }
 
 TEST(IncrementalSearch, TheTextMatchesNoRowUntilTheTextOrTheListChanges) {
