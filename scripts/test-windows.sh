@@ -95,6 +95,7 @@ declare -A differs=(
   [RecordsetValues.UndeclaredColumnsTakeTheirTypeFromTheValues]="the SQLite ODBC driver gives a column without a declared type one type for all its values"
   [RecordsetValues.TextsKeepNonAsciiAndSurrogates]="under Wine a statement's characters past U+00FF reach the SQLite ODBC driver changed (Ł as A)"
   ['JetList.*']="MDBTools' ODBC driver, which reads Jet files under Wine, cannot parse ORDER BY (the rows themselves arrive, row by row)"
+  [ColumnWriter.ASqliteFileGivesTheSameValuesThroughOdbc]="it sets the SQLite library engine beside the SQLite ODBC driver; the Windows build reads SQLite files through that driver alone"
   [TypeLibrary.IdlCompilesWithTheIdlCompiler]="the IDL compiler is a program of the build machine; it compiles the library's IDL there, before the Windows build embeds it"
   [BoundText.AValueTheControlReportedFindsItsOwnRowAgain]="the SQLite ODBC driver hands a double over as text of 15 digits, which loses its last bits"
   [ImpostaDataControl.AnEndlessSourceStopsWithAnErrorAlsoFromAFormFile]="the SQLite ODBC driver gathers a whole result before it gives the first row, so an endless one never returns"
