@@ -94,7 +94,8 @@ declare -A differs=(
   [UnicodeNames.AListIsReadFromADatabaseFileSoNamed]="under Wine a connection string's characters past U+00FF reach the Linux driver changed (Ł as A)"
   [RecordsetValues.UndeclaredColumnsTakeTheirTypeFromTheValues]="the SQLite ODBC driver gives a column without a declared type one type for all its values"
   [RecordsetValues.TextsKeepNonAsciiAndSurrogates]="under Wine a statement's characters past U+00FF reach the SQLite ODBC driver changed (Ł as A)"
-  ['JetList.*']="MDBTools' ODBC driver, which reads Jet files under Wine, cannot parse ORDER BY (the rows themselves arrive, row by row)"
+  [JetList.TypeChooseAndLookUpOverCustomers]="MDBTools' ODBC driver, which reads Jet files under Wine, cannot parse ORDER BY (JetList.ASortedQueryIsReadSortedOrRefusedWithTheDriversReason checks its refusal)"
+  [JetList.DatesReadBackWithTheirTimes]="MDBTools' ODBC driver hands the dates 1/1/9999, 1/1/1898 and 1/1/0632 over as 1900-01-00"
   [BoundText.AValueTheControlReportedFindsItsOwnRowAgain]="the SQLite ODBC driver hands a double over as text of 15 digits, which loses its last bits"
   [ImpostaDataControl.AnEndlessSourceStopsWithAnErrorAlsoFromAFormFile]="the SQLite ODBC driver gathers a whole result before it gives the first row, so an endless one never returns"
 )
