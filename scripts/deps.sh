@@ -29,6 +29,9 @@ packages=(
   # IDL files for widl, CaseFolding.txt for the case-folding table.
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools wine wine64
   libwine-dev unicode-data
+  # The 32-bit Windows tests: Wine's 32-bit half, and the i386 driver manager and drivers
+  # its odbc32 reaches (the i386 architecture is added first; about 70 s here, 166 packages).
+  wine32:i386 libodbc2:i386 libsqliteodbc:i386 odbc-mdbtools:i386
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -37,6 +40,9 @@ done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
