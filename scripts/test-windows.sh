@@ -165,16 +165,12 @@ n32=0
 for t in "${tests[@]}"; do [ -f "build-win32/tests/$t.exe" ] && n32=$((n32 + 1)); done
 "$wine" build-win32/apps/gridpick.exe --version </dev/null >"$tmp/version32" 2>/dev/null || true
 if grep -q '^gridpick ' "$tmp/version32"; then
-  # A fault of the 32-bit build still open: the gp::Error this test expects ends the
-  # program (terminate) instead of reaching the test.
-  open32=RecordsetBuild.RefusesColumnsOfDifferentLengths
-  skip 1 "32-bit $open32: its gp::Error ends the 32-bit program (terminate), an open fault of that build"
   for t in "${tests[@]}"; do
     exe=build-win32/tests/$t.exe
     [ -f "$exe" ] || continue
     out=$tmp/$t-32.out
     set +e
-    (cd build-win32 && timeout 900 "$wine" "tests/$t.exe" --gtest_brief=1 "--gtest_filter=$filter:$open32") \
+    (cd build-win32 && timeout 900 "$wine" "tests/$t.exe" --gtest_brief=1 "--gtest_filter=$filter") \
       </dev/null >"$out.raw" 2>&1
     rc=$?
     set -e
