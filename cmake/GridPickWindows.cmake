@@ -6,6 +6,13 @@
 # replace ICU and oneTBB, which have no MinGW builds.
 include_guard(GLOBAL)
 
+# GCC's hot and cold partitions break the 32-bit DWARF unwinder: an exception thrown from
+# a function's cold part (a constructor's refusal, say) ends the program in terminate
+# instead of reaching its handler.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_options(-fno-reorder-blocks-and-partition)
+endif()
+
 set(GRIDPICK_WIN_INCLUDE ${CMAKE_BINARY_DIR}/win-include)
 file(MAKE_DIRECTORY ${GRIDPICK_WIN_INCLUDE})
 if(NOT EXISTS ${GRIDPICK_WIN_INCLUDE}/nlohmann)

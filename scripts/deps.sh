@@ -30,6 +30,9 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools wine wine64
   libwine-dev unicode-data
   imagemagick xdotool                # the Windows container tests: the form's pictures read back, real X input for a hosted control
+  # The 32-bit Windows tests: Wine's 32-bit half, and the i386 driver manager and drivers
+  # its odbc32 reaches (the i386 architecture is added first; about 70 s here, 166 packages).
+  wine32:i386 libodbc2:i386 libsqliteodbc:i386 odbc-mdbtools:i386
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -38,6 +41,9 @@ done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

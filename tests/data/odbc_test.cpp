@@ -760,6 +760,12 @@ TEST(OdbcMdbTools, ADriverWithoutRowArraysGivesEveryRow) {
   auto local = open(u"", u"Customers", u16(nwind));
   ASSERT_EQ(local->recordCount(), 91);
   EXPECT_EQ(rs->valueAt(90, 1).toString(Locale::enUS()), local->valueAt(90, 1).toString(Locale::enUS()));
+  // Its SMALLINT, INTEGER and Single columns, which it converts to no other C type.
+  auto lines = open(connect, u"[Order Details]");
+  ASSERT_EQ(lines->recordCount(), 2155);
+  EXPECT_EQ(lines->valueAt(2130, 0).toString(Locale::enUS()), u"11077");
+  EXPECT_EQ(lines->valueAt(2130, 3).toString(Locale::enUS()), u"24");
+  EXPECT_NEAR(lines->valueAt(2149, 4).toR8(Locale::enUS()), 0.06, 1e-6);
 }
 
 }  // namespace

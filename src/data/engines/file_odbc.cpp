@@ -63,13 +63,19 @@ std::u16string sqliteMessage(const std::u16string& odbcText) {
   return {};
 }
 
-// A record source that is one name, without the brackets or quotes around it.
-std::u16string_view unquoted(std::u16string_view source) {
-  if (source.size() >= 2 && ((source.front() == u'[' && source.back() == u']') ||
-                             (source.front() == u'"' && source.back() == u'"') ||
-                             (source.front() == u'`' && source.back() == u'`')))
-    return source.substr(1, source.size() - 2);
-  return source;
+// A record source that is one name, without the brackets or quotes around it and with
+// its doubled closing characters single, as SQLite names the table in its message.
+std::u16string unquoted(std::u16string_view source) {
+  if (source.size() < 2) return std::u16string(source);
+  const char16_t open = source.front(), close = open == u'[' ? u']' : open;
+  if ((open != u'[' && open != u'"' && open != u'`') || source.back() != close) return std::u16string(source);
+  std::u16string name;
+  const std::u16string_view inner = source.substr(1, source.size() - 2);
+  for (size_t i = 0; i < inner.size(); ++i) {
+    name += inner[i];
+    if (inner[i] == close && i + 1 < inner.size() && inner[i + 1] == close) ++i;
+  }
+  return name;
 }
 
 std::vector<ColumnData> readSqliteFile(const OpenRequest& request) {

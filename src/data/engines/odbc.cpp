@@ -109,7 +109,7 @@ Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE h, const std::vector<std::u1
     while (!folded.empty() && folded.back() == u' ') folded.pop_back();
     if (d.firstState.empty()) d.firstState = s;
     if (!d.text.empty()) d.text += u' ';
-    d.text += u"[" + s + u"] " + folded;
+    d.text += (s.empty() ? u"" : u"[" + s + u"] ") + folded;  // MDBTools gives no state
   }
   d.text = scrubSecrets(std::move(d.text), secrets);
   return d;
@@ -405,18 +405,32 @@ enum class Read { Integer, Real, NumberText, Money, Truth, Date, Time, Timestamp
 // One result column: its bound arrays and the column it fills.
 class ColumnReader {
  public:
-  ColumnReader(std::u16string name, SQLSMALLINT sqlType, SQLULEN size, std::u16string_view typeName)
+  ColumnReader(std::u16string name, SQLSMALLINT sqlType, SQLULEN size, std::u16string_view typeName,
+               bool ownCTypes)
       : w_(std::move(name), fieldTypeOf(sqlType, typeName)) {
     switch (w_.type()) {
       case ftype::Boolean: read_ = Read::Truth; ctype_ = SQL_C_CHAR; width_ = 16; break;
       case ftype::Byte: case ftype::Integer: case ftype::Long: case ftype::BigInt:
-        read_ = Read::Integer; ctype_ = SQL_C_SBIGINT; width_ = sizeof(int64_t); break;
+        // MDBTools' driver converts nothing: it fails the fetch of a SMALLINT or INTEGER
+        // bound as SBIGINT, so its numbers are bound in their own C types. Not so for
+        // the others: a SQLite column declared INTEGER may hold any 64-bit value.
+        read_ = Read::Integer;
+        if (ownCTypes && sqlType == SQL_SMALLINT) ctype_ = SQL_C_SSHORT, width_ = sizeof(int16_t);
+        else if (ownCTypes && sqlType == SQL_INTEGER) ctype_ = SQL_C_SLONG, width_ = sizeof(int32_t);
+        else ctype_ = SQL_C_SBIGINT, width_ = sizeof(int64_t);
+        break;
       case ftype::Currency: read_ = Read::Money; ctype_ = SQL_C_CHAR; width_ = 64; break;
       case ftype::Decimal:
         read_ = Read::NumberText; ctype_ = SQL_C_CHAR;
         width_ = size > 0 && size < 120 ? size + 4 : 128;
         break;
-      case ftype::Single: case ftype::Double: read_ = Read::Real; ctype_ = SQL_C_DOUBLE; width_ = sizeof(double); break;
+      case ftype::Single: case ftype::Double:
+        read_ = Read::Real;
+        // MDBTools' driver writes a Single (SQL_FLOAT of size 4) as a float whatever the
+        // binding asks for.
+        if (ownCTypes && (sqlType == SQL_REAL || (sqlType == SQL_FLOAT && size == 4))) ctype_ = SQL_C_FLOAT, width_ = sizeof(float);
+        else ctype_ = SQL_C_DOUBLE, width_ = sizeof(double);
+        break;
       case ftype::Date: read_ = Read::Date; ctype_ = SQL_C_TYPE_DATE; width_ = sizeof(SQL_DATE_STRUCT); break;
       case ftype::Time: read_ = Read::Time; ctype_ = SQL_C_TYPE_TIME; width_ = sizeof(SQL_TIME_STRUCT); break;
       case ftype::Timestamp:
@@ -474,13 +488,29 @@ class ColumnReader {
     switch (read_) {
       case Read::Integer: {
         int64_t i;
-        std::memcpy(&i, p, sizeof i);
+        if (width_ == sizeof(int16_t)) {
+          int16_t v;
+          std::memcpy(&v, p, sizeof v);
+          i = v;
+        } else if (width_ == sizeof(int32_t)) {
+          int32_t v;
+          std::memcpy(&v, p, sizeof v);
+          i = v;
+        } else {
+          std::memcpy(&i, p, sizeof i);
+        }
         w_.appendWhole(i);
         break;
       }
       case Read::Real: {
         double d;
-        std::memcpy(&d, p, sizeof d);
+        if (width_ == sizeof(float)) {
+          float f;
+          std::memcpy(&f, p, sizeof f);
+          d = f;
+        } else {
+          std::memcpy(&d, p, sizeof d);
+        }
         w_.appendNumber(d);
         break;
       }
@@ -605,7 +635,8 @@ std::vector<ColumnData> readResult(Connection& conn, SQLHSTMT st, const std::u16
     SQLSMALLINT typeLen = 0;
     SQLColAttributeW(st, c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeLen, nullptr);
     readers.emplace_back(std::u16string(reinterpret_cast<const char16_t*>(name)), sqlType, size,
-                         std::u16string_view(reinterpret_cast<const char16_t*>(typeName)));
+                         std::u16string_view(reinterpret_cast<const char16_t*>(typeName)),
+                         conn.driverKind() == DriverKind::MdbTools);
     rowBytes += readers.back().width() + sizeof(SQLLEN);
     anyLong |= readers.back().isLong();
   }
