@@ -32,7 +32,7 @@ packages=(
   imagemagick xdotool                # the Windows container tests: the form's pictures read back, real X input for a hosted control
   # The 32-bit Windows tests: Wine's 32-bit half, and the i386 driver manager and drivers
   # its odbc32 reaches (the i386 architecture is added first; about 70 s here, 166 packages).
-  wine32:i386 libodbc2:i386 libsqliteodbc:i386 odbc-mdbtools:i386
+  wine32:i386 libodbc2:i386 libsqliteodbc:i386 odbc-mdbtools:i386 odbc-postgresql:i386
 )
 missing=()
 for p in "${packages[@]}"; do

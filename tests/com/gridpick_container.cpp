@@ -33,6 +33,7 @@
 #include "hosts/headless/headless_host.h"
 #include "png_file.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/strings.h"
 
 using namespace gp;
@@ -210,7 +211,7 @@ class Container final : public FormHost {
         return true;
       case Op::Type:
         for (char16_t ch : c.name) {
-          headless::TypedKey k = headless::keyForCharacter(ch);
+          TypedKey k = keyForCharacter(ch);
           press(k.keyCode, k.shift, k.ch);
         }
         return true;
