@@ -13,8 +13,9 @@
 //   gridpick-container play [--pictures FOLDER] [--design] SCRIPT
 // Each `draw` writes FOLDER/N.png (N from 1), a picture of the form window, and
 // FOLDER/N-view.png, the same form with each control drawn through its IViewObject into
-// a bitmap (as a container draws a design view or prints); without --pictures it prints
-// nothing. --design: the container's UserMode is False.
+// a bitmap (as a container draws a design view or prints); with or without --pictures it
+// prints the control drawn as text, as gridpick-com does. --design: the container's
+// UserMode is False.
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
@@ -33,6 +34,7 @@
 #include "hosts/headless/headless_host.h"
 #include "png_file.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/strings.h"
 
 using namespace gp;
@@ -210,7 +212,7 @@ class Container final : public FormHost {
         return true;
       case Op::Type:
         for (char16_t ch : c.name) {
-          headless::TypedKey k = headless::keyForCharacter(ch);
+          TypedKey k = keyForCharacter(ch);
           press(k.keyCode, k.shift, k.ch);
         }
         return true;
@@ -240,7 +242,7 @@ class Container final : public FormHost {
           picture(pictures_ / (std::to_string(drawn_) + ".png"));
           view(pictures_ / (std::to_string(drawn_) + "-view.png"));
         }
-        return true;
+        return false;  // the text drawing through the test hooks, as gridpick-com prints it
       default:
         return false;
     }
