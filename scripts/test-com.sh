@@ -18,7 +18,8 @@
 #     that row), and pictures of the form (the closed control, the open list after
 #     typing, the list shifted at the container's right edge) checked for their size, the
 #     current row's highlight and the list's place at 96 and 192 dots per inch, the view's
-#     drawing against the window's, design mode (no list, no input); and the
+#     drawing against the window's, design mode (no list, no input), two examples again
+#     through IQuickActivate with input method compositions at the caret; and the
 #     control in the system's ATL container and the demo form (gridpick-demo), keys
 #     typed at the screen with xdotool;
 #   - the registration round trips: for the machine and for the current user, create,
@@ -138,6 +139,17 @@ else
     else
       fail "example $name in place on a form"
       diff <(strip_host_lines <"$golden" | unmouse) <(printf '%s\n' "$got") | head -10
+    fi
+  done
+  # The same with each control sited through IQuickActivate, and an input method's
+  # composition started before each typing: it must sit at the caret (else a line).
+  for name in typing choice; do
+    got=$(win "$container" play --quick --ime "Z:$root/examples/$name.gp" | unmouse)
+    if [ "$got" = "$(strip_host_lines <"examples/$name.trace" | unmouse)" ]; then
+      pass "example $name quickly activated, composing at the caret"
+    else
+      fail "example $name quickly activated, composing at the caret"
+      diff <(strip_host_lines <"examples/$name.trace" | unmouse) <(printf '%s\n' "$got") | head -10
     fi
   done
   # Pictures: the colour of a pixel, and the first and last x of a colour along a row.

@@ -2,6 +2,8 @@
 // platform's order, and the step that makes them follow the models.
 #include "hosts/win32/control_window.h"
 
+#include <imm.h>
+
 #include <algorithm>
 #include <cwchar>
 
@@ -230,6 +232,21 @@ void ControlWindow::updateCaret() {
   ShowCaret(text_);
 }
 
+// An input method composes at the caret, in the text box's font.
+void ControlWindow::placeComposition() {
+  HIMC imc = ImmGetContext(text_);
+  if (!imc) return;
+  COMPOSITIONFORM at{};
+  at.dwStyle = CFS_POINT;
+  GetCaretPos(&at.ptCurrentPos);
+  ImmSetCompositionWindow(imc, &at);
+  LOGFONTW lf{};
+  HFONT font = gdiFont(*inst_.control().Text2.font, dpi());
+  if (GetObjectW(font, sizeof lf, &lf)) ImmSetCompositionFontW(imc, &lf);
+  DeleteObject(font);
+  ImmReleaseContext(text_, imc);
+}
+
 bool ControlWindow::translateAccelerator(const MSG& m) {
   if (!ours(m.hwnd) || (m.message != WM_KEYDOWN && m.message != WM_KEYUP)) return false;
   switch (m.wParam) {
@@ -429,6 +446,9 @@ LRESULT ControlWindow::partMessage(HWND w, ChildId child, UINT msg, WPARAM wp, L
       if (!userMode) break;
       mouse(child, msg, wp, lp);
       return 0;
+    case WM_IME_STARTCOMPOSITION:
+      if (userMode && child == ChildId::Text2) placeComposition();
+      break;  // the default window shows the composition
     case kSentKey:
       if (userMode) sentKey(w, int16_t(wp), int(lp));
       return 0;

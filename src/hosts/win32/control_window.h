@@ -12,7 +12,8 @@
 // (sync), the windows follow the models: the surface's place and size (the control grows
 // and shifts while its list is open, and tells its container), the children's places,
 // the focus, the caret and a repaint. The keys a control sends (SendKeys) are posted to
-// the focused part and delivered through the message loop in the same order.
+// the focused part and delivered through the message loop in the same order. An input
+// method composes at the text box's caret, in its font.
 //
 // Sizes in twips follow the window's own dots per inch (per-monitor aware). In design mode
 // (userMode false) the control draws itself but takes no input and never shows its list.
@@ -75,6 +76,7 @@ class ControlWindow {
   void focusIn(ChildId child);
   void focusOut(HWND next);
   void updateCaret();
+  void placeComposition();  // the input method's composition window at the caret
   bool ours(HWND w) const;
   ChildId childOf(HWND w) const;
 
