@@ -2,10 +2,10 @@
 # The control library as an automation component under Wine. Builds KVGridPick.dll, the
 # script-playing client (gridpick-com.exe) and the script host (gridpick-script-host.exe)
 # for 64-bit and 32-bit Windows, then, in a private Wine prefix of its own:
-#   - registers the library for the machine (regsvr32) and plays every example whose trace
-#     does not depend on the headless form's own lines (`state`, `draw`) through the
-#     component, late-bound and through the vtable: the trace must equal the example's
-#     golden trace without those lines, byte for byte;
+#   - registers the library for the machine (regsvr32) and plays every example through the
+#     component, late-bound and through the vtable: the trace (with `draw`'s lines, the
+#     control drawn as text by the component) must equal the example's golden trace
+#     without the headless form's `state` lines, byte for byte;
 #   - runs tests/com/values.vbs under Wine's cscript (values, a list over an ODBC SQLite
 #     file, error numbers and texts) and tests/com/events.vbs under our script host (event
 #     subs changing by-reference arguments), each against its .expected output;
@@ -13,12 +13,13 @@
 #     pages, persistence through a stream and a property bag), and the About page drawn
 #     in a window on a virtual display (gridpick-com page);
 #   - the control in place on a form under Xvfb (gridpick-container): every example's
-#     trace with real window input equal to its golden trace without the headless form's
-#     lines (mouse coordinates aside: a click lands on a pixel, a click on a list row on
+#     trace with real window input equal to its golden trace without the `state` lines
+#     (mouse coordinates aside: a click lands on a pixel, a click on a list row on
 #     that row), and pictures of the form (the closed control, the open list after
 #     typing, the list shifted at the container's right edge) checked for their size, the
 #     current row's highlight and the list's place at 96 and 192 dots per inch, the view's
-#     drawing against the window's, design mode (no list, no input); and the
+#     drawing against the window's, design mode (no list, no input), two examples again
+#     through IQuickActivate with input method compositions at the caret; and the
 #     control in the system's ATL container and the demo form (gridpick-demo), keys
 #     typed at the screen with xdotool;
 #   - the registration round trips: for the machine and for the current user, create,
@@ -95,7 +96,9 @@ client="Z:$com64/gridpick-com.exe"
 "$wine" regsvr32 /s "$dll" >/dev/null 2>&1
 [ "$(win "$client" create KVGridPick.GridPick)" = created ] && pass "register for the machine, create by ProgID" ||
   fail "create after regsvr32"
-strip_host_lines() { grep -v -E '^(\[[0-9]+\] )?(state|draw) '; }
+# `show` prints the headless form's own bookkeeping (each control's stacking place among
+# the form's controls, where the component gives each control a form of its own).
+strip_host_lines() { grep -v -E '^(\[[0-9]+\] )?state '; }
 for gp in examples/*.gp; do
   name=$(basename "$gp" .gp)
   golden="examples/$name.trace"
@@ -136,6 +139,17 @@ else
     else
       fail "example $name in place on a form"
       diff <(strip_host_lines <"$golden" | unmouse) <(printf '%s\n' "$got") | head -10
+    fi
+  done
+  # The same with each control sited through IQuickActivate, and an input method's
+  # composition started before each typing: it must sit at the caret (else a line).
+  for name in typing choice; do
+    got=$(win "$container" play --quick --ime "Z:$root/examples/$name.gp" | unmouse)
+    if [ "$got" = "$(strip_host_lines <"examples/$name.trace" | unmouse)" ]; then
+      pass "example $name quickly activated, composing at the caret"
+    else
+      fail "example $name quickly activated, composing at the caret"
+      diff <(strip_host_lines <"examples/$name.trace" | unmouse) <(printf '%s\n' "$got") | head -10
     fi
   done
   # Pictures: the colour of a pixel, and the first and last x of a colour along a row.

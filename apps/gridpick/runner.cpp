@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "control/events.h"
-#include "draw.h"
 #include "output.h"
 #include "formfile/store_file.h"
+#include "hosts/headless/text_drawing.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfolder.h"
@@ -208,7 +208,7 @@ class Runner {
       }
       case Op::Draw: {
         headless::Instance& inst = current();
-        out_.drawing(inst.id(), drawControl(inst));
+        out_.drawing(inst.id(), headless::drawControl(inst.control()));
         break;
       }
       case Op::Echo: out_.echo(c.name); break;

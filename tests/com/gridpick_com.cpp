@@ -4,7 +4,8 @@
 // --vtable, through the dual interface's entries), the events and property notices come
 // through the connection points, `load` and `save` go through IPersistPropertyBag over
 // the form file's stores, and the user's input through the component's test hooks.
-// `show` and `draw` print the headless form's own state and print nothing here.
+// `draw` prints the control drawn as text by the component; `show` prints the headless
+// form's own state and prints nothing here.
 //
 //   gridpick-com play [--vtable] SCRIPT
 //   gridpick-com create [--user] PROGID|{CLSID}   prints "created" or the failure's HRESULT
@@ -611,8 +612,17 @@ class Runner {
       case Op::EditRequest: allowEdits_ = c.flag; break;
       case Op::On: handlers_.push_back({c.name, c.argName, c.args.at(0)}); break;
       case Op::OnClear: std::erase_if(handlers_, [&](const Handler& h) { return h.event == c.name; }); break;
-      case Op::Show:
-      case Op::Draw: break;  // the headless form's own lines
+      case Op::Show: break;  // the headless form's own lines
+      case Op::Draw: {
+        VARIANT r = act(current(), L"draw");
+        std::vector<std::string> lines;
+        const std::string text = r.vt == VT_BSTR ? utf8(com::u16ofBstr(r.bstrVal)) : std::string();
+        VariantClear(&r);
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+          lines.push_back(text.substr(at, end - at));
+        out_.drawing(current_, lines);
+        break;
+      }
       case Op::Echo: out_.echo(c.name); break;
       case Op::About: {
         Build b = build_;

@@ -10,12 +10,17 @@
 // the next control. Calls go through IDispatch, events through the connection points,
 // as gridpick-com plays them (form_host.h), and the trace printed is the same.
 //
-//   gridpick-container play [--pictures FOLDER] [--design] SCRIPT
+//   gridpick-container play [--pictures FOLDER] [--design] [--quick] [--ime] SCRIPT
 // Each `draw` writes FOLDER/N.png (N from 1), a picture of the form window, and
 // FOLDER/N-view.png, the same form with each control drawn through its IViewObject into
-// a bitmap (as a container draws a design view or prints); without --pictures it prints
-// nothing. --design: the container's UserMode is False.
+// a bitmap (as a container draws a design view or prints); with or without --pictures it
+// prints the control drawn as text, as gridpick-com does. --design: the container's
+// UserMode is False. --quick: each control gets its site through IQuickActivate (a
+// failure, or a status without the site first, is a line of the trace). --ime: before each
+// `type` into a text box an input method's composition starts and ends, and a
+// composition window away from the caret is a line of the trace.
 #include <windows.h>
+#include <imm.h>
 #include <ocidl.h>
 #include <olectl.h>
 
@@ -158,7 +163,8 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
 
 class Container final : public FormHost {
  public:
-  Container(std::filesystem::path pictures, bool design) : pictures_(std::move(pictures)), design_(design) {}
+  Container(std::filesystem::path pictures, bool design, bool quick, bool ime)
+      : pictures_(std::move(pictures)), design_(design), quick_(quick), ime_(ime) {}
 
   HWND form() {
     if (!form_) create();
@@ -171,8 +177,24 @@ class Container final : public FormHost {
   void sited(IDispatch* d, int id) override {
     form();
     auto s = std::make_unique<Site>(*this, id);
-    if (SUCCEEDED(d->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&s->object))))
-      s->object->SetClientSite(s.get());
+    if (SUCCEEDED(d->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&s->object)))) {
+      IQuickActivate* q = nullptr;
+      if (quick_ && SUCCEEDED(d->QueryInterface(IID_IQuickActivate, reinterpret_cast<void**>(&q))) && q) {
+        QACONTAINER qc{};
+        qc.cbSize = sizeof qc;
+        qc.pClientSite = s.get();
+        qc.dwAmbientFlags = design_ ? 0 : QACONTAINER_USERMODE;
+        QACONTROL ctl{};
+        ctl.cbSize = sizeof ctl;
+        const HRESULT hr = q->QuickActivate(&qc, &ctl);
+        q->Release();
+        if (FAILED(hr) || !(ctl.dwMiscStatus & OLEMISC_SETCLIENTSITEFIRST))
+          std::cout << "quick activation: " << std::hex << hr << " status " << ctl.dwMiscStatus << std::dec << "\n";
+      } else {
+        if (quick_) std::cout << "quick activation: no IQuickActivate\n";
+        s->object->SetClientSite(s.get());
+      }
+    }
     d->QueryInterface(com::kTestInterfaceId, reinterpret_cast<void**>(&hooks_[id]));
     sites_[id] = std::move(s);
   }
@@ -210,6 +232,7 @@ class Container final : public FormHost {
         pump();
         return true;
       case Op::Type:
+        if (ime_) composition(current);
         for (char16_t ch : c.name) {
           TypedKey k = keyForCharacter(ch);
           press(k.keyCode, k.shift, k.ch);
@@ -241,7 +264,7 @@ class Container final : public FormHost {
           picture(pictures_ / (std::to_string(drawn_) + ".png"));
           view(pictures_ / (std::to_string(drawn_) + "-view.png"));
         }
-        return true;
+        return false;  // the text drawing through the test hooks, as gridpick-com prints it
       default:
         return false;
     }
@@ -429,6 +452,23 @@ class Container final : public FormHost {
     return true;
   }
 
+  // An input method's composition in the focused text box: it starts at the caret.
+  void composition(int current) {
+    HWND f = GetFocus();
+    if (!f || f != part(current, 2)) return;
+    SendMessageW(f, WM_IME_STARTCOMPOSITION, 0, 0);
+    POINT caret{};
+    GetCaretPos(&caret);
+    COMPOSITIONFORM at{};
+    HIMC imc = ImmGetContext(f);
+    if (!imc || !ImmGetCompositionWindow(imc, &at)) std::cout << "composition: no input context\n";
+    else if (at.dwStyle != CFS_POINT || at.ptCurrentPos.x != caret.x || at.ptCurrentPos.y != caret.y)
+      std::cout << "composition at " << at.ptCurrentPos.x << "," << at.ptCurrentPos.y << ", the caret at " << caret.x
+                << "," << caret.y << "\n";
+    if (imc) ImmReleaseContext(f, imc);
+    SendMessageW(f, WM_IME_ENDCOMPOSITION, 0, 0);
+  }
+
   // The form window as it is on the screen, children and all.
   void picture(const std::filesystem::path& path) {
     pump();
@@ -504,6 +544,8 @@ class Container final : public FormHost {
 
   std::filesystem::path pictures_;
   bool design_;
+  bool quick_;
+  bool ime_;
   HWND form_ = nullptr;
   std::unique_ptr<Frame> frame_;
   std::map<int, std::unique_ptr<Site>> sites_;
@@ -589,16 +631,18 @@ int main(int argc, char** argv) {
   useBinaryStandardOutput();
   std::vector<std::string> args = commandLineArguments(argc, argv);
   std::filesystem::path pictures;
-  bool design = false;
+  bool design = false, quick = false, ime = false;
   std::string path;
   if (args.size() >= 2 && args[1] == "play")
     for (size_t i = 2; i < args.size(); ++i) {
       if (args[i] == "--pictures" && i + 1 < args.size()) pictures = std::filesystem::path(args[++i]);
       else if (args[i] == "--design") design = true;
+      else if (args[i] == "--quick") quick = true;
+      else if (args[i] == "--ime") ime = true;
       else path = args[i];
     }
   if (path.empty()) {
-    std::cerr << "usage: gridpick-container play [--pictures FOLDER] [--design] SCRIPT\n";
+    std::cerr << "usage: gridpick-container play [--pictures FOLDER] [--design] [--quick] [--ime] SCRIPT\n";
     return 2;
   }
   // Per-monitor aware: the control's twips follow each window's own dots per inch.
@@ -614,7 +658,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   {
-    Container container(pictures, design);
+    Container container(pictures, design, quick, ime);
     status = playScript(path, false, &container, "gridpick-container");
   }
   OleUninitialize();

@@ -2,10 +2,12 @@
 #include "hosts/com/inplace.h"
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "control/gridpick.h"
 #include "hosts/com/com_convert.h"
+#include "hosts/com/connection_point.h"
 #include "hosts/com/control_object.h"
 #include "hosts/win32/paint.h"
 #include "platform/strings.h"
@@ -67,6 +69,7 @@ bool InPlace::query(REFIID riid, void** out) {
   else if (IsEqualIID(riid, IID_IOleControl)) *out = static_cast<IOleControl*>(this);
   else if (IsEqualIID(riid, IID_IViewObject) || IsEqualIID(riid, IID_IViewObject2))
     *out = static_cast<IViewObject2*>(this);
+  else if (IsEqualIID(riid, IID_IQuickActivate)) *out = static_cast<IQuickActivate*>(this);
   else return false;
   return true;
 }
@@ -318,6 +321,35 @@ HRESULT InPlace::GetMiscStatus(DWORD, DWORD* status) {
   if (!status) return E_POINTER;
   *status = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT | OLEMISC_ACTIVATEWHENVISIBLE |
             OLEMISC_SETCLIENTSITEFIRST;
+  return S_OK;
+}
+
+// What the container would otherwise do call by call: the site (its ambient properties
+// are read through it as SetClientSite reads them; the copies in the structure are the
+// same values), the view's advise sink, the event and property notice sinks connected.
+// A container of an older structure gets the fields its size holds.
+HRESULT InPlace::QuickActivate(QACONTAINER* container, QACONTROL* control) {
+  if (!container || !control) return E_POINTER;
+  if (container->cbSize < offsetof(QACONTAINER, pUnkEventSink) + sizeof(IUnknown*) ||
+      control->cbSize < offsetof(QACONTROL, dwPropNotifyCookie) + sizeof(DWORD))
+    return E_INVALIDARG;
+  control->dwEventCookie = 0;
+  control->dwPropNotifyCookie = 0;
+  HRESULT hr = SetClientSite(container->pClientSite);
+  if (FAILED(hr)) return hr;
+  if (container->pAdviseSink) SetAdvise(DVASPECT_CONTENT, 0, container->pAdviseSink);
+  auto connect = [&](REFIID iid, IUnknown* sink, DWORD* cookie) {
+    IConnectionPoint* cp = nullptr;
+    if (!sink || FAILED(o_.FindConnectionPoint(iid, &cp)) || !cp) return;
+    if (FAILED(cp->Advise(sink, cookie))) *cookie = 0;
+    cp->Release();
+  };
+  connect(o_.events_->iid(), container->pUnkEventSink, &control->dwEventCookie);
+  connect(IID_IPropertyNotifySink, container->pPropertyNotifySink, &control->dwPropNotifyCookie);
+  GetMiscStatus(DVASPECT_CONTENT, &control->dwMiscStatus);
+  // The surface is filled edge to edge with its back colour.
+  control->dwViewStatus = VIEWSTATUS_OPAQUE;
+  if (control->cbSize >= sizeof(QACONTROL)) control->dwPointerActivationPolicy = 0;
   return S_OK;
 }
 

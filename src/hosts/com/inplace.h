@@ -12,6 +12,8 @@
 //     moves the focus in), frozen events.
 //   IViewObject2: the control drawn into a container's device context (design view,
 //     printing, a picture of the form) at the context's scale.
+//   IQuickActivate: the client site, the sinks and the status in one call, for the
+//     containers that make many controls at once.
 // A rectangle the control takes for itself (its list opens, it shifts at the container's
 // edge) goes to IOleInPlaceSite::OnPosRectChange; the container answers with SetObjectRects.
 #pragma once
@@ -31,7 +33,8 @@ class InPlace final : public IOleObject,
                       public IOleInPlaceObject,
                       public IOleInPlaceActiveObject,
                       public IOleControl,
-                      public IViewObject2 {
+                      public IViewObject2,
+                      public IQuickActivate {
  public:
   explicit InPlace(ControlObject& outer) : o_(outer) {}
   ~InPlace();
@@ -105,6 +108,11 @@ class InPlace final : public IOleObject,
   HRESULT STDMETHODCALLTYPE SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override;
   HRESULT STDMETHODCALLTYPE GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override;
   HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, LONG lindex, DVTARGETDEVICE*, LPSIZEL size) override;
+
+  // IQuickActivate
+  HRESULT STDMETHODCALLTYPE QuickActivate(QACONTAINER* container, QACONTROL* control) override;
+  HRESULT STDMETHODCALLTYPE SetContentExtent(LPSIZEL size) override { return SetExtent(DVASPECT_CONTENT, size); }
+  HRESULT STDMETHODCALLTYPE GetContentExtent(LPSIZEL size) override { return GetExtent(DVASPECT_CONTENT, size); }
 
   // The test hooks gave the container's size: the window's size does not replace it.
   bool containerFromHooks = false;

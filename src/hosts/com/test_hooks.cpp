@@ -10,6 +10,7 @@
 //   placement LEFT TOP [WIDTH HEIGHT]: where InitNew or Load puts the control (before them)
 //   geometry -> "LEFT TOP WIDTH HEIGHT" of the placed control
 //   rowtop ROW -> twips from the open list's top to the 1-based row, -1 when out of view
+//   draw -> the control drawn as text, the lines (UTF-16) each ended by a line feed
 //   dataerror N -> the response | observe DISPATCH (or Nothing): the host's lines go to
 //   its member 1 as (kind, text), kind "msgbox" or "keys"
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "hosts/com/control_object.h"
 #include "control/gridpick.h"
 #include "hosts/com/inplace.h"
+#include "hosts/headless/text_drawing.h"
 #include "platform/strings.h"
 
 namespace gp::com {
@@ -128,6 +130,10 @@ HRESULT ControlObject::Act(const wchar_t* verbText, ULONG argc, VARIANT* argv, V
         if (row >= top && row < std::min(grid.rowCount(), top + grid.visibleRows()))
           y = (grid.columnHeaders ? grid.headerHeight() : 0) + (row - top) * grid.rowHeight();
         if (result) toVariant(Variant::r8(y), result);
+      } else if (is(u"draw")) {
+        std::u16string text;
+        for (const std::string& line : headless::drawControl(inst.control())) text += u16(line) + u"\n";
+        if (result) toVariant(Variant(text), result);
       } else if (is(u"dataerror")) {
         const int16_t response = inst.control().Data1.reportDataError(a.i2(0));
         if (result) toVariant(Variant::i2(response), result);

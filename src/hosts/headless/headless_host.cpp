@@ -104,6 +104,7 @@ void Instance::messageBox(const std::u16string& text) {
 
 void Instance::sendKeys(const std::u16string& keys) {
   form_.record({TraceEntry::Kind::Keys, u"", {}, keys, true, id_});
+  if (form_.onSendKeys && form_.onSendKeys(*this, keys)) return;
   form_.keyQueue_.emplace_back(id_, keys);
 }
 

@@ -116,6 +116,9 @@ class Form {
   // When set, asked in place of allowEdits (a host whose own container answers them).
   std::function<bool(Instance&, const std::u16string& property)> onEditRequest;
   bool autoPump = true;     // process queued keystrokes after each input call
+  // When set, offered the keys a control sends before the form queues them (a window host
+  // posts them to the focused window); true: taken, the form's queue stays as it was.
+  std::function<bool(Instance&, const std::u16string& keys)> onSendKeys;
   // Called for each new instance before its first notification (InitProperties or
   // ReadProperties), so a host can install its event handlers in time.
   std::function<void(Instance&)> onPlaced;

@@ -2,9 +2,13 @@
 // platform's order, and the step that makes them follow the models.
 #include "hosts/win32/control_window.h"
 
+#include <imm.h>
+
 #include <algorithm>
+#include <cwchar>
 
 #include "control/gridpick.h"
+#include "platform/keys.h"
 #include "hosts/win32/paint.h"
 
 namespace gp::win32 {
@@ -69,12 +73,26 @@ void registerClasses() {
 
 constexpr UINT kDpiChangedAfterParent = 0x02E3;
 
+// A key sent by SendKeys travels as this message, a stage at a time (wParam: the key
+// code; lParam: 0 down, 1 its character, 2 up), each stage posted once the one before is
+// handled, so it takes its place among the other input as typed keys do: the character
+// where the key went down, the release to whichever part has the focus then.
+constexpr UINT kSentKey = WM_APP + 0x47;
+
+// The window with the focus when it is a part of one of the controls.
+HWND focusedPart() {
+  HWND f = GetFocus();
+  wchar_t name[32];
+  return f && GetClassNameW(f, name, 32) && wcscmp(name, kPartClass) == 0 ? f : nullptr;
+}
+
 }  // namespace
 
 ControlWindow::ControlWindow(headless::Form& form, headless::Instance& inst) : form_(form), inst_(inst) {}
 
 ControlWindow::~ControlWindow() {
   if (surface_) {
+    form_.onSendKeys = nullptr;
     SetWindowLongPtrW(surface_, GWLP_USERDATA, 0);
     for (HWND w : {text_, button_, list_}) SetWindowLongPtrW(w, GWLP_USERDATA, 0);
     DestroyWindow(surface_);
@@ -107,6 +125,15 @@ bool ControlWindow::create(HWND parent, const RECT& pos) {
   SetWindowPos(surface_, HWND_TOP, rect_.left, rect_.top, rect_.right - rect_.left, rect_.bottom - rect_.top,
                SWP_NOACTIVATE | SWP_SHOWWINDOW);
   setRects(pos);
+  // The keys a control sends while it handles window input go to the focused part as
+  // posted messages. With the message loop held (autoPump off), while no part has the
+  // focus, and for input that came from elsewhere (the form's own calls, which drain the
+  // queue themselves), they wait in the form's queue for its pump.
+  form_.onSendKeys = [this](headless::Instance&, const std::u16string& keys) {
+    if (!inWindowInput_ || !form_.autoPump || (keys != u"{ENTER}" && keys != u"~")) return false;
+    HWND f = focusedPart();
+    return f && PostMessageW(f, kSentKey, VK_RETURN, 0);
+  };
   sync();
   return true;
 }
@@ -205,6 +232,21 @@ void ControlWindow::updateCaret() {
   ShowCaret(text_);
 }
 
+// An input method composes at the caret, in the text box's font.
+void ControlWindow::placeComposition() {
+  HIMC imc = ImmGetContext(text_);
+  if (!imc) return;
+  COMPOSITIONFORM at{};
+  at.dwStyle = CFS_POINT;
+  GetCaretPos(&at.ptCurrentPos);
+  ImmSetCompositionWindow(imc, &at);
+  LOGFONTW lf{};
+  HFONT font = gdiFont(*inst_.control().Text2.font, dpi());
+  if (GetObjectW(font, sizeof lf, &lf)) ImmSetCompositionFontW(imc, &lf);
+  DeleteObject(font);
+  ImmReleaseContext(text_, imc);
+}
+
 bool ControlWindow::translateAccelerator(const MSG& m) {
   if (!ours(m.hwnd) || (m.message != WM_KEYDOWN && m.message != WM_KEYUP)) return false;
   switch (m.wParam) {
@@ -222,6 +264,7 @@ bool ControlWindow::translateAccelerator(const MSG& m) {
 // ------------------------------------------------------------------ input
 
 void ControlWindow::key(ChildId child, UINT msg, WPARAM wp, LPARAM) {
+  const WindowInput during(*this);
   const int16_t code = int16_t(wp & 0xFFFF);
   switch (msg) {
     case WM_KEYDOWN:
@@ -246,7 +289,22 @@ void ControlWindow::key(ChildId child, UINT msg, WPARAM wp, LPARAM) {
   sync();
 }
 
+void ControlWindow::sentKey(HWND w, int16_t code, int stage) {
+  const WindowInput during(*this);
+  if (stage == 0) {
+    form_.keyDown(code, 0);
+    PostMessageW(w, kSentKey, WPARAM(code), 1);
+  } else if (stage == 1) {
+    if (code == VK_RETURN) form_.keyPress(key::Enter);
+    if (HWND f = focusedPart()) PostMessageW(f, kSentKey, WPARAM(code), 2);
+  } else {
+    form_.keyUp(code, 0);
+  }
+  sync();
+}
+
 void ControlWindow::mouse(ChildId child, UINT msg, WPARAM, LPARAM lp) {
+  const WindowInput during(*this);
   GridPick& g = inst_.control();
   const double tpp = twipsPerPixel();
   int16_t b = buttonOf(msg), s = shiftState();
@@ -387,6 +445,12 @@ LRESULT ControlWindow::partMessage(HWND w, ChildId child, UINT msg, WPARAM wp, L
     case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
       if (!userMode) break;
       mouse(child, msg, wp, lp);
+      return 0;
+    case WM_IME_STARTCOMPOSITION:
+      if (userMode && child == ChildId::Text2) placeComposition();
+      break;  // the default window shows the composition
+    case kSentKey:
+      if (userMode) sentKey(w, int16_t(wp), int(lp));
       return 0;
     default:
       break;

@@ -11,7 +11,9 @@
 // text box or on the button clicks it. After each input and each change from outside
 // (sync), the windows follow the models: the surface's place and size (the control grows
 // and shifts while its list is open, and tells its container), the children's places,
-// the focus, the caret and a repaint.
+// the focus, the caret and a repaint. The keys a control sends (SendKeys) are posted to
+// the focused part and delivered through the message loop in the same order. An input
+// method composes at the text box's caret, in its font.
 //
 // Sizes in twips follow the window's own dots per inch (per-monitor aware). In design mode
 // (userMode false) the control draws itself but takes no input and never shows its list.
@@ -70,11 +72,22 @@ class ControlWindow {
   LRESULT partMessage(HWND w, ChildId child, UINT msg, WPARAM wp, LPARAM lp);
   void key(ChildId child, UINT msg, WPARAM wp, LPARAM lp);
   void mouse(ChildId child, UINT msg, WPARAM wp, LPARAM lp);
+  void sentKey(HWND w, int16_t code, int stage);  // a SendKeys key's stage (kSentKey)
   void focusIn(ChildId child);
   void focusOut(HWND next);
   void updateCaret();
+  void placeComposition();  // the input method's composition window at the caret
   bool ours(HWND w) const;
   ChildId childOf(HWND w) const;
+
+  // Marks the handling of a window message's input (keys the control sends then are
+  // posted; see create).
+  struct WindowInput {
+    explicit WindowInput(ControlWindow& w) : w_(w), was_(w.inWindowInput_) { w.inWindowInput_ = true; }
+    ~WindowInput() { w_.inWindowInput_ = was_; }
+    ControlWindow& w_;
+    bool was_;
+  };
 
   headless::Form& form_;
   headless::Instance& inst_;
@@ -84,6 +97,7 @@ class ControlWindow {
   bool caret_ = false;       // the text box shows a caret
   bool buttonDown_ = false;  // the drop button is held down (drawn pressed)
   bool doubleClicked_ = false;  // the press was a double click's second: its release clicks not
+  bool inWindowInput_ = false;  // inside a window message's input (WindowInput)
 };
 
 }  // namespace gp::win32

@@ -1,6 +1,6 @@
 // Drawing a control as text. Cells are cut to their column's width and padded by code
 // points (wide characters count as one), aligned as the grid aligns them.
-#include "draw.h"
+#include "hosts/headless/text_drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "control/gridpick.h"
 #include "platform/strings.h"
 
-namespace gp::cli {
+namespace gp::headless {
 
 namespace {
 
@@ -76,8 +76,7 @@ std::string rule(const std::vector<Shown>& cols) {
 
 }  // namespace
 
-std::vector<std::string> drawControl(headless::Instance& inst) {
-  GridPick& g = inst.control();
+std::vector<std::string> drawControl(GridPick& g) {
   std::vector<std::string> lines;
   lines.push_back(" |" + cell(g.Text2.text(), characters(g.Text2.placement.width), 0) + "|" +
                   (g.Command1.placement.visible ? "v|" : "") + (g.textMatchesNoRow() ? " no row matches" : ""));
@@ -113,4 +112,4 @@ std::vector<std::string> drawControl(headless::Instance& inst) {
   return lines;
 }
 
-}  // namespace gp::cli
+}  // namespace gp::headless
