@@ -148,8 +148,7 @@ class GridPickWidgetTest : public QObject {
 
     // A host handler that zeroes KeyAscii swallows the character.
     QObject::connect(f.pick, &GridPickWidget::controlEvent, [](gp::qt::EventArgs a) {
-      if (a.dispid() == gp::event::KeyPress && a.values()[0].toI2(gp::Locale::enUS()) == 'x')
-        a.values()[0] = gp::Variant::i2(0);
+      if (a.dispid() == gp::event::KeyPress && a.values()[0].toInt() == 'x') a.values()[0] = 0;
     });
     f.type("Zxo");
     QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Zo"));
