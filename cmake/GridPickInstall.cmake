@@ -196,8 +196,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/GridPickConfig.cmake
 # component: gridpick (the core), gridpick-jet, gridpick-odbc, gridpick-qt. A shared
 # build's libraries bring their own dependencies, which the modules then require only
 # privately. The core's headers are C++20; the standard flag is the core's alone, so
-# gridpick-qt passes it on only through the core's headers it needs (its own module
-# requires the core's for that reason: the widget's header includes the control's).
+# gridpick-qt does not pass it on.
 file(RELATIVE_PATH GRIDPICK_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" GRIDPICK_PC_TO_PREFIX "${GRIDPICK_PC_TO_PREFIX}")
 function(gridpick_pc_module file name description requires requires_private libs cflags)
@@ -229,7 +228,16 @@ else()
   gridpick_pc_module(gridpick-odbc "GridPick ODBC" "GridPick's engine for database servers (in the core)"
                      "gridpick" "" "" "")
 endif()
+# The widget's header needs Qt and C++17 only, so gridpick-qt does not require the core's
+# module (whose Cflags carry -std=c++20): a shared libgridpick_qt brings the core's
+# libraries itself; a static one names them and their dependencies here. An application
+# that also calls the control's own interface adds the gridpick module.
 if(TARGET gridpick_qt)
-  gridpick_pc_module(gridpick-qt "GridPick Qt" "The GridPick control as a Qt widget"
-                     "gridpick;Qt6Widgets" "" "-L\${libdir} -lgridpick_qt" "")
+  if(BUILD_SHARED_LIBS)
+    gridpick_pc_module(gridpick-qt "GridPick Qt" "The GridPick control as a Qt widget"
+                       "Qt6Widgets" "" "-L\${libdir} -lgridpick_qt" "")
+  else()
+    gridpick_pc_module(gridpick-qt "GridPick Qt" "The GridPick control as a Qt widget"
+                       "Qt6Widgets;${GRIDPICK_PC_REQUIRES}" "" "-L\${libdir} -lgridpick_qt ${_gp_core_libs}" "")
+  endif()
 endif()

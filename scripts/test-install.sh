@@ -59,6 +59,18 @@ out="$("$work/app/gridpick-qt-app" --type "Marta N" 2>/dev/null)"
 echo "$out"
 [ "$out" = "chosen: Marta Neri (bound value 4)" ]
 
+# An application of the widget alone at C++17, through the gridpick-qt module: the
+# module adds no standard flag, and the widget's header needs none beyond C++17.
+if pkg-config --cflags gridpick-qt | grep -q -- '-std='; then
+  echo "gridpick-qt forces a language standard: $(pkg-config --cflags gridpick-qt)" >&2
+  exit 1
+fi
+# shellcheck disable=SC2046
+g++ -std=c++17 -fPIC -o "$work/qt_cxx17" "$src/tests/install/qt_cxx17.cpp" $(pkg-config --cflags --libs gridpick-qt)
+out="$("$work/qt_cxx17" 2>/dev/null)"
+[ "$out" = "chosen: Bruno (bound value 2)" ] || { echo "C++17 widget application: $out" >&2; exit 1; }
+echo "install: a C++17 application of the widget runs"
+
 # The same application with qmake, through the gridpick-qt module.
 qmake=$(command -v qmake6 || true)
 if [ -n "$qmake" ]; then

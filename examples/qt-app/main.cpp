@@ -16,6 +16,7 @@
 
 #include <gridpick/data/sqlscript.h>
 #include <gridpick/hosts/qt/gridpick_widget.h>
+#include <gridpick/platform/error.h>
 
 namespace {
 

@@ -17,6 +17,7 @@
 
 #include "hosts/qt/gridpick_widget.h"
 #include "hosts/qt/gridpick_widget_p.h"
+#include "qt/support/picker_window.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -72,24 +73,13 @@ class AccessibilityTest : public QObject {
 
   void theTreeAndTheEventsOfASearch() {
     gp::test::TempDatabase db(kSql);
-    QWidget window;
-    window.resize(400, 300);
-    auto* before = new QLineEdit(&window);
-    before->setGeometry(8, 260, 100, 22);
-    auto* pick = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
+    gp::test::PickerWindow f(&db, {.colsField = u"name;city",
+                                   .source = u"SELECT id, name, city FROM customers ORDER BY name, id"});
+    QWidget& window = f.window;
+    auto* pick = f.pick;
+    gp::GridPick& g = f.g();
     pick->setAccessibleName(QStringLiteral("Customer"));
-    pick->placeNew(300, 300);
-    gp::GridPick& g = pick->control();
-    g.letBoundField(gp::Variant(u"id"));
-    g.letListSearchField(gp::Variant(u"name"));
-    g.letColsField(u"name;city");
-    g.letListRecordSource(u"SELECT id, name, city FROM customers ORDER BY name, id");
-    g.letListDataBaseName(db.path16());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    before->setFocus();
-    QCoreApplication::processEvents();
-    pick->sync();
+    QVERIFY(f.show());
 
     QAccessibleInterface* control = QAccessible::queryAccessibleInterface(pick);
     QVERIFY(control);

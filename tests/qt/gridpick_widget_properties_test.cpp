@@ -9,6 +9,7 @@
 #include "hosts/qt/gridpick_widget.h"
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/qt_convert.h"
+#include "qt/support/picker_window.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -22,25 +23,13 @@ CREATE TABLE cities(code TEXT, city TEXT);
 INSERT INTO cities VALUES ('TO', 'Torino'), ('BA', 'Bari');
 )sql";
 
-struct Form {
-  QWidget window;
-  QLineEdit* other = nullptr;
-  GridPickWidget* pick = nullptr;
-  QStringList notices, boxes;
+// No list yet: each test sets the properties itself. The line edit takes the focus first.
+struct Form : gp::test::PickerWindow {
+  QLineEdit* other = before;
 
-  Form() {
-    window.resize(600, 400);
-    // Takes the focus first: a focus entering the picker would open its list.
-    other = new QLineEdit(&window);
-    other->setGeometry(8, 360, 100, 22);
-    pick = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
-    pick->setMessageBoxHandler([this](const QString& t) { boxes << t; });
-    QObject::connect(pick, &GridPickWidget::propertyNotice, [this](const QString& n) { notices << n; });
-    pick->placeNew(300, 300);
-    window.show();
-    if (!QTest::qWaitForWindowActive(&window)) qWarning("window not active");
-    other->setFocus();
-    QCoreApplication::processEvents();
+  Form()
+      : PickerWindow(nullptr, gp::test::PickerSpec{}, {.size = {600, 400}, .before = QRect(8, 360, 100, 22), .after = {}}) {
+    if (!show()) qWarning("window not active");
   }
   // Keys through the window, so each reaches whichever widget has the focus then.
   void type(const char* text) {

@@ -16,6 +16,7 @@
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/qt_convert.h"
 #include "platform/strings.h"
+#include "qt/support/picker_window.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -33,6 +34,7 @@ INSERT INTO customers VALUES (1001, 'Anna', 'Torino'), (1002, 'Bruno', 'Bari'),
   (1003, 'Carla', 'Napoli'), (1004, 'Zoe', 'Genova');
 )sql";
 
+// The headless form's list, as QtForm below sets it.
 void configure(gp::GridPick& g, const gp::test::TempDatabase& db) {
   g.letBoundField(gp::Variant(u"id"));
   g.letListSearchField(gp::Variant(u"name"));
@@ -47,46 +49,17 @@ void configure(gp::GridPick& g, const gp::test::TempDatabase& db) {
 constexpr int kFormWidth = 600, kFormHeight = 373;
 
 // A window with a line edit, the control, and another line edit, in tab order.
-struct QtForm {
-  QWidget window;
-  QLineEdit* before = nullptr;
-  GridPickWidget* pick = nullptr;
-  QLineEdit* after = nullptr;
-  QStringList lines;
-  QStringList boxes;
-
-  explicit QtForm(const gp::test::TempDatabase& db, double left = 600, double top = 600) {
-    window.resize(kFormWidth, kFormHeight);
-    before = new QLineEdit(&window);
-    before->setGeometry(8, 330, 100, 22);
-    pick = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
-    pick->setMessageBoxHandler([this](const QString& t) { boxes << t; });
-    QObject::connect(pick, &GridPickWidget::traceLine, [this](const QString& l) { lines << l; });
-    pick->placeNew(left, top);
-    configure(pick->control(), db);
-    after = new QLineEdit(&window);
-    after->setGeometry(400, 330, 100, 22);
-    window.show();
-    if (!QTest::qWaitForWindowActive(&window)) qWarning("window not active");
-    before->setFocus();
-    QCoreApplication::processEvents();
-    pick->sync();
-    lines.clear();
+struct QtForm : gp::test::PickerWindow {
+  explicit QtForm(const gp::test::TempDatabase& db, double left = 600, double top = 600)
+      : PickerWindow(&db,
+                     gp::test::PickerSpec{.left = left, .top = top, .colsField = u"name;city",
+                                          .colsCaption = u"Name;City", .colsSize = u"1800;1200",
+                                          .source = u"SELECT id, name, city FROM customers ORDER BY name"},
+                     {.size = {kFormWidth, kFormHeight}, .before = QRect(8, 330, 100, 22),
+                      .after = QRect(400, 330, 100, 22)}) {
+    if (!show()) qWarning("window not active");
   }
 
-  gp::GridPick& g() { return pick->control(); }
-  QWindow* win() { return window.windowHandle(); }
-  // Keys go through the window, so each release reaches whichever widget has the focus
-  // then, as on a real desktop.
-  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(win(), k, m);
-    QCoreApplication::processEvents();
-  }
-  void type(const char* text) {
-    for (const char* p = text; *p; ++p)
-      QTest::keyClick(win(), *p, *p >= 'A' && *p <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier);
-    QCoreApplication::processEvents();
-  }
   QTableView* view() { return gp::qt::listViewOf(pick); }
   // Centre of a row's first cell in the list's viewport.
   QPoint rowPoint(int row) { return view()->visualRect(view()->model()->index(row, 0)).center(); }
@@ -100,11 +73,6 @@ struct QtForm {
     QWidget* frame = listFrame();
     return view()->isVisible() && frame->parentWidget() == &window && !frame->geometry().isEmpty() &&
            window.rect().contains(frame->geometry());
-  }
-  int indexOf(const QString& prefix) {
-    for (int i = 0; i < lines.size(); ++i)
-      if (lines[i].startsWith(prefix)) return i;
-    return -1;
   }
 };
 
@@ -180,8 +148,7 @@ class GridPickWidgetTest : public QObject {
 
     // A host handler that zeroes KeyAscii swallows the character.
     QObject::connect(f.pick, &GridPickWidget::controlEvent, [](gp::qt::EventArgs a) {
-      if (a.dispid() == gp::event::KeyPress && a.values()[0].toI2(gp::Locale::enUS()) == 'x')
-        a.values()[0] = gp::Variant::i2(0);
+      if (a.dispid() == gp::event::KeyPress && a.values()[0].toInt() == 'x') a.values()[0] = 0;
     });
     f.type("Zxo");
     QCOMPARE(gp::qt::textBoxOf(f.pick)->text(), QStringLiteral("Zo"));

@@ -12,6 +12,7 @@
 #include "hosts/qt/gridpick_widget.h"
 #include "hosts/qt/gridpick_widget_p.h"
 #include "hosts/qt/qt_convert.h"
+#include "qt/support/picker_window.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -24,19 +25,13 @@ class HighDpiTest : public QObject {
     gp::test::TempDatabase db(R"sql(
       CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);
       INSERT INTO t VALUES (1, 'Anna'), (2, 'Bruno'), (3, 'Carla');)sql");
-    QWidget window;
-    window.resize(400, 300);
-    auto* pick = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
-    pick->placeNew(300, 300);
-    gp::GridPick& g = pick->control();
-    g.letBoundField(gp::Variant(u"id"));
-    g.letColsField(u"name");
-    g.letColsSize(u"1500");
-    g.letListRecordSource(u"SELECT id, name FROM t");
-    g.letListDataBaseName(db.path16());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    pick->sync();
+    gp::test::PickerWindow f(&db,
+                             {.searchField = nullptr, .colsField = u"name", .colsSize = u"1500",
+                              .source = u"SELECT id, name FROM t"},
+                             {.before = std::nullopt, .after = {}});
+    auto* pick = f.pick;
+    gp::GridPick& g = f.g();
+    QVERIFY(f.show(gp::test::PickerWindow::Wait::Exposed));
     if (pick->devicePixelRatioF() != 2.0) QSKIP("run with QT_SCALE_FACTOR=2");
 
     // Twips to logical pixels at the screen's logical DPI (96: 15 twips a pixel).

@@ -7,6 +7,7 @@
 
 #include "hosts/qt/gridpick_widget.h"
 #include "hosts/qt/gridpick_widget_p.h"
+#include "qt/support/picker_window.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -34,23 +35,12 @@ class HostErrorsTest : public QObject {
   // The list's column renamed by another program, ListRefresh, then Enter.
   void anErrorOfAKeystrokeIsShownAndTheProgramGoesOn() {
     gp::test::TempDatabase db(kSql);
-    QWidget window;
-    window.resize(400, 300);
-    auto* before = new QLineEdit(&window);
-    before->setGeometry(8, 260, 100, 22);
-    auto* pick = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
-    QStringList boxes, lines;
-    pick->setMessageBoxHandler([&](const QString& t) { boxes << t; });
-    QObject::connect(pick, &GridPickWidget::traceLine, [&](const QString& l) { lines << l; });
-    pick->placeNew(300, 300);
-    gp::GridPick& g = pick->control();
-    g.letBoundField(gp::Variant(u"id"));
-    g.letListSearchField(gp::Variant(u"name"));
-    g.letColsField(u"name");
-    g.letListRecordSource(u"SELECT * FROM customers");
-    g.letListDataBaseName(db.path16());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    gp::test::PickerWindow f(&db, {.colsField = u"name", .source = u"SELECT * FROM customers"});
+    auto* before = f.before;
+    auto* pick = f.pick;
+    gp::GridPick& g = f.g();
+    QStringList &boxes = f.boxes, &lines = f.lines;
+    QVERIFY(f.show());
     gp::qt::textBoxOf(pick)->setFocus();
     QCoreApplication::processEvents();
     QTest::keyClicks(gp::qt::textBoxOf(pick), "br");

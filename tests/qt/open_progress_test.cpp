@@ -9,6 +9,7 @@
 
 #include "hosts/qt/gridpick_widget.h"
 #include "hosts/qt/gridpick_widget_p.h"
+#include "qt/support/picker_window.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -22,19 +23,11 @@ class OpenProgressTest : public QObject {
       CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT);
       INSERT INTO customers VALUES (1, 'Anna'), (2, 'Bruno'), (3, 'Carla');
     )sql");
-    QWidget window;
-    window.resize(400, 300);
-    auto* pick = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
-    QStringList boxes;
-    pick->setMessageBoxHandler([&](const QString& t) { boxes << t; });
-    pick->placeNew(300, 300);
-    gp::GridPick& g = pick->control();
-    g.letBoundField(gp::Variant(u"id"));
-    g.letListSearchField(gp::Variant(u"name"));
-    g.letListRecordSource(u"SELECT * FROM customers");
-    g.letListDataBaseName(db.path16());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    gp::test::PickerWindow f(&db, {.source = u"SELECT * FROM customers"}, {.before = std::nullopt, .after = {}});
+    auto* pick = f.pick;
+    gp::GridPick& g = f.g();
+    QStringList& boxes = f.boxes;
+    QVERIFY(f.show());
     gp::qt::textBoxOf(pick)->setFocus();
     QCoreApplication::processEvents();
     auto list = g.Data1.recordset();

@@ -15,6 +15,7 @@
 #include "control/gridpick_p.h"
 #include "hosts/qt/gridpick_widget.h"
 #include "hosts/qt/gridpick_widget_p.h"
+#include "qt/support/picker_window.h"
 #include "support/fixtures.h"
 
 using gp::qt::GridPickWidget;
@@ -30,58 +31,23 @@ INSERT INTO customers VALUES (1001, 'Anna'), (1002, 'Bruno'), (1003, 'Carla'), (
 )sql";
 
 // A window with a line edit before two pickers, in tab order.
-struct Form {
-  QWidget window;
-  QLineEdit* before = nullptr;
-  GridPickWidget* first = nullptr;
-  GridPickWidget* second = nullptr;
-  QStringList lines;
+struct Form : gp::test::PickerWindow {
+  GridPickWidget* first = picks[0];
+  GridPickWidget* second = picks[1];
 
   // `firstSource`: the first picker's record source; `recordBoxes` false shows real
   // message boxes.
   explicit Form(const gp::test::TempDatabase& db, bool recordBoxes = true,
-                const char16_t* firstSource = u"SELECT id, name FROM customers ORDER BY name") {
-    window.resize(600, 373);
-    before = new QLineEdit(&window);
-    before->setGeometry(8, 330, 100, 22);
-    first = make(db, 600, recordBoxes, firstSource);
-    second = make(db, 1500, recordBoxes, u"SELECT id, name FROM customers ORDER BY name");
-    window.show();
-    if (!QTest::qWaitForWindowActive(&window)) qWarning("window not active");
-    before->setFocus();
-    QCoreApplication::processEvents();
-    lines.clear();
+                const char16_t* firstSource = u"SELECT id, name FROM customers ORDER BY name")
+      : PickerWindow(&db, {.size = {600, 373}, .before = QRect(8, 330, 100, 22), .after = {}},
+                     {spec(600, recordBoxes, firstSource),
+                      spec(1500, recordBoxes, u"SELECT id, name FROM customers ORDER BY name")}) {
+    if (!show()) qWarning("window not active");
   }
 
-  GridPickWidget* make(const gp::test::TempDatabase& db, double top, bool recordBoxes, const char16_t* source) {
-    auto* w = new GridPickWidget(&window, gp::Build::V196, gp::Locale::enUS());
-    if (recordBoxes) w->setMessageBoxHandler([this](const QString& t) { lines << QStringLiteral("box ") + t; });
-    QObject::connect(w, &GridPickWidget::traceLine, [this](const QString& l) { lines << l; });
-    w->placeNew(600, top);
-    gp::GridPick& g = w->control();
-    g.letBoundField(gp::Variant(u"id"));
-    g.letListSearchField(gp::Variant(u"name"));
-    g.letColsField(u"name;id");
-    g.letListRecordSource(source);
-    g.letListDataBaseName(db.path16());
-    w->sync();
-    return w;
-  }
-
-  QWindow* win() { return window.windowHandle(); }
-  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(win(), k, m);
-    QCoreApplication::processEvents();
-  }
-  void type(const char* text) {
-    for (const char* p = text; *p; ++p)
-      QTest::keyClick(win(), *p, *p >= 'A' && *p <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier);
-    QCoreApplication::processEvents();
-  }
-  int count(const QString& prefix) const {
-    int n = 0;
-    for (const QString& l : lines) n += l.startsWith(prefix);
-    return n;
+  static gp::test::PickerSpec spec(double top, bool recordBoxes, const char16_t* source) {
+    return {.left = 600, .top = top, .colsField = u"name;id", .source = source,
+            .boxes = recordBoxes ? gp::test::PickerSpec::Boxes::InTrace : gp::test::PickerSpec::Boxes::Show};
   }
 };
 

@@ -140,6 +140,9 @@ double GridPickWidgetPrivate::twipsPerPixel() const { return gp::qt::twipsPerPix
 
 GridPickWidget::GridPickWidget(QWidget* parent) : GridPickWidget(parent, gp::Build::V196) {}
 
+GridPickWidget::GridPickWidget(QWidget* parent, gp::Build build)
+    : GridPickWidget(parent, build, gp::Locale::fromEnvironment()) {}
+
 GridPickWidget::GridPickWidget(QWidget* parent, gp::Build build, const gp::Locale& locale)
     : QWidget(parent), d_ptr(std::make_unique<GridPickWidgetPrivate>(this, locale)) {
   d_ptr->init(build);

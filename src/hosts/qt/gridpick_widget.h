@@ -38,11 +38,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
-#include <vector>
 
-#include "control/gridpick.h"
-#include "platform/container.h"
+// The control's own types, declared only: an application that includes this header
+// needs Qt and C++17, and includes the control's headers (C++20) only to call control().
+namespace gp {
+class GridPick;
+class Site;
+class PropertyStore;
+class Locale;
+enum class Build;
+}  // namespace gp
 
 class QAbstractItemModel;
 
@@ -116,24 +121,26 @@ class ValidateArgs {
   struct Data { int action, save; };
   std::shared_ptr<Data> d_;
 };
-// Any event of the control, with its arguments in the control's own types (variants),
-// in the order of the event's parameters. A directly connected slot may change them.
+// Any event of the control, with its arguments as QVariants (the conversions of
+// qt_convert.h), in the order of the event's parameters. A directly connected slot may
+// change them; only a changed argument is converted back, so the others reach the
+// control exactly as it sent them.
 class EventArgs {
  public:
   EventArgs() : d_(std::make_shared<Data>()) {}
-  EventArgs(int dispid, QString name, QStringList paramNames, std::vector<gp::Variant> values)
+  EventArgs(int dispid, QString name, QStringList paramNames, QVariantList values)
       : d_(std::make_shared<Data>(Data{dispid, std::move(name), std::move(paramNames), std::move(values)})) {}
   int dispid() const { return d_->dispid; }
   QString name() const { return d_->name; }
   QStringList paramNames() const { return d_->paramNames; }
-  std::vector<gp::Variant>& values() const { return d_->values; }
+  QVariantList& values() const { return d_->values; }
 
  private:
   struct Data {
     int dispid = 0;
     QString name;
     QStringList paramNames;
-    std::vector<gp::Variant> values;
+    QVariantList values;
   };
   std::shared_ptr<Data> d_;
 };
@@ -187,7 +194,8 @@ class GridPickWidget : public QWidget {
   explicit GridPickWidget(QWidget* parent = nullptr);
   // The same, of a given build and regional settings (the control's number, date and
   // text rules).
-  GridPickWidget(QWidget* parent, gp::Build build, const gp::Locale& locale = gp::Locale::fromEnvironment());
+  GridPickWidget(QWidget* parent, gp::Build build);  // the environment's regional settings
+  GridPickWidget(QWidget* parent, gp::Build build, const gp::Locale& locale);
   ~GridPickWidget() override;
 
   gp::GridPick& control();

@@ -184,10 +184,16 @@ void GridPickWidgetPrivate::siteRaiseEvent(int32_t dispid, std::span<gp::Variant
   emitTrace(line);
   QPointer<GridPickWidget> self(q);
   if (!self) return;
-  EventArgs ea(dispid, name, params, std::vector<gp::Variant>(args.begin(), args.end()));
+  QVariantList sent;
+  for (const gp::Variant& a : args) sent << toQVariant(a);
+  EventArgs ea(dispid, name, params, sent);
   emit q->controlEvent(ea);
-  // The slot's answers, kept in the arguments' count whatever it did to the vector.
-  for (size_t i = 0; i < args.size() && i < ea.values().size(); ++i) args[i] = ea.values()[i];
+  // The slot's answers, kept in the arguments' count whatever it did to the list. An
+  // argument it left alone keeps its own type (the QVariant would not give it back).
+  for (qsizetype i = 0; i < qsizetype(args.size()) && i < ea.values().size(); ++i) {
+    const QVariant& v = ea.values()[i];
+    if (v.metaType() != sent[i].metaType() || v != sent[i]) args[size_t(i)] = toVariant(v);
+  }
   if (!self) return;
   emitTypedEvent(dispid, args);
   if (self) scheduleSync();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control/gridpick.h"
 #include "hosts/qt/gridpick_widget.h"
 #include "formfile/store_file.h"
 
