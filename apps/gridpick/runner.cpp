@@ -237,15 +237,7 @@ class Runner {
   // Every control of the file, or the one the options name, in the file's order. The
   // whole file is checked before the first control is made.
   void load(const Command& c) {
-    FormFile file = loadFormFile(pathFromUtf16(c.name));
-    if (file.controls.empty()) throw Error(formerr::BadFormat, c.name + u": the form holds no control");
-    if (!c.argName.empty()) {
-      FormControl* one = file.find(utf8(c.argName));
-      if (!one) throw Error(formerr::BadFormat, c.name + u": the form holds no control named " + c.argName);
-      FormControl keep = std::move(*one);
-      file.controls.clear();
-      file.controls.push_back(std::move(keep));
-    }
+    FormFile file = loadFormControls(c.name, c.argName);
     for (FormControl& fc : file.controls) {
       if (c.buildGiven) fc.build = c.build;
       double left = c.left.value_or(fc.left.value_or(120));

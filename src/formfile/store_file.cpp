@@ -30,6 +30,19 @@ FormControl* FormFile::find(std::string_view name) {
   return nullptr;
 }
 
+FormFile loadFormControls(const std::u16string& path, const std::u16string& only) {
+  FormFile file = loadFormFile(pathFromUtf16(path));
+  if (file.controls.empty()) throw Error(formerr::BadFormat, path + u": the form holds no control");
+  if (!only.empty()) {
+    FormControl* one = file.find(utf8(only));
+    if (!one) throw Error(formerr::BadFormat, path + u": the form holds no control named " + only);
+    FormControl keep = std::move(*one);
+    file.controls.clear();
+    file.controls.push_back(std::move(keep));
+  }
+  return file;
+}
+
 // ------------------------------------------------------------------ base64
 
 std::string base64Encode(std::span<const uint8_t> bytes) {

@@ -102,6 +102,11 @@ struct FormFile {
 // Reads and checks a form file (see above). Errors: 53 missing, 75 unreadable, 321
 // damaged; the text names the file and the place.
 FormFile loadFormFile(const std::filesystem::path& path);
+// What a script's `load` places: every control of the file at `path` (UTF-16), or only the
+// one named `only` (without regard to case) when it is not empty. The whole file is read
+// and checked first. Errors: those of loadFormFile, and 321 when the file holds no
+// control, or none of that name.
+FormFile loadFormControls(const std::u16string& path, const std::u16string& only);
 // Writes the form through a temporary file and a rename. Error 75 when the save fails (the
 // old file stays): the target is not a regular file, a link to nothing or read-only, or
 // the disk refuses; 330 for a value that cannot be saved; 321 for a form that breaks the

@@ -41,6 +41,7 @@
 #include "hosts/com/com_support.h"
 #include "output.h"
 #include "platform/console.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfolder.h"
 #include "runner.h"
@@ -654,15 +655,7 @@ class Runner {
   }
 
   void load(const Command& c) {
-    FormFile file = loadFormFile(std::filesystem::path(utf8(c.name)));
-    if (file.controls.empty()) throw Error(formerr::BadFormat, c.name + u": the form holds no control");
-    if (!c.argName.empty()) {
-      FormControl* one = file.find(utf8(c.argName));
-      if (!one) throw Error(formerr::BadFormat, c.name + u": the form holds no control named " + c.argName);
-      FormControl keep = std::move(*one);
-      file.controls.clear();
-      file.controls.push_back(std::move(keep));
-    }
+    FormFile file = loadFormControls(c.name, c.argName);
     for (FormControl& fc : file.controls) {
       if (c.buildGiven) fc.build = c.build;
       Control& x = create(fc.build);
@@ -715,7 +708,7 @@ class Runner {
       check(hr);
       file.controls.push_back(std::move(fc));
     }
-    saveFormFile(std::filesystem::path(utf8(c.name)), file);
+    saveFormFile(pathFromUtf16(c.name), file);
   }
 
   Output out_;
