@@ -27,6 +27,7 @@
 // 8 more for texts, and 12 more while a radix sort runs over the whole list (not for a
 // list near the field's order).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -36,10 +37,15 @@
 
 namespace gp {
 
+// Thrown by a build whose stop flag was set: it leaves between two chunks of its work.
+struct IndexBuildStopped {};
+
 class FieldIndex {
  public:
-  // The column must outlive the index. Text, Number and Date columns only.
-  explicit FieldIndex(const ColumnData& column);
+  // The column must outlive the index. Text, Number and Date columns only. A build
+  // given a `stop` flag checks it between chunks of its work and throws
+  // IndexBuildStopped once it is set (a list replaced while its index was building).
+  explicit FieldIndex(const ColumnData& column, const std::atomic<bool>* stop = nullptr);
 
   // Positions [lo, hi) of `order` whose values lie in the range.
   std::pair<size_t, size_t> positions(const IndexRange& range) const;
