@@ -185,8 +185,17 @@ void keepToOneCpu(int cpu) {
   if (sched_setaffinity(0, sizeof oneCpu, &oneCpu) != 0) throw std::runtime_error("no such CPU");
 }
 
-AllCpus::AllCpus() { sched_setaffinity(0, sizeof(cpu_set_t), &processCpus()); }
-AllCpus::~AllCpus() { sched_setaffinity(0, sizeof oneCpu, &oneCpu); }
+namespace {
+// Each thread of the process to `cpus`: the pool's threads were made from the measuring
+// thread while it kept to one CPU, and would keep to it otherwise.
+void everyThreadTo(const cpu_set_t& cpus) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    sched_setaffinity(std::atoi(task.path().filename().c_str()), sizeof cpus, &cpus);
+}
+}  // namespace
+
+AllCpus::AllCpus() { everyThreadTo(processCpus()); }
+AllCpus::~AllCpus() { everyThreadTo(oneCpu); }
 
 ProcessOnOneCpu::ProcessOnOneCpu() {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
