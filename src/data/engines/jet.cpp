@@ -215,7 +215,7 @@ class Loader {
     switch (c.kind) {
       case ColumnData::Kind::Text: {
         auto t = c.text(row);
-        sqlite3_bind_text16(st, at, t.data(), int(t.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_text(st, at, t.data(), int(t.size()), SQLITE_STATIC);
         return;
       }
       case ColumnData::Kind::Blob: {
