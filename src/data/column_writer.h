@@ -165,6 +165,7 @@ class ColumnWriter {
   ColumnData finish() {
     c_.textBytes.shrinkToFit();
     c_.textStarts.shrinkToFit();
+    c_.numbers.shrinkToFit();
     c_.checkInvariants();
     return std::move(c_);
   }

@@ -75,6 +75,14 @@ class PodBuffer {
   T* extend(size_t count) { if (count > cap_ - n_) grow(sizeFor(count)); return p_ + n_; }
   void commit(size_t count) { n_ += count; }
   void clear() { n_ = 0; }
+  // `count` values, those past the present ones set to `v`.
+  void resize(size_t count, T v = T()) {
+    if (count > n_) {
+      T* w = extend(count - n_);
+      for (size_t i = 0; i < count - n_; ++i) w[i] = v;
+    }
+    n_ = count;
+  }
   void shrinkToFit() {
     if (cap_ == n_) return;
     if (n_ == 0) { std::free(p_); p_ = nullptr; cap_ = 0; return; }
@@ -156,7 +164,7 @@ struct ColumnData {
   enum class Kind { Number, Text, Date, Blob } kind = Kind::Number;
   std::u16string name;
   int16_t type = ftype::Text;
-  std::vector<double> numbers;         // Number and Date (day counts)
+  PodBuffer<double> numbers;           // Number and Date (day counts)
   std::vector<std::u16string> texts;   // Text, when made by hand
   std::vector<std::vector<uint8_t>> blobs;
   std::vector<bool> nulls;
