@@ -95,23 +95,14 @@ class ColumnWriter {
   // ---- Text columns.
   void appendUtf8(const void* s, size_t n) {
     // Room for the worst case (three bytes for each byte replaced) only past the
-    // common one, so that the buffer grows by what the texts hold.
+    // well-formed start, so that the buffer grows by what the texts hold.
     const auto* b = static_cast<const unsigned char*>(s);
-    char* w = c_.textBytes.extend(n);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t v;
-      std::memcpy(&v, b + i, 8);
-      if (v & 0x8080808080808080) break;
-      std::memcpy(w + i, &v, 8);
-    }
-    while (i < n && b[i] < 0x80) { w[i] = char(b[i]); ++i; }
-    if (i < n) {
-      c_.textBytes.commit(i);
-      w = c_.textBytes.extend(3 * (n - i));
-      c_.textBytes.commit(storeUtf8(b + i, n - i, w));
-    } else {
-      c_.textBytes.commit(n);
+    const size_t good = wellFormedUtf8(b, n);
+    std::memcpy(c_.textBytes.extend(n), b, good);
+    c_.textBytes.commit(good);
+    if (good < n) {
+      char* w = c_.textBytes.extend(3 * (n - good));
+      c_.textBytes.commit(storeUtf8(b + good, n - good, w));
     }
     endText();
   }

@@ -62,6 +62,40 @@ inline size_t encodeColumnText(const char16_t* s, size_t n, char* out) {
   return size_t(w - out);
 }
 
+// How many bytes from the start of s[0, n) are well-formed UTF-8 (n when all are): a
+// check that writes nothing, so that a well-formed text is copied in one go.
+inline size_t wellFormedUtf8(const unsigned char* s, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n && column_text_detail::ascii8(s + i)) {
+      i += 8;
+      continue;
+    }
+    const unsigned c = s[i];
+    if (c < 0x80) {
+      ++i;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      if (i + 1 >= n || (s[i + 1] & 0xC0) != 0x80) return i;
+      i += 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      if (i + 2 >= n) return i;
+      const unsigned b = s[i + 1];
+      const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+      if (b < lo || b > hi || (s[i + 2] & 0xC0) != 0x80) return i;
+      i += 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      if (i + 3 >= n) return i;
+      const unsigned b = s[i + 1];
+      const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+      if (b < lo || b > hi || (s[i + 2] & 0xC0) != 0x80 || (s[i + 3] & 0xC0) != 0x80) return i;
+      i += 4;
+    } else {
+      return i;
+    }
+  }
+  return n;
+}
+
 // The stored form of UTF-8 bytes s[0, n) at `out`, which has room for 3n bytes; returns
 // the bytes written. Well-formed UTF-8 is copied as it is; each ill-formed part becomes
 // U+FFFD by decodeUtf8's rule, so the text reads as it would through decodeUtf8.

@@ -62,6 +62,9 @@ TEST(ColumnText, Utf8ReadsAsTheDecoderReadsIt) {
     ASSERT_EQ(columnText16(s), decoded(b)) << round;
     // What is stored is stored again unchanged: the form is already well formed.
     ASSERT_EQ(stored8(s), s) << round;
+    const size_t good = wellFormedUtf8(reinterpret_cast<const unsigned char*>(b.data()), b.size());
+    ASSERT_EQ(good == b.size(), s == b) << round;
+    ASSERT_EQ(s.compare(0, good, b, 0, good), 0) << round;
   }
   EXPECT_EQ(stored8("plain text of some length"), "plain text of some length");
   EXPECT_EQ(stored8("\xE2\x82\xAC"), "\xE2\x82\xAC");
