@@ -98,8 +98,10 @@ class ColumnWriter {
     // well-formed start, so that the buffer grows by what the texts hold.
     const auto* b = static_cast<const unsigned char*>(s);
     const size_t good = wellFormedUtf8(b, n);
-    std::memcpy(c_.textBytes.extend(n), b, good);
-    c_.textBytes.commit(good);
+    if (good) {
+      std::memcpy(c_.textBytes.extend(good), b, good);
+      c_.textBytes.commit(good);
+    }
     if (good < n) {
       char* w = c_.textBytes.extend(3 * (n - good));
       c_.textBytes.commit(storeUtf8(b + good, n - good, w));
