@@ -363,11 +363,13 @@ struct Recordset::Impl {
     }
   }
 
-  // A background build's work: the fields one after the other, each settled (an index,
-  // or marked short of memory, or left to the finds when stopped) as soon as it ends, so
-  // a find waits only for its own field.
+  // A background build's work: the fields side by side (on one core, one after the other
+  // in the order given), each settled (an index, or marked short of memory, or left to
+  // the finds when stopped) as soon as its build ends, so that a find waits only for its
+  // own field. Every field is settled whatever fails, so no find waits for ever.
   void buildInBackground(const std::vector<ColumnData>& columns, const std::vector<int>& fields) noexcept {
-    for (int field : fields) {
+    auto buildOne = [&](size_t i) noexcept {
+      const int field = fields[i];
       std::unique_ptr<FieldIndex> built;
       bool shortOfMemory = false;
       if (!stop.load(std::memory_order_relaxed)) {
@@ -383,7 +385,14 @@ struct Recordset::Impl {
       outOfMemory[size_t(field)] = shortOfMemory;
       building[size_t(field)] = false;
       settled.notify_all();
+    };
+    try {
+      parallelFor(fields.size(), buildOne);
+    } catch (...) {  // the loop itself failed (no thread for it): its fields go to the finds
     }
+    std::lock_guard lock(m);
+    for (int field : fields) building[size_t(field)] = false;
+    settled.notify_all();
   }
 
   void stopBuilds() {

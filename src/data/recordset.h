@@ -302,8 +302,9 @@ class Recordset : public Object {
   // that runs out of memory leaves that field to the scan, as prepareIndex does, keeps
   // the others, and throws std::bad_alloc once all are done. Blob fields are skipped.
   void prepareIndexes(std::span<const int> fields);
-  // Starts building the indexes of these fields on a thread of their own, one after the
-  // other in the order given (each build parallel within), and returns at once: the
+  // Starts building the indexes of these fields on a thread of their own, side by side
+  // (on one core, one after the other in the order given; each build parallel within),
+  // and returns at once: the
   // control's setup does for its search and bound fields as the list opens, so that
   // neither the opening nor a key release pays for them. A find (or prepareIndex,
   // hasIndex) on a field whose build is under way waits for that build alone; a build
