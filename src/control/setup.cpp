@@ -30,8 +30,9 @@ int fieldNamed(Recordset& rs, const std::u16string& name) {
 // and of the bound field (every lookup of the bound value) as the list opens, in the
 // background: the list is shown without waiting for them, and a find waits only for
 // the index it needs. The search field's is named first (on one core it is built
-// first), as the first key release is the likelier first find. Only a head start: a failure here (short of memory, no thread)
-// is left to the find that needs the index. The builds raise nothing.
+// first), as the first key release is the likelier first find. Only a head start: a
+// failure here (short of memory, no thread) is left to the find that needs the index.
+// The builds raise nothing.
 void prepareFindIndexes(Recordset& rs, int search, int bound, bool searching) noexcept {
   if (rs.recordsetType() == 0) return;  // a table-type list has no finds
   try {
