@@ -15,8 +15,9 @@
 // levels x 4 bytes / 64).
 //
 // Built once per field (the recordset never changes, so the index is never rebuilt):
-// in the background as the list opens for the control's search and bound fields, else
-// at the first indexed find on the field. Building sorts the rows on 64-bit keys by radix: a number's or
+// in the background as the list opens for the control's search and bound fields (a
+// build given a stop flag leaves early when asked), else at the first indexed find on
+// the field. Building sorts the rows on 64-bit keys by radix: a number's or
 // date's order-preserving bits, or the first eight bytes of a text's folded code points
 // in an order-preserving byte form; texts whose first eight bytes tie are ordered by
 // their next eight, taken in the same pass, and only those that tie in all sixteen are
