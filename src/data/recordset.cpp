@@ -317,8 +317,8 @@ struct Recordset::Impl {
   }
 
   // With `lock` held: until no background build has `field` left to settle. A find
-  // waits rather than scans meanwhile: the build is at most one build away from done
-  // and a scan would compete with it for the same cores, key after key.
+  // waits rather than scans meanwhile: the wait is paid once, and a scan would be paid
+  // again at every key typed meanwhile, competing with the build for the same cores.
   void await(std::unique_lock<std::mutex>& lock, int field) {
     settled.wait(lock, [&] { return !building[size_t(field)]; });
   }
