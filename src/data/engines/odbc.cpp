@@ -23,10 +23,11 @@
 //
 // Reading: rows come in blocks (column-wise bound arrays, SQL_ATTR_ROW_ARRAY_SIZE) into
 // the columnar snapshot, a row a fetch from a driver without row arrays or row counts;
-// texts through the wide (UTF-16) calls; each column's field type from its SQL type and,
-// for booleans and money that drivers report as texts or floats, from its type name. A
-// value longer than its bound buffer is read whole with SQLGetData (positioning in the
-// block where the driver allows it, else reading row by row).
+// texts as UTF-8 where the connection proves it hands them so, else through the wide
+// (UTF-16) calls; each column's field type from its SQL type and, for booleans and money
+// that drivers report as texts or floats, from its type name. A value longer than its
+// bound buffer is read whole with SQLGetData (positioning in the block where the driver
+// allows it, else reading row by row).
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -40,6 +41,7 @@
 #include "data/engines/engine.h"
 #include "data/engines/odbc_connect.h"
 #include "data/engines/odbc_statement.h"
+#include "data/engines/odbc_texts.h"
 #include "data/engines/odbc_watch.h"
 #include "data/source_text.h"
 #include "platform/locale.h"
@@ -181,6 +183,8 @@ class Connection {
     } else if (dialect_.kind == SqlDialect::Kind::SQLite) {
       run(u"PRAGMA query_only = 1", u"making the connection read-only");
     }
+    // Asked before the transaction begins: a failing probe leaves nothing to roll back.
+    utf8Texts_ = handsUtf8Texts(dbc_.h, dialect_, kind_);
     // The record source runs in a transaction of its own, rolled back at the end.
     if (SQL_SUCCEEDED(SQLSetConnectAttrW(dbc_.h, SQL_ATTR_AUTOCOMMIT,
                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
@@ -197,9 +201,12 @@ class Connection {
   SqlDialect dialect() const { return dialect_; }
   DriverKind driverKind() const { return kind_; }
   bool getDataInBlock() const { return getDataInBlock_; }
+  // Whether texts bound as SQL_C_CHAR arrive as UTF-8 on this connection.
+  bool utf8Texts() const { return utf8Texts_; }
   const std::vector<std::u16string>& secrets() const { return secrets_; }
 
  private:
+
   void connect() {
     const SQLULEN timeout = loginTimeout();
     SQLSetConnectAttrW(dbc_.h, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
@@ -286,7 +293,7 @@ class Connection {
   std::u16string cs_, shown_;
   std::vector<std::u16string> secrets_;
   Handle env_{SQL_HANDLE_ENV}, dbc_{SQL_HANDLE_DBC};
-  bool connected_ = false, manualCommit_ = false, getDataInBlock_ = false;
+  bool connected_ = false, manualCommit_ = false, getDataInBlock_ = false, utf8Texts_ = false;
   DriverKind kind_ = DriverKind::Other;  // the driver's, as told before connecting and checked after
   std::u16string dbms_;
   SqlDialect dialect_;
@@ -406,7 +413,7 @@ enum class Read { Integer, Real, NumberText, Money, Truth, Date, Time, Timestamp
 class ColumnReader {
  public:
   ColumnReader(std::u16string name, SQLSMALLINT sqlType, SQLULEN size, std::u16string_view typeName,
-               bool ownCTypes)
+               bool ownCTypes, bool utf8Texts)
       : w_(std::move(name), fieldTypeOf(sqlType, typeName)) {
     switch (w_.type()) {
       case ftype::Boolean: read_ = Read::Truth; ctype_ = SQL_C_CHAR; width_ = 16; break;
@@ -442,11 +449,17 @@ class ColumnReader {
         width_ = long_ ? kMaxBinaryBytes : size;
         break;
       default: {
-        read_ = Read::Text; ctype_ = SQL_C_WCHAR;
-        // A character may take two UTF-16 units; one more for the terminator.
+        read_ = Read::Text;
+        // A character may take two UTF-16 units or four UTF-8 bytes; one more for the
+        // terminator. The same bytes either way.
         long_ = size == 0 || size > kMaxTextUnits / 2;
-        size_t units = long_ ? kMaxTextUnits : 2 * size + 1;
-        width_ = units * sizeof(SQLWCHAR);
+        if (utf8Texts) {
+          ctype_ = SQL_C_CHAR;
+          width_ = long_ ? kMaxTextUnits * sizeof(SQLWCHAR) : 4 * size + 1;
+        } else {
+          ctype_ = SQL_C_WCHAR;
+          width_ = (long_ ? kMaxTextUnits : 2 * size + 1) * sizeof(SQLWCHAR);
+        }
         break;
       }
     }
@@ -475,7 +488,7 @@ class ColumnReader {
   }
 
   // Lays down the value of `row` in the block; `whole` holds it instead when it was
-  // read with SQLGetData (bytes: UTF-16 units for texts, chars or bytes otherwise).
+  // read with SQLGetData (bytes: UTF-16 units or UTF-8 for texts, chars or bytes otherwise).
   void add(SQLULEN row, const std::string* whole = nullptr) {
     const SQLLEN n = ind_[row];
     if (n == SQL_NULL_DATA) return w_.appendNull();
@@ -559,6 +572,10 @@ class ColumnReader {
         break;
       }
       case Read::Text: {
+        if (ctype_ == SQL_C_CHAR) {
+          w_.appendUtf8(p, whole ? len : std::min(len, width_ - 1));
+          break;
+        }
         size_t units = whole ? len / sizeof(char16_t) : std::min(len, width_ - sizeof(SQLWCHAR)) / sizeof(char16_t);
         w_.appendUtf16(reinterpret_cast<const char16_t*>(p), units);
         break;
@@ -636,7 +653,7 @@ std::vector<ColumnData> readResult(Connection& conn, SQLHSTMT st, const std::u16
     SQLColAttributeW(st, c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeLen, nullptr);
     readers.emplace_back(std::u16string(reinterpret_cast<const char16_t*>(name)), sqlType, size,
                          std::u16string_view(reinterpret_cast<const char16_t*>(typeName)),
-                         conn.driverKind() == DriverKind::MdbTools);
+                         conn.driverKind() == DriverKind::MdbTools, conn.utf8Texts());
     rowBytes += readers.back().width() + sizeof(SQLLEN);
     anyLong |= readers.back().isLong();
   }

@@ -1,0 +1,23 @@
+// How an ODBC connection hands over texts: whether binding them as SQL_C_CHAR gives
+// UTF-8, which the columns take as they come, or whether they must come through the
+// wide (UTF-16) calls.
+//
+// A driver converts SQL_C_CHAR texts to the client's character set: a Unicode driver to
+// the one the environment's locale names (on Windows the ANSI code page), an ANSI driver
+// to its connection's. Rather than guess that set from the locale, the connection is
+// asked: a Latin letter, a CJK ideograph and a character past the BMP (no legacy set
+// holds all three), selected twice and fetched both ways.
+#pragma once
+#include "data/engines/odbc_connect.h"
+#include "data/engines/odbc_statement.h"
+#include "platform/odbc_api.h"
+
+namespace gp {
+
+// Whether texts bound as SQL_C_CHAR on `dbc` arrive as UTF-8. Runs one statement of its
+// own (a constant, checked as a record source is); any failure, mismatch or doubt gives
+// false, and the connection is as it was (the caller runs it before any transaction of
+// its own).
+bool handsUtf8Texts(SQLHDBC dbc, SqlDialect dialect, DriverKind kind);
+
+}  // namespace gp
