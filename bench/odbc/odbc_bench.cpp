@@ -7,9 +7,11 @@
 // Beside each wall time, the CPU time this process spent on it (all its threads: the
 // driver, libpq and our read), which the shared machine's load moves far less.
 //
-//   gridpick_odbc_bench [--rows=N] [--repeat=N] [--plain]
+//   gridpick_odbc_bench [--rows=N] [--repeat=N] [--plain | --odbc-only]
 //
-// --plain: the plain connection only, none of the driver's options.
+// --plain: the plain connection only, none of the driver's options. --odbc-only: only
+// the plain ODBC openings, over the rows an earlier run left on the server (for a
+// profiler or an instruction count of the opening alone).
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -262,13 +264,26 @@ int main(int argc, char** argv) {
       return memoryChild(std::string(argv[2]) == "-" ? "" : argv[2], argv[3]);
     int32_t n = 1'000'000;
     int repeat = 5;
-    bool plain = false;
+    bool plain = false, odbcOnly = false;
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
       if (a.rfind("--rows=", 0) == 0) n = std::stoi(a.substr(7));
       else if (a.rfind("--repeat=", 0) == 0) repeat = std::max(1, std::stoi(a.substr(9)));
       else if (a == "--plain") plain = true;
+      else if (a == "--odbc-only") odbcOnly = true;
       else throw std::runtime_error("unknown argument " + a);
+    }
+    if (odbcOnly) {
+      std::vector<double> wall, cpu;
+      for (int k = 0; k < repeat; ++k) {
+        Opened o;
+        const Timed t = openControl(o, pgConnect(), "");
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+      }
+      std::printf("ODBC opening, median of %d: %.0f ms, client CPU %.0f ms\n", repeat, median(wall) * 1e3,
+                  median(cpu) * 1e3);
+      return 0;
     }
     std::fprintf(stderr, "making %d rows...\n", n);
     const std::vector<Row> rows = makeRows(n);

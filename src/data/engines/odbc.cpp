@@ -206,7 +206,6 @@ class Connection {
   const std::vector<std::u16string>& secrets() const { return secrets_; }
 
  private:
-
   void connect() {
     const SQLULEN timeout = loginTimeout();
     SQLSetConnectAttrW(dbc_.h, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
