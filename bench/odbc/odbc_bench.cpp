@@ -217,6 +217,7 @@ Timed openControl(Opened& o, const std::string& connect, const std::string& file
   g.letListSearchField(gp::Variant(u"name"));
   g.letConnect(gp::u16(connect));
   g.letListDataBaseName(gp::u16(file));
+  g.Data1.limits.timeLimit = std::chrono::milliseconds(0);  // none: under a profiler it runs for minutes
   auto t0 = Clock::now();
   const double c0 = cpuSeconds();
   g.letListRecordSource(gp::u16(kQuery));
