@@ -846,7 +846,8 @@ void expectPassesUnderCLocale(const std::string& name) {
 // Texts come as UTF-8 where the connection proves the driver hands them so: under a
 // UTF-8 locale the PostgreSQL driver does, under LC_ALL=C it converts narrow texts to
 // ASCII (and fails the fetch of any other letter), so there the texts come through the
-// wide calls. The cells are the same either way.
+// wide calls. The cells are the same either way. Its ANSI build hands the connection's
+// UTF-8 under every locale and refuses every wide binding: its texts read narrow.
 TEST(OdbcPostgres, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
   GP_PG_SERVER_OR_SKIP(pg);
   const bool child = std::getenv("GRIDPICK_ODBC_LOCALE_CHILD") != nullptr;
@@ -862,8 +863,15 @@ TEST(OdbcPostgres, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
     EXPECT_EQ(handsUtf8Texts(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL),
               environmentIsUtf8());
   }
-  auto rs = open(pg.connect(), u"SELECT * FROM widths ORDER BY id");
-  expectWidthRows(*rs);
+  expectWidthRows(*open(pg.connect(), u"SELECT * FROM widths ORDER BY id"));
+  std::u16string ansi = pg.connect();
+  ansi.replace(ansi.find(u"PostgreSQL Unicode"), 18, u"PostgreSQL ANSI");
+  {
+    RawConnection raw(ansi);
+    ASSERT_TRUE(raw.connected);
+    EXPECT_TRUE(handsUtf8Texts(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL));
+  }
+  expectWidthRows(*open(ansi, u"SELECT * FROM widths ORDER BY id"));
   if (child) return;
   // The SQLite-dialect probe on this server fails (no char()): wide texts, same cells.
   {

@@ -19,12 +19,10 @@ constexpr std::u16string_view kUtf16 = u"\u00E9\u4E2D\U0001F600";
 // would mangle the letters on the way.
 std::u16string probeStatement(SqlDialect dialect) {
   switch (dialect.kind) {
-    case SqlDialect::Kind::PostgreSQL:
-      return u"SELECT chr(233) || chr(20013) || chr(128512) AS a, chr(233) || chr(20013) || chr(128512) AS b";
-    case SqlDialect::Kind::SQLite: return u"SELECT char(233, 20013, 128512) AS a, char(233, 20013, 128512) AS b";
-    case SqlDialect::Kind::SqlServer:
-      return u"SELECT N'" + std::u16string(kUtf16) + u"' AS a, N'" + std::u16string(kUtf16) + u"' AS b";
-    default: return u"SELECT '" + std::u16string(kUtf16) + u"' AS a, '" + std::u16string(kUtf16) + u"' AS b";
+    case SqlDialect::Kind::PostgreSQL: return u"SELECT chr(233) || chr(20013) || chr(128512) AS a";
+    case SqlDialect::Kind::SQLite: return u"SELECT char(233, 20013, 128512) AS a";
+    case SqlDialect::Kind::SqlServer: return u"SELECT N'" + std::u16string(kUtf16) + u"' AS a";
+    default: return u"SELECT '" + std::u16string(kUtf16) + u"' AS a";
   }
 }
 
@@ -41,17 +39,13 @@ bool handsUtf8Texts(SQLHDBC dbc, SqlDialect dialect, DriverKind kind) {
   SQLHSTMT st = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) return false;
   char narrow[64] = {};
-  SQLWCHAR wide[32] = {};
-  SQLLEN narrowLen = 0, wideLen = 0;
-  // SQL_SUCCESS only: with information, a value may have been cut or converted.
+  SQLLEN narrowLen = 0;
+  // SQL_SUCCESS only: with information, the value may have been cut or converted.
   const bool fetched =
       SQL_SUCCEEDED(SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(sql.c_str())), SQL_NTS)) &&
-      SQL_SUCCEEDED(SQLBindCol(st, 1, SQL_C_CHAR, narrow, sizeof narrow, &narrowLen)) &&
-      SQL_SUCCEEDED(SQLBindCol(st, 2, SQL_C_WCHAR, wide, sizeof wide, &wideLen)) && SQLFetch(st) == SQL_SUCCESS;
+      SQL_SUCCEEDED(SQLBindCol(st, 1, SQL_C_CHAR, narrow, sizeof narrow, &narrowLen)) && SQLFetch(st) == SQL_SUCCESS;
   SQLFreeHandle(SQL_HANDLE_STMT, st);
-  return fetched && narrowLen == SQLLEN(kUtf8.size()) && std::string_view(narrow, kUtf8.size()) == kUtf8 &&
-         wideLen == SQLLEN(kUtf16.size() * sizeof(SQLWCHAR)) &&
-         std::u16string_view(reinterpret_cast<const char16_t*>(wide), kUtf16.size()) == kUtf16;
+  return fetched && narrowLen == SQLLEN(kUtf8.size()) && std::string_view(narrow, kUtf8.size()) == kUtf8;
 }
 
 }  // namespace gp

@@ -6,7 +6,9 @@
 // the one the environment's locale names (on Windows the ANSI code page), an ANSI driver
 // to its connection's. Rather than guess that set from the locale, the connection is
 // asked: a Latin letter, a CJK ideograph and a character past the BMP (no legacy set
-// holds all three), selected twice and fetched both ways.
+// holds all three), selected and fetched narrow, must come back as exactly their UTF-8.
+// The wide path proves nothing more, and it can be the broken one: the PostgreSQL ANSI
+// driver refuses every SQL_C_WCHAR binding, so through it texts read only narrow.
 #pragma once
 #include "data/engines/odbc_connect.h"
 #include "data/engines/odbc_statement.h"
