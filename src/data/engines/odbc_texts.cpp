@@ -43,7 +43,7 @@ bool handsUtf8Texts(SQLHDBC dbc, SqlDialect dialect, DriverKind kind) {
   // SQL_SUCCESS only: with information, the value may have been cut or converted.
   const bool fetched =
       SQL_SUCCEEDED(SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(sql.c_str())), SQL_NTS)) &&
-      SQL_SUCCEEDED(SQLBindCol(st, 1, SQL_C_CHAR, narrow, sizeof narrow, &narrowLen)) && SQLFetch(st) == SQL_SUCCESS;
+      SQL_SUCCEEDED(SQLBindCol(st, 1, SQL_C_CHAR, narrow, SQLLEN(sizeof narrow), &narrowLen)) && SQLFetch(st) == SQL_SUCCESS;
   SQLFreeHandle(SQL_HANDLE_STMT, st);
   return fetched && narrowLen == SQLLEN(kUtf8.size()) && std::string_view(narrow, kUtf8.size()) == kUtf8;
 }
