@@ -870,8 +870,15 @@ TEST(OdbcPostgres, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
     RawConnection raw(ansi);
     ASSERT_TRUE(raw.connected);
     EXPECT_TRUE(handsUtf8Texts(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL));
+    EXPECT_TRUE(takesNarrowStatements(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL, true));
   }
   expectWidthRows(*open(ansi, u"SELECT * FROM widths ORDER BY id"));
+  // A statement's letters past ASCII reach the server as written, through either driver.
+  for (const std::u16string& connect : {pg.connect(), ansi}) {
+    auto rs = open(connect, u"SELECT id AS \"N\u00BA\u4E2D\" FROM widths WHERE v = '\u00E9\u4E2D\U0001F600'");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_TRUE(rs->column(0).name == u"N\u00BA\u4E2D") << utf8(rs->column(0).name);
+  }
   if (child) return;
   // The SQLite-dialect probe on this server fails (no char()): wide texts, same cells.
   {
@@ -881,19 +888,29 @@ TEST(OdbcPostgres, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
   expectPassesUnderCLocale("OdbcPostgres.TextsOfEveryWidthReadTheSameWhateverTheLocale");
 }
 
-// The SQLite driver hands UTF-8 under every locale.
+// The SQLite driver hands UTF-8 under every locale, and takes statements only narrow.
 TEST(OdbcSqlite, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
   const auto repeat = [](const std::string& text, int n) {
     return "replace(hex(zeroblob(" + std::to_string(n) + ")), '00', " + text + ")";
   };
-  test::TempDatabase file(widthRows("widths", "char", repeat));
+  test::TempDatabase file(widthRows("widths", "char", repeat) +
+                          "CREATE TABLE \"T\xC3\xA0" "ble\" (x); INSERT INTO \"T\xC3\xA0" "ble\" VALUES (1);");
   const std::u16string connect = u"ODBC;DRIVER={SQLite3};Database=" + file.path16();
   {
     RawConnection raw(connect);
     ASSERT_TRUE(raw.connected);
     EXPECT_TRUE(handsUtf8Texts(raw.dbc, SqlDialect{SqlDialect::Kind::SQLite}, DriverKind::SQLite));
+    // A driver without wide calls: the driver manager would narrow statements unit by unit.
+    EXPECT_TRUE(takesNarrowStatements(raw.dbc, SqlDialect{SqlDialect::Kind::SQLite}, DriverKind::SQLite, true));
   }
   expectWidthRows(*open(connect, u"SELECT * FROM widths ORDER BY id"));
+  // Letters past ASCII in a literal, a column's alias and a table's name reach the driver
+  // as written. Narrowed unit by unit, U+0127 would become a quote and end the literal.
+  auto rs = open(connect,
+                 u"SELECT id AS \"N\u00BA\u4E2D\" FROM widths WHERE v = '\u00E9\u4E2D\U0001F600' OR v = '\u0127'");
+  ASSERT_EQ(rs->recordCount(), 1);
+  EXPECT_TRUE(rs->column(0).name == u"N\u00BA\u4E2D") << utf8(rs->column(0).name);
+  EXPECT_EQ(open(connect, u"T\u00E0ble")->recordCount(), 1);
   if (std::getenv("GRIDPICK_ODBC_LOCALE_CHILD")) return;
   expectPassesUnderCLocale("OdbcSqlite.TextsOfEveryWidthReadTheSameWhateverTheLocale");
 }
