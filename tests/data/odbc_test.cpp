@@ -860,8 +860,9 @@ TEST(OdbcPostgres, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
   {
     RawConnection raw(pg.connect());
     ASSERT_TRUE(raw.connected);
-    EXPECT_EQ(handsUtf8Texts(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL),
-              environmentIsUtf8());
+    const TextPaths paths = textPaths(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL);
+    EXPECT_EQ(paths.utf8Texts, environmentIsUtf8());
+    EXPECT_FALSE(paths.narrowStatements);
   }
   expectWidthRows(*open(pg.connect(), u"SELECT * FROM widths ORDER BY id"));
   std::u16string ansi = pg.connect();
@@ -869,8 +870,9 @@ TEST(OdbcPostgres, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
   {
     RawConnection raw(ansi);
     ASSERT_TRUE(raw.connected);
-    EXPECT_TRUE(handsUtf8Texts(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL));
-    EXPECT_TRUE(takesNarrowStatements(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL, true));
+    const TextPaths paths = textPaths(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL);
+    EXPECT_TRUE(paths.utf8Texts);
+    EXPECT_TRUE(paths.narrowStatements);
   }
   expectWidthRows(*open(ansi, u"SELECT * FROM widths ORDER BY id"));
   // A statement's letters past ASCII reach the server as written, through either driver.
@@ -880,10 +882,11 @@ TEST(OdbcPostgres, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
     EXPECT_TRUE(rs->column(0).name == u"N\u00BA\u4E2D") << utf8(rs->column(0).name);
   }
   if (child) return;
-  // The SQLite-dialect probe on this server fails (no char()): wide texts, same cells.
+  // The SQLite-dialect probe on this server fails (no char()): wide, as before.
   {
     RawConnection raw(pg.connect());
-    EXPECT_FALSE(handsUtf8Texts(raw.dbc, SqlDialect{SqlDialect::Kind::SQLite}, DriverKind::PostgreSQL));
+    const TextPaths paths = textPaths(raw.dbc, SqlDialect{SqlDialect::Kind::SQLite}, DriverKind::PostgreSQL);
+    EXPECT_FALSE(paths.utf8Texts || paths.narrowStatements);
   }
   expectPassesUnderCLocale("OdbcPostgres.TextsOfEveryWidthReadTheSameWhateverTheLocale");
 }
@@ -899,9 +902,10 @@ TEST(OdbcSqlite, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
   {
     RawConnection raw(connect);
     ASSERT_TRUE(raw.connected);
-    EXPECT_TRUE(handsUtf8Texts(raw.dbc, SqlDialect{SqlDialect::Kind::SQLite}, DriverKind::SQLite));
+    const TextPaths paths = textPaths(raw.dbc, SqlDialect{SqlDialect::Kind::SQLite}, DriverKind::SQLite);
+    EXPECT_TRUE(paths.utf8Texts);
     // A driver without wide calls: the driver manager would narrow statements unit by unit.
-    EXPECT_TRUE(takesNarrowStatements(raw.dbc, SqlDialect{SqlDialect::Kind::SQLite}, DriverKind::SQLite, true));
+    EXPECT_TRUE(paths.narrowStatements);
   }
   expectWidthRows(*open(connect, u"SELECT * FROM widths ORDER BY id"));
   // Letters past ASCII in a literal, a column's alias and a table's name reach the driver

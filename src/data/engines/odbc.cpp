@@ -185,8 +185,9 @@ class Connection {
       run(u"PRAGMA query_only = 1", u"making the connection read-only");
     }
     // Asked before the transaction begins: a failing probe leaves nothing to roll back.
-    utf8Texts_ = handsUtf8Texts(dbc_.h, dialect_, kind_);
-    narrowStatements_ = takesNarrowStatements(dbc_.h, dialect_, kind_, utf8Texts_);
+    const TextPaths paths = textPaths(dbc_.h, dialect_, kind_);
+    utf8Texts_ = paths.utf8Texts;
+    narrowStatements_ = paths.narrowStatements;
     // The record source runs in a transaction of its own, rolled back at the end.
     if (SQL_SUCCEEDED(SQLSetConnectAttrW(dbc_.h, SQL_ATTR_AUTOCOMMIT,
                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
