@@ -843,6 +843,38 @@ void expectPassesUnderCLocale(const std::string& name) {
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
+// What the probe's answers decide, for every driver they can come from: texts narrow
+// only when their UTF-8 came back exactly; statements narrow only when the wide call
+// changed the literal and the narrow one kept it; and statements past ASCII refused
+// when the wide call changed the literal and nothing passes it whole.
+TEST(OdbcTexts, TheProbesAnswersDecideEachPath) {
+  struct Case {
+    ProbeAnswer wide, narrow;
+    bool asksNarrow, utf8Texts, narrowStatements, asciiOnly;
+  };
+  const Case cases[] = {
+      {{true, true, true}, {}, false, true, false, false},     // a Unicode driver under a UTF-8 locale
+      {{true, false, true}, {}, false, false, false, false},   // whole wide, narrow texts not UTF-8
+      {{true, false, false}, {}, false, false, false, true},   // changed wide, narrow texts not UTF-8
+      {{true, true, false}, {true, true, true}, true, true, true, false},   // no wide calls, UTF-8 narrow
+      {{true, true, false}, {true, true, false}, true, true, false, true},  // changed both ways
+      {{false, false, false}, {true, true, true}, true, true, true, false}, // wide fetch refused
+      {{false, false, false}, {}, true, false, false, false},  // no answer at all: as before
+  };
+  for (const auto& c : cases) {
+    bool asked = false;
+    const TextPaths p = textPathsFrom(c.wide, [&] {
+      asked = true;
+      return c.narrow;
+    });
+    SCOPED_TRACE(testing::Message() << c.wide.fetched << c.wide.built << c.wide.literal);
+    EXPECT_EQ(asked, c.asksNarrow);
+    EXPECT_EQ(p.utf8Texts, c.utf8Texts);
+    EXPECT_EQ(p.narrowStatements, c.narrowStatements);
+    EXPECT_EQ(p.asciiStatementsOnly, c.asciiOnly);
+  }
+}
+
 // Texts come as UTF-8 where the connection proves the driver hands them so: under a
 // UTF-8 locale the PostgreSQL driver does, under LC_ALL=C it converts narrow texts to
 // ASCII (and fails the fetch of any other letter), so there the texts come through the

@@ -188,6 +188,7 @@ class Connection {
     const TextPaths paths = textPaths(dbc_.h, dialect_, kind_);
     utf8Texts_ = paths.utf8Texts;
     narrowStatements_ = paths.narrowStatements;
+    asciiStatementsOnly_ = paths.asciiStatementsOnly;
     // The record source runs in a transaction of its own, rolled back at the end.
     if (SQL_SUCCEEDED(SQLSetConnectAttrW(dbc_.h, SQL_ATTR_AUTOCOMMIT,
                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
@@ -207,14 +208,24 @@ class Connection {
   // Whether texts bound as SQL_C_CHAR arrive as UTF-8 on this connection.
   bool utf8Texts() const { return utf8Texts_; }
 
+  // A statement this connection would pass changed (odbc_texts.h) is refused whole.
+  void refuseChanged(const std::u16string& sql) const {
+    if (!asciiStatementsOnly_) return;
+    for (char16_t c : sql)
+      if (c >= 0x80)
+        refuseSource(sql, u"it holds characters past ASCII, which this driver would not receive as written.");
+  }
+
   // A statement as it must reach the driver (odbc_texts.h: narrow as UTF-8 where the
   // driver manager would mangle it on its way to a driver without wide calls).
   SQLRETURN execDirect(SQLHSTMT st, const std::u16string& sql) const {
+    refuseChanged(sql);
     if (!narrowStatements_) return SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
     std::string narrow = utf8(sql);
     return SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(narrow.data()), SQL_NTS);
   }
   SQLRETURN prepare(SQLHSTMT st, const std::u16string& sql) const {
+    refuseChanged(sql);
     if (!narrowStatements_) return SQLPrepareW(st, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
     std::string narrow = utf8(sql);
     return SQLPrepare(st, reinterpret_cast<SQLCHAR*>(narrow.data()), SQL_NTS);
@@ -326,7 +337,7 @@ class Connection {
   std::vector<std::u16string> secrets_;
   Handle env_{SQL_HANDLE_ENV}, dbc_{SQL_HANDLE_DBC};
   bool connected_ = false, manualCommit_ = false, getDataInBlock_ = false, utf8Texts_ = false,
-       narrowStatements_ = false;
+       narrowStatements_ = false, asciiStatementsOnly_ = false;
   DriverKind kind_ = DriverKind::Other;  // the driver's, as told before connecting and checked after
   std::u16string dbms_;
   SqlDialect dialect_;

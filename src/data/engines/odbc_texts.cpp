@@ -28,13 +28,9 @@ std::u16string probeStatement(SqlDialect dialect) {
 
 enum class Call { Wide, NarrowUtf8 };
 
-// Whether the statement ran and gave its row, and whether each of its two columns,
-// fetched narrow, came back as exactly the letters' UTF-8. SQL_SUCCESS only: with
-// information, a value may have been cut or converted.
-struct Answer {
-  bool fetched = false, built = false, literal = false;
-};
-
+// The probe's answer through one call. SQL_SUCCESS only: with information, a value may
+// have been cut or converted.
+using Answer = ProbeAnswer;
 Answer ask(SQLHDBC dbc, const std::u16string& sql, Call call) {
   SQLHSTMT st = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) return {};
@@ -68,11 +64,7 @@ TextPaths textPaths(SQLHDBC dbc, SqlDialect dialect, DriverKind kind) {
   }
   // One round trip where the literal reaches the driver whole, or where narrow texts are
   // not UTF-8 (then nothing may pass narrow).
-  const Answer wide = ask(dbc, sql, Call::Wide);
-  if (wide.literal || (wide.fetched && !wide.built)) return {wide.built, false};
-  const Answer narrow = ask(dbc, sql, Call::NarrowUtf8);
-  if (narrow.built && narrow.literal) return {true, true};
-  return {wide.built, false};
+  return textPathsFrom(ask(dbc, sql, Call::Wide), [&] { return ask(dbc, sql, Call::NarrowUtf8); });
 }
 
 }  // namespace gp

@@ -28,6 +28,11 @@ struct TextPaths {
   // gives other rows. Only where the letters as a literal come back changed through the
   // wide call and whole, with narrow texts of UTF-8, through the narrow one.
   bool narrowStatements = false;
+  // Statements past ASCII would reach the server changed and neither call can pass them
+  // whole (the wide call changed the letters, and narrow texts are not UTF-8), so they
+  // are refused: the driver manager's narrowing can make a letter a quote or a ";"
+  // (U+0127 gives 27, U+013B gives 3B) after the statement check has read the text.
+  bool asciiStatementsOnly = false;
 };
 
 // How `dbc` hands over texts and takes statements. Runs a constant statement of its own
@@ -35,5 +40,21 @@ struct TextPaths {
 // changed; any failure, mismatch or doubt leaves a path as it was (wide), and the
 // connection as it was (the caller runs it before any transaction of its own).
 TextPaths textPaths(SQLHDBC dbc, SqlDialect dialect, DriverKind kind);
+
+// What the probe's answers decide: whether its row came back, and whether each of its
+// two columns (fetched narrow) was exactly the letters' UTF-8. `narrow` asks again
+// through the narrow call, only when the wide answer leaves the question open.
+struct ProbeAnswer {
+  bool fetched = false, built = false, literal = false;
+};
+template <class AskNarrow>
+TextPaths textPathsFrom(ProbeAnswer wide, AskNarrow&& narrow) {
+  if (wide.literal) return {wide.built, false, false};
+  // From here on the wide call (where the row came back at all) changed the literal.
+  if (wide.fetched && !wide.built) return {false, false, true};
+  const ProbeAnswer again = narrow();
+  if (again.built && again.literal) return {true, true, false};
+  return {wide.built, false, wide.fetched};
+}
 
 }  // namespace gp
