@@ -23,6 +23,7 @@
 
 #include "data/recordset.h"
 #include "platform/error.h"
+#include "platform/large_buffer.h"
 #include "platform/strings.h"
 #include "platform/utf8.h"
 
@@ -42,6 +43,21 @@ class ColumnWriter {
   int32_t rows() const { return c_.size(); }
 
   void appendNull() { c_.appendNull(); }
+
+  // Room for `rows` rows ahead (an engine's estimate of what is to come, which may be
+  // off either way): the Null bits, a Number or Date column's numbers, a Text column's
+  // offsets, so that they are laid down without a growth on the way. Counts in
+  // bytesHeld at once.
+  void reserve(size_t rows) {
+    c_.nulls.reserve(rows);
+    if (c_.kind == ColumnData::Kind::Text) {
+      c_.textStarts.reserve(rows + 1);
+    } else if (c_.kind != ColumnData::Kind::Blob && rows > c_.numbers.capacity()) {
+      c_.numbers.reserve(rows);
+      const size_t bytes = c_.numbers.capacity() * sizeof(double);
+      if (bytes >= pod_memory::kLarge) adviseLargePages(c_.numbers.data(), bytes);
+    }
+  }
 
   // ---- Number and Date columns.
   // A number, by the column's type: a Boolean -1 or 0, a Currency to four decimals.

@@ -1,7 +1,8 @@
 // The SQLite engine's opening: a read-only open leaves every file beside the database as
 // it was (WAL databases too, also from a folder it cannot write), a database that needs
-// recovery by a writer says so, names are never read as URI parameters, and a record
-// source with a parameter is refused rather than read as empty.
+// recovery by a writer says so, names are never read as URI parameters, a record
+// source with a parameter is refused rather than read as empty, and the guess at a
+// table's rows changes nothing but the room reserved.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 #include <string>
 
 #include "data/datacontrol.h"
+#include "data/engines/engine.h"
+#include "platform/locale.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
 
@@ -199,6 +202,52 @@ TEST(SqliteOpen, EngineErrorsNameTheFile) {
     EXPECT_EQ(openError(c.file, c.source, &text), c.error);
     EXPECT_NE(text.find(u"'" + u16(c.file.string()) + u"'"), std::u16string::npos) << utf8(text);
   }
+}
+
+// The guess at a table's rows (the span of its row ids) only reserves room: whatever the
+// source, the rows read are the rows there are, and a guess far above them neither
+// fails under a ceiling the rows fit in nor makes the reading slow.
+TEST(SqliteOpen, TheRowGuessChangesNothingButTheRoom) {
+  test::TempDatabase db(R"sql(
+    CREATE TABLE Plain (ID INTEGER, Born DATE, Name VARCHAR(20));
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
+      INSERT INTO Plain SELECT i, date('2000-01-01', '+' || i || ' days'), 'name ' || i FROM n;
+    CREATE TABLE Thinned (ID INTEGER, Amount DOUBLE, Pad BLOB);
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000)
+      INSERT INTO Thinned SELECT i, i / 4.0, zeroblob(8) FROM n;
+    DELETE FROM Thinned WHERE ID % 60 <> 0;
+    CREATE TABLE FarApart (ID INTEGER PRIMARY KEY, V DOUBLE);
+    INSERT INTO FarApart VALUES (1, 1), (4000000000000, 2);
+    CREATE TABLE Keyed (K INTEGER PRIMARY KEY, V VARCHAR(5)) WITHOUT ROWID;
+    INSERT INTO Keyed VALUES (10, 'a'), (20, 'b'), (30, 'c');
+    CREATE TABLE Shadow (rowid INTEGER, V VARCHAR(5));
+    INSERT INTO Shadow VALUES (900000, 'a'), (-900000, 'b');
+    CREATE TABLE Empty (ID INTEGER, Born DATE);
+    CREATE VIEW Early AS SELECT * FROM Plain WHERE ID <= 100;
+  )sql");
+  struct Case { const char16_t* source; int32_t rows; double lastId; };
+  const Case cases[] = {
+      {u"Plain", 5000, 5000},        {u"plain", 5000, 5000},   {u"Thinned", 1000, 60000},
+      {u"FarApart", 2, 4000000000000}, {u"Keyed", 3, 30},       {u"Shadow", 2, -900000},
+      {u"Empty", 0, 0},              {u"Early", 100, 100},
+      {u"SELECT ID FROM Plain WHERE ID > 4990", 10, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(c.source));
+    // Thinned's guess (60000 rows) alone would hold more than this ceiling; its rows do not.
+    OpenLimits limits;
+    limits.memoryCeiling = 512 * 1024;
+    LimitedBudget budget(limits);
+    auto rs = openRecordset(u"", db.path16(), c.source, 1, &budget);
+    ASSERT_EQ(rs->recordCount(), c.rows);
+    if (c.rows) {
+      EXPECT_EQ(rs->valueAt(c.rows - 1, 0).toR8(Locale::enUS()), c.lastId);
+    }
+  }
+  auto plain = openFileRecordset(db.path16(), u"Plain", 1);
+  EXPECT_EQ(plain->valueAt(0, 1).type(), VarType::Date);
+  EXPECT_EQ(plain->valueAt(0, 1).rawR8(), 36527.0);  // 2000-01-02
+  EXPECT_EQ(plain->valueAt(4999, 2).toString(Locale::enUS()), u"name 5000");
 }
 
 }  // namespace

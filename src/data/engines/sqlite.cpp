@@ -117,6 +117,19 @@ class ColumnReader {
     return finishDynamic();
   }
 
+  // Room for the rows to come (typed columns only), and the bytes a row of it takes.
+  void reserve(size_t rows) {
+    if (declared_) w_.reserve(rows);
+  }
+  size_t reservedPerRow() const {
+    if (!declared_) return 0;
+    switch (w_.kind()) {
+      case ColumnData::Kind::Text: return sizeof(uint32_t) + 1;
+      case ColumnData::Kind::Blob: return 1;
+      default: return sizeof(double) + 1;
+    }
+  }
+
  private:
   // The value's UTF-8 text and its length in bytes (in that order, see above).
   static std::pair<const char*, size_t> utf8Of(sqlite3_value* v) {
@@ -292,8 +305,27 @@ int BudgetWatch::onProgress(void* self) {
   }
 }
 
+namespace {
+
+// Room for the rows a guess expects, when all of it takes at most a quarter of the
+// budget's ceiling (the texts come on top); a guess the memory cannot serve is dropped.
+void reserveRows(std::vector<ColumnReader>& readers, size_t expectedRows, const ReadBudget& budget) {
+  if (!expectedRows) return;
+  size_t perRow = 0;
+  for (const auto& r : readers) perRow += r.reservedPerRow();
+  const size_t ceiling = budget.memoryCeiling();
+  if (perRow == 0 || (ceiling && expectedRows > ceiling / 4 / perRow)) return;
+  try {
+    for (auto& r : readers) r.reserve(expectedRows);
+  } catch (const std::bad_alloc&) {
+    // The columns grow as the rows come instead.
+  }
+}
+
+}  // namespace
+
 std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadBudget& budget,
-                                            const std::u16string& databaseName) {
+                                            const std::u16string& databaseName, size_t expectedRows) {
   const int columns = sqlite3_column_count(st);
   std::vector<ColumnReader> readers;
   readers.reserve(size_t(columns));
@@ -302,6 +334,7 @@ std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadB
     const char* decl = sqlite3_column_decltype(st, i);
     readers.emplace_back(u16(name ? name : ""), decl ? fieldTypeForDeclared(u16(decl)) : int16_t(0));
   }
+  reserveRows(readers, expectedRows, budget);
   BudgetWatch watch{&budget, 0, nullptr};
   ProgressScope progress(db, watch);
   int32_t row = 0;
@@ -416,6 +449,43 @@ std::string openUri(const std::u16string& path, const std::filesystem::path& abs
   return fileUri(absolute.string(), "mode=ro&readonly_shm=1");
 }
 
+// Stops a statement after a few hundred of the engine's steps.
+int stopAfterAFew(void* count) { return ++*static_cast<int*>(count) > 4; }
+
+// About how many rows a record source that names a plain table holds, without reading
+// them: the span of its row ids, from the two ends of its b-tree (as many as its rows,
+// more where rows were deleted), capped by what a file of this size could hold. 0 (no
+// guess) for anything else: a view or a query (which only running it could count), a
+// virtual table, a table without row ids, one with a column that takes a row id's
+// name, and any lookup that needs more than a few hundred steps, which a plain table's
+// never does, so that a guess never costs the opening a second reading.
+size_t rowEstimate(sqlite3* db, const std::u16string& source, uintmax_t fileBytes) {
+  const auto name = identifierForm(source);
+  if (!name) return 0;
+  SqliteStatement look;
+  const char* q = "SELECT m.name FROM sqlite_master AS m WHERE m.type = 'table' AND m.name = ?1 COLLATE NOCASE "
+                  "AND m.sql NOT LIKE 'CREATE VIRTUAL%' AND NOT EXISTS (SELECT 1 FROM pragma_table_xinfo(m.name) AS c "
+                  "WHERE lower(c.name) IN ('rowid', 'oid', '_rowid_')) ORDER BY m.name = ?1 DESC LIMIT 1";
+  if (sqlite3_prepare_v2(db, q, -1, &look.st, nullptr) != SQLITE_OK) return 0;
+  const std::string n8 = utf8(*name);
+  sqlite3_bind_text(look.st, 1, n8.data(), int(n8.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(look.st) != SQLITE_ROW) return 0;
+  const std::string table = utf8(quoteIdentifier(u16(reinterpret_cast<const char*>(sqlite3_column_text(look.st, 0)))));
+  SqliteStatement span;
+  const std::string sql = "SELECT (SELECT max(rowid) FROM " + table + ") - (SELECT min(rowid) FROM " + table + ")";
+  if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &span.st, nullptr) != SQLITE_OK) return 0;
+  int calls = 0;
+  sqlite3_progress_handler(db, 100, stopAfterAFew, &calls);
+  const int rc = sqlite3_step(span.st);
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  if (rc != SQLITE_ROW || sqlite3_column_type(span.st, 0) != SQLITE_INTEGER) return 0;
+  const int64_t ids = sqlite3_column_int64(span.st, 0);
+  // A row takes at least four bytes of its page (its offset, its length, its id and a
+  // header); a span past that has gaps, and past the recordset's limit means nothing.
+  if (ids < 0 || uint64_t(ids) >= fileBytes / 4 || ids >= std::numeric_limits<int32_t>::max() - 1) return 0;
+  return size_t(ids) + 1;
+}
+
 std::vector<ColumnData> readSqlite(const OpenRequest& request) {
   const std::u16string& path = request.databaseName;
   namespace fs = std::filesystem;
@@ -441,7 +511,9 @@ std::vector<ColumnData> readSqlite(const OpenRequest& request) {
   if (registerTextCollation(db.db) != SQLITE_OK) engineError(db.db, path, u"opening it");
 
   SqliteStatement st = prepareRecordSource(db.db, request.recordSource, path);
-  return readSqliteStatement(db.db, st.st, *request.budget, path);
+  const uintmax_t fileBytes = fs::file_size(absolute, ec);
+  const size_t expected = ec ? 0 : rowEstimate(db.db, request.recordSource, fileBytes);
+  return readSqliteStatement(db.db, st.st, *request.budget, path, expected);
 }
 
 }  // namespace
