@@ -2,7 +2,7 @@
 // SQLite engine: its date columns hold "2024-02-29" or "2024-02-29 13:45:00").
 //
 // readIsoDate is the entry: first the fixed-layout reader of the forms nearly every such
-// column holds, yyyy-mm-dd and yyyy-mm-dd(" "|T)hh:mm[:ss[.f...]], which looks at each
+// column holds, yyyy-mm-dd and yyyy-mm-dd(" "|T)hh:mm[:ss[.f...]][Z], which looks at each
 // character at its place and counts the days by arithmetic; then, for any other text
 // (blanks around it, an offset, a time alone, a date that is no date), the general
 // reader, which accepts or refuses it. Both give the same value for a text the fixed one
@@ -36,6 +36,7 @@ inline bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 
 // text of any other layout, which readIsoDateAnyForm then reads or refuses.
 inline bool readIsoDateFixed(const char* s, size_t n, double& out) {
   using namespace iso_date_detail;
+  if (n > 16 && s[n - 1] == 'Z') --n;  // a time in UTC, kept as written
   if ((n != 10 && n != 16 && n < 19) || s[4] != '-' || s[7] != '-') return false;
   const unsigned y0 = digitAt(s, 0), y1 = digitAt(s, 1), y2 = digitAt(s, 2), y3 = digitAt(s, 3);
   int month, day;
