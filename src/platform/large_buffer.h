@@ -23,9 +23,4 @@ void* largeAllocate(size_t bytes);
 void* largeResize(void* p, size_t from, size_t to);
 void largeFree(void* p, size_t bytes);
 
-// The large pages alone, for a large buffer the C++ allocator gave (one filled next, as
-// a column's numbers reserved for the rows to come): asks for them over every page of
-// [p, p + bytes). Only a hint; a buffer of the allocator's heap may not get them.
-void adviseLargePages(void* p, size_t bytes);
-
 }  // namespace gp

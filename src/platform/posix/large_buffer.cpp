@@ -8,7 +8,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstring>
 
 namespace gp {
@@ -51,21 +50,6 @@ void* largeResize(void* p, size_t from, size_t to) {
 
 void largeFree(void* p, size_t bytes) {
   if (p) munmap(p, pages(bytes));
-}
-
-// Every page the range touches, not only its 2 MiB-aligned middle: a block the
-// allocator mapped for itself is then flagged whole, and stays one mapping that the
-// allocator can still grow in place (a mapping split in three could not be).
-void adviseLargePages(void* p, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
-  (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
 }
 
 }  // namespace gp

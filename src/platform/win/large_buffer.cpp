@@ -10,6 +10,5 @@ namespace gp {
 void* largeAllocate(size_t bytes) { return std::malloc(bytes); }
 void* largeResize(void* p, size_t, size_t to) { return std::realloc(p, to); }
 void largeFree(void* p, size_t) { std::free(p); }
-void adviseLargePages(void*, size_t) {}
 
 }  // namespace gp
