@@ -1,8 +1,8 @@
 // The SQLite engine's opening: a read-only open leaves every file beside the database as
 // it was (WAL databases too, also from a folder it cannot write), a database that needs
 // recovery by a writer says so, names are never read as URI parameters, a record
-// source with a parameter is refused rather than read as empty, and the guess at a
-// table's rows changes nothing but the room reserved.
+// source with a parameter is refused rather than read as empty, the guess at a table's
+// rows changes nothing but the room reserved, and a UTF-16 database reads as a UTF-8 one.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -248,6 +248,36 @@ TEST(SqliteOpen, TheRowGuessChangesNothingButTheRoom) {
   EXPECT_EQ(plain->valueAt(0, 1).type(), VarType::Date);
   EXPECT_EQ(plain->valueAt(0, 1).rawR8(), 36527.0);  // 2000-01-02
   EXPECT_EQ(plain->valueAt(4999, 2).toString(Locale::enUS()), u"name 5000");
+}
+
+// A database stored in UTF-16: each value is read through the engine's conversion to
+// UTF-8, the text's length is that of the converted text, and dates still read as days.
+TEST(SqliteOpen, AUtf16DatabaseReadsAsAUtf8One) {
+  test::TempDatabase db(R"sql(
+    PRAGMA encoding = 'UTF-16le';
+    CREATE TABLE t (Name VARCHAR(20), Born DATE, N INTEGER);
+    INSERT INTO t VALUES ('Ærø 😀', '2024-02-29', 7), ('plain', '2024-02-29 12:00:00', '8'), (NULL, 'someday', 9);
+  )sql");
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.path().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "PRAGMA encoding", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "UTF-16le");
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+  }
+  auto rs = openFileRecordset(db.path16(), u"t", 1);
+  ASSERT_EQ(rs->recordCount(), 3);
+  const Locale& en = Locale::enUS();
+  EXPECT_EQ(rs->valueAt(0, 0).toString(en), u"Ærø 😀");
+  EXPECT_EQ(rs->valueAt(1, 0).toString(en), u"plain");
+  EXPECT_TRUE(rs->valueAt(2, 0).isNull());
+  EXPECT_EQ(rs->valueAt(0, 1).rawR8(), 45351.0);
+  EXPECT_EQ(rs->valueAt(1, 1).rawR8(), 45351.5);
+  EXPECT_EQ(rs->valueAt(2, 1).toString(en), u"someday");
+  EXPECT_EQ(rs->valueAt(1, 2).toR8(en), 8.0);
 }
 
 }  // namespace
