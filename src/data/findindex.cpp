@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -13,6 +14,11 @@
 namespace gp {
 
 namespace {
+
+// A build asked to stop leaves at the next of these checks, between chunks of its work.
+inline void stopIfAsked(const std::atomic<bool>* stop) {
+  if (stop && stop->load(std::memory_order_relaxed)) throw IndexBuildStopped{};
+}
 
 // ---- Sort keys.
 //
@@ -241,10 +247,10 @@ class LargeKeySorter {
  public:
   static constexpr size_t kCacheRun = size_t(1) << 15;  // rows whose keys and rows fit in L2
 
-  void sort(uint64_t* k, int32_t* r, size_t n) {
+  void sort(uint64_t* k, int32_t* r, size_t n, const std::atomic<bool>* stop) {
     tmpKeys_ = std::make_unique_for_overwrite<uint64_t[]>(n);
     tmpRows_ = std::make_unique_for_overwrite<int32_t[]>(n);
-    split(k, r, tmpKeys_.get(), tmpRows_.get(), n);
+    split(k, r, tmpKeys_.get(), tmpRows_.get(), n, stop);
   }
 
  private:
@@ -254,7 +260,8 @@ class LargeKeySorter {
   }
 
   // Sorts [k, k + n) with [tk, tk + n) as scratch.
-  static void split(uint64_t* k, int32_t* r, uint64_t* tk, int32_t* tr, size_t n) {
+  static void split(uint64_t* k, int32_t* r, uint64_t* tk, int32_t* tr, size_t n, const std::atomic<bool>* stop) {
+    stopIfAsked(stop);
     if (n <= kCacheRun) return sortRun(k, r, n);
     uint64_t lo = k[0], hi = k[0];
     for (size_t i = 1; i < n; ++i) {
@@ -278,7 +285,7 @@ class LargeKeySorter {
     if (shift == 0) return;  // the digit was the whole rest of the key
     parallelFor(256, [&](size_t d) {
       const size_t a = bounds[d], b = bounds[d + 1];
-      if (b - a > 1) split(k + a, r + a, tk + a, tr + a, b - a);
+      if (b - a > 1) split(k + a, r + a, tk + a, tr + a, b - a, stop);
     });
   }
 
@@ -289,13 +296,14 @@ class LargeKeySorter {
 // Sorts (keys, rows), given in row order, by key and then row. Lists are often stored
 // in the order of the field shown, and then almost all rows already stand in order:
 // those that do are kept in place, the few others sorted apart and merged back in.
-void sortByKey(std::vector<uint64_t>& keys, std::vector<int32_t>& rows, KeySorter& sorter) {
+void sortByKey(std::vector<uint64_t>& keys, std::vector<int32_t>& rows, KeySorter& sorter,
+               const std::atomic<bool>* stop) {
   const size_t n = keys.size();
   size_t descents = 0;
   for (size_t i = 1; i < n; ++i) descents += keys[i] < keys[i - 1];
   if (descents == 0) return;
   if (descents > n / 16) {
-    if (n > 4 * LargeKeySorter::kCacheRun) LargeKeySorter().sort(keys.data(), rows.data(), n);
+    if (n > 4 * LargeKeySorter::kCacheRun) LargeKeySorter().sort(keys.data(), rows.data(), n, stop);
     else sorter.sort(keys, rows);
     return;
   }
@@ -415,7 +423,7 @@ void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_
 
 }  // namespace
 
-FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
+FieldIndex::FieldIndex(const ColumnData& c, const std::atomic<bool>* stop) : column_(c) {
   const int32_t n = c.size();
   const bool text = c.kind == ColumnData::Kind::Text;
   auto indexed = [&](int32_t r) { return text ? !c.nulls[size_t(r)] : hasComparableNumber(c, r); };
@@ -425,6 +433,7 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   const size_t chunks = (size_t(n) + kChunk - 1) / kChunk;
   std::vector<size_t> startOf(chunks + 1, 0);
   parallelFor(chunks, [&](size_t k) {
+    stopIfAsked(stop);
     size_t here = 0;
     for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) here += indexed(r);
     startOf[k + 1] = here;
@@ -438,6 +447,7 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   order_.resize(count);
   if (text) second = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
   parallelFor(chunks, [&](size_t k) {
+    stopIfAsked(stop);
     size_t at = startOf[k];
     for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) {
       if (!indexed(r)) continue;
@@ -454,8 +464,9 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   });
   {
     KeySorter sorter;  // its scratch goes before the ties are ordered
-    sortByKey(keys, order_, sorter);
+    sortByKey(keys, order_, sorter, stop);
   }
+  stopIfAsked(stop);
   if (text) {
     TieScratch scratch;
     for (size_t i = 0; i < count;) {
@@ -468,6 +479,7 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
       i = j;
     }
   }
+  stopIfAsked(stop);
   order_.shrink_to_fit();
   samples_.resize((count + kSample - 1) / kSample);
   for (size_t j = 0; j < samples_.size(); ++j) samples_[j] = keys[j * kSample];

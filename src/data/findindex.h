@@ -15,8 +15,9 @@
 // levels x 4 bytes / 64).
 //
 // Built once per field (the recordset never changes, so the index is never rebuilt):
-// by the control's setup for its search and bound fields, else at the first indexed
-// find on the field. Building sorts the rows on 64-bit keys by radix: a number's or
+// in the background as the list opens for the control's search and bound fields (a
+// build given a stop flag leaves early when asked), else at the first indexed find on
+// the field. Building sorts the rows on 64-bit keys by radix: a number's or
 // date's order-preserving bits, or the first eight bytes of a text's folded code points
 // in an order-preserving byte form; texts whose first eight bytes tie are ordered by
 // their next eight, taken in the same pass, and only those that tie in all sixteen are
@@ -27,6 +28,7 @@
 // 8 more for texts, and 12 more while a radix sort runs over the whole list (not for a
 // list near the field's order).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -36,10 +38,15 @@
 
 namespace gp {
 
+// Thrown by a build whose stop flag was set: it leaves between two chunks of its work.
+struct IndexBuildStopped {};
+
 class FieldIndex {
  public:
-  // The column must outlive the index. Text, Number and Date columns only.
-  explicit FieldIndex(const ColumnData& column);
+  // The column must outlive the index. Text, Number and Date columns only. A build
+  // given a `stop` flag checks it between chunks of its work and throws
+  // IndexBuildStopped once it is set (a list replaced while its index was building).
+  explicit FieldIndex(const ColumnData& column, const std::atomic<bool>* stop = nullptr);
 
   // Positions [lo, hi) of `order` whose values lie in the range.
   std::pair<size_t, size_t> positions(const IndexRange& range) const;
