@@ -99,6 +99,7 @@ declare -A differs=(
   [ColumnWriter.ASqliteFileGivesTheSameValuesThroughOdbc]="it sets the SQLite library engine beside the SQLite ODBC driver; the Windows build reads SQLite files through that driver alone"
   [TypeLibrary.IdlCompilesWithTheIdlCompiler]="the IDL compiler is a program of the build machine; it compiles the library's IDL there, before the Windows build embeds it"
   [BoundText.AValueTheControlReportedFindsItsOwnRowAgain]="the SQLite ODBC driver hands a double over as text of 15 digits, which loses its last bits"
+  [ImpostaDataControl.AListReplacedOrGoneWhileItsIndexesBuildIsLeftSafely]="its 200,000 rows take the SQLite ODBC driver under Wine longer than the opening's one-minute limit (the background builds are checked by the recordset's own tests here, and on Linux under the sanitizers)"
   [ImpostaDataControl.AnEndlessSourceStopsWithAnErrorAlsoFromAFormFile]="the SQLite ODBC driver gathers a whole result before it gives the first row, so an endless one never returns"
 )
 positive=""
