@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -339,6 +340,231 @@ void sortByKey(std::vector<uint64_t>& keys, std::vector<int32_t>& rows, KeySorte
   }
 }
 
+// ---- Numbers and dates: the rows sorted alone.
+//
+// A number's key is not kept for every row: it is worked out from the column's value
+// whenever a step needs it (the column is the keys), so that sorting takes no memory a
+// row beside the index's own order; only a piece sorted within the cache holds its
+// keys. Whole numbers (keys, counters, dates without a time of day; within 2^53 of
+// zero, where a double holds every one) are keyed by their offset from the least, so
+// that a dense range sorts by counting; other numbers by numberKey's 64 bits. Either
+// key orders as the values do, -0 with 0.
+
+struct BitsKey {
+  const double* v;
+  uint64_t of(double x) const { return numberKey(x); }
+  uint64_t operator()(int32_t row) const { return of(v[row]); }
+};
+
+struct OffsetKey {
+  const double* v;
+  int64_t least;
+  uint64_t of(double x) const { return uint64_t(int64_t(x) - least); }
+  uint64_t operator()(int32_t row) const { return of(v[row]); }
+};
+
+// A piece's keys, rows and counts while it is sorted in the cache, kept by each thread.
+struct PieceScratch {
+  std::vector<uint64_t> keys;
+  std::vector<int32_t> rows;
+  std::vector<uint32_t> counts;
+  KeySorter sorter;
+};
+
+// Sorts the rows [rows, rows + n), which stand in ascending order, by key and then row.
+// A piece that fits in the cache takes its keys once and is sorted by counting when its
+// keys are dense, else by KeySorter; a larger one is split by the eight bits below the
+// highest bit in which its keys differ, into a scratch of its own rows (4 bytes a row),
+// and the parts sorted in parallel.
+template <class Key>
+void sortRowPiece(int32_t* rows, size_t n, const Key& key) {
+  if (n < 2) return;
+  if (n <= LargeKeySorter::kCacheRun) {
+    thread_local PieceScratch s;
+    s.keys.resize(n);
+    uint64_t lo = UINT64_MAX, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t k = key(rows[i]);
+      s.keys[i] = k;
+      lo = std::min(lo, k);
+      hi = std::max(hi, k);
+    }
+    if (lo == hi) return;
+    if (hi - lo <= 4 * n + 1024) {  // stable counting, over at most about half a megabyte
+      s.counts.assign(size_t(hi - lo) + 2, 0);
+      for (size_t i = 0; i < n; ++i) ++s.counts[size_t(s.keys[i] - lo) + 1];
+      for (size_t d = 1; d < s.counts.size(); ++d) s.counts[d] += s.counts[d - 1];
+      s.rows.resize(n);
+      for (size_t i = 0; i < n; ++i) s.rows[s.counts[size_t(s.keys[i] - lo)]++] = rows[i];
+      std::copy(s.rows.begin(), s.rows.end(), rows);
+    } else {
+      s.sorter.sort(s.keys.data(), rows, n);
+    }
+    return;
+  }
+  uint64_t lo = UINT64_MAX, hi = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t k = key(rows[i]);
+    lo = std::min(lo, k);
+    hi = std::max(hi, k);
+  }
+  if (lo == hi) return;  // one key: the rows are in order already
+  const int top = 63 - std::countl_zero(lo ^ hi);
+  const int shift = std::max(0, top - 7);
+  std::array<size_t, 257> at{};
+  for (size_t i = 0; i < n; ++i) ++at[((key(rows[i]) >> shift) & 0xFF) + 1];
+  for (size_t d = 1; d < 257; ++d) at[d] += at[d - 1];
+  const std::array<size_t, 257> bounds = at;
+  {
+    const auto moved = std::make_unique_for_overwrite<int32_t[]>(n);
+    for (size_t i = 0; i < n; ++i) moved[at[(key(rows[i]) >> shift) & 0xFF]++] = rows[i];
+    std::memcpy(rows, moved.get(), n * sizeof *rows);
+  }
+  if (shift == 0) return;  // the digit was the whole rest of the key
+  parallelFor(256, [&](size_t d) { sortRowPiece(rows + bounds[d], bounds[d + 1] - bounds[d], key); });
+}
+
+// Sorts rows that stand in ascending order and almost all in key order: those in order
+// are kept in place, the others (at most a sixteenth) sorted apart with their keys and
+// merged back in from the back.
+template <class Key>
+void mergeStragglers(std::vector<int32_t>& rows, const Key& key) {
+  const size_t n = rows.size();
+  std::vector<uint64_t> restKeys;
+  std::vector<int32_t> restRows;
+  size_t kept = 0;
+  uint64_t last = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t k = key(rows[i]);
+    if (kept == 0 || k >= last) {
+      rows[kept++] = rows[i];
+      last = k;
+    } else {
+      restKeys.push_back(k);
+      restRows.push_back(rows[i]);
+    }
+  }
+  KeySorter().sort(restKeys, restRows);
+  size_t a = kept, b = restKeys.size(), out = n;
+  uint64_t keptKey = a > 0 ? key(rows[a - 1]) : 0;
+  while (b > 0) {
+    const bool fromKept = a > 0 && (keptKey > restKeys[b - 1] || (keptKey == restKeys[b - 1] && rows[a - 1] > restRows[b - 1]));
+    --out;
+    if (fromKept) {
+      rows[out] = rows[--a];
+      if (a > 0) keptKey = key(rows[a - 1]);
+    } else {
+      rows[out] = restRows[--b];
+    }
+  }
+}
+
+// What one pass over a chunk of a number column finds out.
+struct NumberChunk {
+  size_t count = 0;      // comparable rows
+  size_t descents = 0;   // rows below the comparable row before them, within the chunk
+  double least = 0, most = 0, first = 0, last = 0;
+  bool whole = true;     // every value a whole number within 2^53 of zero
+};
+
+// The comparable rows of a number or date column sorted by (value, row).
+std::vector<int32_t> sortNumberRows(const ColumnData& c) {
+  const int32_t n = c.size();
+  const double* v = c.numbers.data();
+  constexpr int32_t kChunk = 1 << 16;
+  const size_t chunks = (size_t(n) + kChunk - 1) / kChunk;
+  std::vector<NumberChunk> info(chunks);
+  parallelFor(chunks, [&](size_t k) {
+    NumberChunk& s = info[k];
+    for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) {
+      if (!hasComparableNumber(c, r)) continue;
+      const double x = v[r];
+      if (s.count == 0) {
+        s.least = s.most = s.first = x;
+      } else {
+        s.descents += x < s.last;
+        s.least = std::min(s.least, x);
+        s.most = std::max(s.most, x);
+      }
+      s.last = x;
+      s.whole = s.whole && std::abs(x) <= 0x1p53 && x == std::trunc(x);
+      ++s.count;
+    }
+  });
+  std::vector<size_t> startOf(chunks + 1, 0);
+  size_t descents = 0;
+  double least = 0, most = 0, last = 0;
+  bool whole = true, any = false;
+  for (size_t k = 0; k < chunks; ++k) {
+    const NumberChunk& s = info[k];
+    startOf[k + 1] = startOf[k] + s.count;
+    if (s.count == 0) continue;
+    descents += s.descents + (any && s.first < last);
+    least = any ? std::min(least, s.least) : s.least;
+    most = any ? std::max(most, s.most) : s.most;
+    last = s.last;
+    whole = whole && s.whole;
+    any = true;
+  }
+  const size_t count = startOf[chunks];
+  std::vector<int32_t> order(count);
+  auto inRowOrder = [&] {
+    parallelFor(chunks, [&](size_t k) {
+      size_t at = startOf[k];
+      for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r)
+        if (hasComparableNumber(c, r)) order[at++] = r;
+    });
+  };
+  if (descents == 0) {  // stored in the field's order (or one value)
+    inRowOrder();
+    return order;
+  }
+  auto sortBy = [&](const auto& key) {
+    if (descents <= count / 16) {
+      inRowOrder();
+      mergeStragglers(order, key);
+      return;
+    }
+    // The rows laid straight into their part of the order by the top bits of their keys,
+    // chunk by chunk in parallel (stable, so each part stands in row order), then the
+    // parts sorted apart in parallel.
+    const uint64_t lo = key.of(least), hi = key.of(most);
+    const int top = 63 - std::countl_zero(lo ^ hi);
+    const int bits = std::min(top + 1, std::clamp(int(std::bit_width(count >> 13)), 8, 11));
+    const int shift = top + 1 - bits;
+    const size_t digits = size_t(1) << bits;
+    auto digit = [&](int32_t row) { return size_t((key(row) >> shift) & (digits - 1)); };
+    std::vector<uint32_t> at(chunks * digits, 0);
+    parallelFor(chunks, [&](size_t k) {
+      uint32_t* here = at.data() + k * digits;
+      for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r)
+        if (hasComparableNumber(c, r)) ++here[digit(r)];
+    });
+    std::vector<size_t> bounds(digits + 1, 0);
+    size_t sum = 0;
+    for (size_t d = 0; d < digits; ++d) {
+      bounds[d] = sum;
+      for (size_t k = 0; k < chunks; ++k) {
+        const uint32_t here = at[k * digits + d];
+        at[k * digits + d] = uint32_t(sum);
+        sum += here;
+      }
+    }
+    bounds[digits] = sum;
+    parallelFor(chunks, [&](size_t k) {
+      uint32_t* here = at.data() + k * digits;
+      for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r)
+        if (hasComparableNumber(c, r)) order[here[digit(r)]++] = r;
+    });
+    at = {};
+    if (shift == 0) return;
+    parallelFor(digits, [&](size_t d) { sortRowPiece(order.data() + bounds[d], bounds[d + 1] - bounds[d], key); });
+  };
+  if (whole) sortBy(OffsetKey{v, int64_t(least)});
+  else sortBy(BitsKey{v});
+  return order;
+}
+
 // Buffers for ordering the runs of texts whose first keys tie, kept across runs.
 struct TieScratch {
   std::vector<int32_t> rows, perm;
@@ -424,6 +650,15 @@ void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_
 }  // namespace
 
 FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
+  if (c.kind != ColumnData::Kind::Text) {
+    order_ = sortNumberRows(c);
+    samples_.resize((order_.size() + kSample - 1) / kSample);
+    for (size_t j = 0; j < samples_.size(); ++j) samples_[j] = numberKey(c.numbers[size_t(order_[j * kSample])]);
+    min_.build(order_, false);
+    max_.build(order_, true);
+    checkInvariants();
+    return;
+  }
   const int32_t n = c.size();
   const bool text = c.kind == ColumnData::Kind::Text;
   auto indexed = [&](int32_t r) { return text ? !c.nulls[size_t(r)] : hasComparableNumber(c, r); };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -503,6 +504,62 @@ TEST(FindDifferential, LongListsOutOfOrderAreSortedCacheByCache) {
   std::stable_sort(expected.begin(), expected.end(),
                    [&](int32_t a, int32_t b) { return compareFoldedTexts(*texts[size_t(a)], *texts[size_t(b)]) < 0; });
   expectOrder(tc, expected);
+}
+
+TEST(FindDifferential, NumberColumnsOfEveryKeyWidth) {
+  // Whole numbers sort on their offset from the least, dense ones by counting; the
+  // others (past 2^53, fractions among whole numbers) on the double's bits. Each list holds Nulls, unreadable values, -0 beside 0
+  // and repeats, in each stored order, short and long enough to be split and split again.
+  std::mt19937 rng(31);
+  auto uniform = [&](double lo, double hi) { return lo + std::floor(double(rng()) / 4294967296.0 * (hi - lo + 1)); };
+  struct Case {
+    const char* name;
+    std::function<double(int32_t)> value;
+  };
+  const double two32 = 4294967296.0, two53 = 9007199254740992.0;
+  const std::vector<Case> cases = {
+      {"a shuffled range around zero", [&](int32_t r) { return r % 11 == 0 ? -0.0 : double(r) - 70'000; }},
+      {"day counts, many repeats", [&](int32_t) { return 40'000 + uniform(0, 25'000); }},
+      {"a span just under 2^32", [&](int32_t r) { return r == 0 ? -2147483648.0 : r == 1 ? two32 - 2147483649.0 : uniform(-2147483648.0, two32 - 2147483649.0); }},
+      {"a span of exactly 2^32", [&](int32_t r) { return r % 3 == 0 ? two32 : uniform(0, 5); }},
+      {"whole numbers up to 2^53", [&](int32_t r) { return r % 5 == 0 ? -two53 : two53 - uniform(0, 1000); }},
+      {"whole numbers near 2^53, a narrow span", [&](int32_t) { return two53 - uniform(0, 100'000); }},
+      {"whole numbers past 2^53", [&](int32_t) { return std::ldexp(1.0, 60) + std::ldexp(uniform(0, 4000), 8); }},
+      {"a fraction among whole numbers", [&](int32_t r) { return r % 97 == 0 ? double(r) + 0.5 : double(r) * 3; }},
+      {"a narrow band and one far value", [&](int32_t r) { return r == 7 ? 0.0 : 1'000'000 + uniform(0, 1000); }},
+      {"three values", [&](int32_t) { return uniform(-1, 1); }},
+  };
+  for (const Case& k : cases) {
+    for (int32_t rows : {1000, 140'000}) {
+      std::vector<std::optional<double>> values;
+      for (int32_t r = 0; r < rows; ++r) values.push_back(rng() % 50 == 0 ? std::nullopt : std::optional(k.value(r)));
+      std::vector<int32_t> all(static_cast<size_t>(rows));
+      for (int32_t r = 0; r < rows; ++r) all[size_t(r)] = r;
+      auto less = [&](int32_t a, int32_t b) {
+        if (!values[size_t(a)] || !values[size_t(b)]) return !values[size_t(a)] && values[size_t(b)];
+        return *values[size_t(a)] < *values[size_t(b)];
+      };
+      for (Stored how : {Stored::Random, Stored::Sorted, Stored::NearlySorted, Stored::Reversed}) {
+        SCOPED_TRACE(std::string(k.name) + ", rows " + std::to_string(rows) + ", stored order " + std::to_string(int(how)));
+        std::vector<std::optional<double>> stored;
+        for (int32_t r : storedOrder(all, how, less, rng)) stored.push_back(values[size_t(r)]);
+        ColumnData c = ColumnData::ofNumbers(u"N", stored, ftype::Double);
+        std::vector<int32_t> expected;
+        for (int32_t r = 0; r < rows; ++r) {
+          if (!stored[size_t(r)]) continue;
+          if (r % 173 == 5) {  // could not be read
+            c.numbers[size_t(r)] = std::numeric_limits<double>::quiet_NaN();
+            c.asRead.emplace_back(r, Variant(u"unreadable"));
+            continue;
+          }
+          expected.push_back(r);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int32_t a, int32_t b) { return c.numbers[size_t(a)] < c.numbers[size_t(b)]; });
+        expectOrder(c, expected);
+      }
+    }
+  }
 }
 
 TEST(FindDifferential, LongSharedPrefixes) {
