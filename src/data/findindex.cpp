@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -647,6 +648,195 @@ void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_
   for (size_t k = 0; k < s.deep.size(); ++k) sortDeepTie(c, order, s.deep[k].first, s.deep[k].second, s);
 }
 
+// ---- Texts stored in (or near) the field's order.
+//
+// Such a list (a query ordered by the field, whose engine orders some texts otherwise
+// than by their folded code points) is sorted without a key a row: the rows that stand
+// in order keep their places, the others (at most an eighth) are sorted apart with their
+// keys and merged back in, and a row's first key is taken again from its text wherever
+// a later step needs it. Only the next eight bytes of the texts are kept, by row, as the
+// ties read them: 8 bytes a row beside the order while building, against 16 and the
+// sort's scratch for a list in no order.
+
+uint64_t firstTextKey(const ColumnData& c, int32_t row) {
+  TextCursor cur;
+  return textChunk(c.text(row), cur);
+}
+
+// Sorts the rows of a text column that are not Null into `order` (sized to them) and
+// takes the samples (the first key of every sampleEvery-th position), when the rows
+// stand in key order but for at most about an eighth of them; false, leaving nothing of
+// use in either, when they stand further from it. `startOf` gives each chunk of
+// `chunkRows` rows its first position.
+bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& startOf, int32_t chunkRows,
+                            std::vector<int32_t>& order, std::vector<uint64_t>& samples, size_t sampleEvery) {
+  const int32_t n = c.size();
+  const size_t chunks = startOf.size() - 1, count = startOf[chunks];
+  {  // a first look at a few rows of each chunk, so that a list in no order costs little
+     // (a quarter of them descending is far from an order: at random half do)
+    size_t seen = 0, descents = 0;
+    for (size_t k = 0; k < chunks; ++k) {
+      uint64_t before = 0;
+      int taken = 0;
+      for (int32_t r = int32_t(k) * chunkRows, e = std::min(n, r + chunkRows); r < e && taken < 64; ++r) {
+        if (c.nulls[size_t(r)]) continue;
+        const uint64_t key = firstTextKey(c, r);
+        if (taken++ > 0) {
+          ++seen;
+          descents += key < before;
+        }
+        before = key;
+      }
+    }
+    if (descents * 4 > seen) return false;
+  }
+  // Each chunk in parallel: its rows in order are kept at its place, the others set
+  // aside with their first keys. A row is kept only when it is at most the row after it
+  // and the row kLook after it, so that a row or two moved ahead of their place do not
+  // set aside every row up to them (a list too far from its order for that is left to
+  // the sort of any list).
+  struct Chunk {
+    size_t from = 0, kept = 0;
+    uint64_t firstKept = 0, lastKept = 0;
+    std::vector<int32_t> asideRows;
+    std::vector<uint64_t> asideKeys;
+  };
+  std::vector<Chunk> info(chunks);
+  const auto second = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
+  order.resize(count);
+  const size_t limit = count / 8 + 16;
+  std::atomic<size_t> asideSoFar{0};
+  parallelFor(chunks, [&](size_t k) {
+    Chunk& s = info[k];
+    s.from = startOf[k];
+    size_t told = 0;
+    constexpr size_t kLook = 8;
+    std::array<std::pair<int32_t, uint64_t>, kLook + 1> held;  // the rows not yet placed, oldest first
+    size_t first = 0, heldCount = 0;
+    auto at = [&](size_t i) -> std::pair<int32_t, uint64_t>& { return held[(first + i) % held.size()]; };
+    auto placeFirst = [&] {
+      const auto [row, key] = at(0);
+      bool keep = s.kept == 0 || key >= s.lastKept;
+      if (heldCount > 1) keep = keep && key <= at(1).second;
+      if (heldCount > kLook) keep = keep && key <= at(kLook).second;
+      if (keep) {
+        if (s.kept == 0) s.firstKept = key;
+        order[s.from + s.kept++] = row;
+        s.lastKept = key;
+      } else {
+        s.asideRows.push_back(row);
+        s.asideKeys.push_back(key);
+      }
+      first = (first + 1) % held.size();
+      --heldCount;
+    };
+    for (int32_t r = int32_t(k) * chunkRows, e = std::min(n, r + chunkRows); r < e; ++r) {
+      if (c.nulls[size_t(r)]) continue;
+      const auto t = c.text(r);
+      TextCursor cur;
+      const uint64_t key = textChunk(t, cur);
+      if (textGoesOn(key)) second[size_t(r)] = textChunk(t, cur);
+      at(heldCount++) = {r, key};
+      if (heldCount == held.size()) placeFirst();
+      if ((r & 1023) == 0) {  // too many set aside, in all chunks so far: no use going on
+        const size_t now = s.asideRows.size();
+        if (asideSoFar.fetch_add(now - told, std::memory_order_relaxed) + now - told > limit) return;
+        told = now;
+      }
+    }
+    while (heldCount > 0) placeFirst();
+    asideSoFar.fetch_add(s.asideRows.size() - told, std::memory_order_relaxed);
+  });
+  if (asideSoFar.load() > limit) return false;
+  // The kept rows of all chunks brought together, those of a chunk that sort below the
+  // kept rows before it (a prefix of them, as they ascend) set aside too.
+  std::vector<std::pair<uint64_t, int32_t>> aside;
+  size_t kept = 0;
+  uint64_t last = 0;
+  for (Chunk& s : info) {
+    if (s.kept > 0 && kept > 0 && s.firstKept < last) {
+      size_t lo = 0, hi = s.kept;
+      while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (firstTextKey(c, order[s.from + mid]) < last) lo = mid + 1;
+        else hi = mid;
+      }
+      for (size_t m = 0; m < lo; ++m) aside.emplace_back(firstTextKey(c, order[s.from + m]), order[s.from + m]);
+      s.from += lo;
+      s.kept -= lo;
+    }
+    for (size_t i = 0; i < s.asideRows.size(); ++i) aside.emplace_back(s.asideKeys[i], s.asideRows[i]);
+    s.asideRows = {};
+    s.asideKeys = {};
+    if (s.kept == 0) continue;
+    std::memmove(order.data() + kept, order.data() + s.from, s.kept * sizeof(int32_t));
+    kept += s.kept;
+    last = s.lastKept;
+  }
+  info = {};
+  if (aside.size() > limit) return false;
+  std::sort(aside.begin(), aside.end());
+  // Merged from the back: each set-aside row goes after the kept rows below its
+  // (first key, row), found by binary search in parallel; the kept rows between two
+  // of them move up by the set-aside rows that go before them.
+  std::vector<size_t> at(aside.size());
+  constexpr size_t kBatch = 4096;
+  parallelFor((aside.size() + kBatch - 1) / kBatch, [&](size_t b) {
+    size_t lo = 0;
+    for (size_t i = b * kBatch, e = std::min(aside.size(), i + kBatch); i < e; ++i) {
+      const auto [key, row] = aside[i];
+      size_t hi = kept;
+      while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        const uint64_t k = firstTextKey(c, order[mid]);
+        if (k < key || (k == key && order[mid] < row)) lo = mid + 1;
+        else hi = mid;
+      }
+      at[i] = lo;
+    }
+  });
+  for (size_t i = aside.size(), end = kept; i-- > 0;) {
+    const size_t p = at[i];
+    std::memmove(order.data() + p + i + 1, order.data() + p, (end - p) * sizeof(int32_t));
+    order[p + i] = aside[i].second;
+    end = p;
+  }
+  aside = {};
+  at = {};
+  // The runs of equal first keys ordered by the rest of their texts, in parallel over
+  // spans of positions that begin where a run does; the samples taken on the way.
+  constexpr size_t kSpan = size_t(1) << 16;
+  const size_t spans = (count + kSpan - 1) / kSpan;
+  std::vector<size_t> begin(spans + 1, count);
+  parallelFor(spans, [&](size_t k) {
+    size_t p = k * kSpan;
+    if (k > 0) {
+      const uint64_t before = firstTextKey(c, order[p - 1]);
+      while (p < count && firstTextKey(c, order[p]) == before) ++p;
+    }
+    begin[k] = p;
+  });
+  samples.resize((count + sampleEvery - 1) / sampleEvery);
+  parallelFor(spans, [&](size_t k) {
+    TieScratch scratch;
+    const size_t end = begin[k + 1];
+    size_t i = begin[k];
+    uint64_t key = i < end ? firstTextKey(c, order[i]) : 0;
+    while (i < end) {
+      size_t j = i + 1;
+      uint64_t next = 0;
+      for (; j < end; ++j)
+        if ((next = firstTextKey(c, order[j])) != key) break;
+      for (size_t p = (i + sampleEvery - 1) / sampleEvery * sampleEvery; p < j; p += sampleEvery)
+        samples[p / sampleEvery] = key;
+      if (j - i > 1 && textGoesOn(key)) sortTextTie(c, second.get(), order, i, j, scratch);
+      i = j;
+      key = next;
+    }
+  });
+  return true;
+}
+
 }  // namespace
 
 FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
@@ -674,6 +864,12 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   });
   for (size_t k = 0; k < chunks; ++k) startOf[k + 1] += startOf[k];
   const size_t count = startOf[chunks];
+  if (text && sortNearlyOrderedTexts(c, startOf, kChunk, order_, samples_, kSample)) {
+    min_.build(order_, false);
+    max_.build(order_, true);
+    checkInvariants();
+    return;
+  }
   std::vector<uint64_t> keys(count);
   // Texts: by row, the next eight bytes of those whose first eight do not end them
   // (left unset for the others, which no tie reads).

@@ -562,6 +562,54 @@ TEST(FindDifferential, NumberColumnsOfEveryKeyWidth) {
   }
 }
 
+TEST(FindDifferential, TextsStoredNearTheirOrder) {
+  // A list in its engine's order (capitals before small letters) keeps most rows in
+  // place and merges the others back in, whole chunks of them when they come last; a
+  // list that looks ordered at first and is not, or is just past the share of rows out
+  // of place that this allows, is sorted as any other.
+  std::mt19937 rng(41);
+  const char16_t* syllables[] = {u"ka", u"lo", u"mi", u"ra", u"né", u"ti", u"so", u"va", u"dø", u"lu", u"ß", u"an"};
+  auto name = [&] {  // most with a capital, a few in small letters
+    std::u16string s;
+    for (int k = 2 + int(rng() % 6); k > 0; --k) s += syllables[rng() % 12];
+    if (rng() % 30 != 0) s[0] = char16_t(s[0] >= u'a' && s[0] <= u'z' ? s[0] - 32 : s[0]);
+    return s;
+  };
+  const int32_t rows = 200'000;
+  std::vector<std::u16string> names;
+  for (int32_t r = 0; r < rows; ++r) names.push_back(name());
+  std::sort(names.begin(), names.end());  // by UTF-16 units, as an engine orders them
+  auto folded = [](const std::u16string& a, const std::u16string& b) { return compareFoldedTexts(a, b) < 0; };
+  std::vector<std::u16string> byFolding = names;
+  std::stable_sort(byFolding.begin(), byFolding.end(), folded);
+  auto displaced = [&](std::vector<std::u16string> v, double share) {
+    for (size_t k = 0; k < size_t(double(v.size()) * share / 2); ++k) std::swap(v[rng() % v.size()], v[rng() % v.size()]);
+    return v;
+  };
+  auto shuffledTail = [&](std::vector<std::u16string> v) {
+    std::shuffle(v.begin() + 5000, v.end(), rng);
+    return v;
+  };
+  const std::vector<std::pair<const char*, std::vector<std::u16string>>> lists = {
+      {"the engine's order", names},
+      {"the folded order, 2% out of place", displaced(byFolding, 0.02)},
+      {"the folded order, 20% out of place", displaced(byFolding, 0.2)},
+      {"ordered at first only", shuffledTail(byFolding)},
+  };
+  for (const auto& [what, list] : lists) {
+    SCOPED_TRACE(what);
+    std::vector<std::optional<std::u16string>> texts;
+    for (int32_t r = 0; r < rows; ++r) texts.push_back(r % 37 == 0 ? std::nullopt : std::optional(list[size_t(r)]));
+    const ColumnData c = ColumnData::ofTexts(u"T", texts);
+    std::vector<int32_t> expected;
+    for (int32_t r = 0; r < rows; ++r)
+      if (texts[size_t(r)]) expected.push_back(r);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int32_t a, int32_t b) { return folded(*texts[size_t(a)], *texts[size_t(b)]); });
+    expectOrder(c, expected);
+  }
+}
+
 TEST(FindDifferential, LongSharedPrefixes) {
   // Texts that tie far past sixteen bytes, and differ in case only, at a split
   // character, or by length: the index reads them further, eight bytes at a time.
