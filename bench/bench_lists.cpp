@@ -209,10 +209,10 @@ namespace {
 
 // Appends the folded code points of `t` as UTF-8 bytes to `out` (at most `cap` bytes
 // when out is a fixed buffer: returns the length).
-template <class Put>
-void foldBytes(std::u16string_view t, Put put) {
-  const char16_t* p = t.data();
-  const char16_t* e = p + t.size();
+template <class Text, class Put>
+void foldBytes(const Text& t, Put put) {
+  const auto* p = t.data();
+  const auto* e = p + t.size();
   while (p < e) {
     const char32_t c = foldCodePoint(nextCodePoint(p, e));
     if (c < 0x80) {

@@ -231,7 +231,7 @@ void peers(benchmark::State& state, int32_t rows) {
           for (int32_t r = 0; r < names.size(); ++r) {
             if (names.isNull(r)) continue;
             auto t = names.text(r);
-            all[size_t(r)] = QString(reinterpret_cast<const QChar*>(t.data()), qsizetype(t.size()));
+            all[size_t(r)] = QString::fromUtf8(t.data(), qsizetype(t.size()));
             modelRows.push_back(r);
           }
           std::stable_sort(modelRows.begin(), modelRows.end(), [&](int32_t a, int32_t b) {

@@ -62,15 +62,16 @@ int columnNamed(const Recordset& rs, const std::u16string& name) {
 
 // A text row of a text column as it is, without a variant; nullptr for a Null, a row
 // kept as read, or a column of another kind (those go through their variant).
-bool plainText(const ColumnData& c, int32_t row, std::u16string_view& out) {
+bool plainText(const ColumnData& c, int32_t row, std::string_view& out) {
   if (c.kind != ColumnData::Kind::Text || c.asReadValue(row)) return false;
-  out = c.isNull(row) ? std::u16string_view() : c.text(row);
+  out = c.isNull(row) ? std::string_view() : c.text(row);
   return true;
 }
 
-// Whether folded `value` starts with folded `prefix`, folding as it goes.
-bool startsWithFoldedText(std::u16string_view value, std::u16string_view prefix) {
-  const char16_t *a = value.data(), *ae = a + value.size();
+// Whether folded `value` (as the list stores it) starts with folded `prefix`, folding
+// as it goes.
+bool startsWithFoldedText(std::string_view value, std::u16string_view prefix) {
+  const char *a = value.data(), *ae = a + value.size();
   const char16_t *b = prefix.data(), *be = b + prefix.size();
   while (b < be) {
     if (a == ae || foldCodePoint(nextCodePoint(a, ae)) != foldCodePoint(nextCodePoint(b, be))) return false;
@@ -207,7 +208,7 @@ bool GridPick::sameSearchText(const Recordset& rs, int32_t a, int32_t b) {
   const int field = columnNamed(rs, st_.mSearchFieldName);
   if (field < 0 || a < 0 || b < 0 || a >= rs.recordCount() || b >= rs.recordCount()) return false;
   const ColumnData& c = rs.column(field);
-  std::u16string_view ta, tb;
+  std::string_view ta, tb;
   if (plainText(c, a, ta) && plainText(c, b, tb)) return ta == tb;
   try {
     return searchTextAt(rs, field, a) == searchTextAt(rs, field, b);
@@ -225,7 +226,7 @@ bool GridPick::foundRowHolds(const std::u16string& typed, FindShape::Op op, cons
     Recordset& rs = Data1.requireRecordset();
     const int field = columnNamed(rs, st_.mSearchFieldName);
     const int32_t row = rs.absolutePosition();
-    std::u16string_view text;
+    std::string_view text;
     if (field >= 0 && row >= 0 && v.kind == FindShape::Kind::Text && plainText(rs.column(field), row, text)) {
       if (rs.column(field).isNull(row)) return v.text.empty();
       return startsWithFoldedText(text, v.text);

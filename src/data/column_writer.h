@@ -4,9 +4,10 @@
 //
 // The rules: a Boolean is -1 or 0; a Currency is rounded to four decimals (halves to
 // even); a whole number past 2^53 keeps the nearest double for comparisons and its exact
-// digits to show; UTF-8 text goes through the one decoder (platform/utf8.h); a GUID is
-// written {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; the texts of a column hold at most
-// 2^32 - 1 UTF-16 units (error 7 past that); a value that cannot be read as the
+// digits to show; texts are stored in one form (platform/column_text.h), UTF-8 checked
+// as it comes in with decodeUtf8's rule for ill-formed parts, UTF-16 kept unit for unit;
+// a GUID is written {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; the texts of a column hold
+// at most 2^32 - 1 bytes (error 7 past that); a value that cannot be read as the
 // column's kind (a word in a date column) is kept as read and matches no comparison.
 // bytesHeld is what the column holds, by one formula, so the memory ceiling means the
 // same for every engine. finish hands the column over, checked (ColumnData's invariants
@@ -22,6 +23,7 @@
 #include <utility>
 
 #include "data/recordset.h"
+#include "platform/column_text.h"
 #include "platform/error.h"
 #include "platform/strings.h"
 #include "platform/utf8.h"
@@ -92,35 +94,47 @@ class ColumnWriter {
 
   // ---- Text columns.
   void appendUtf8(const void* s, size_t n) {
-    char16_t* w = c_.textChars.extend(n);
-    c_.textChars.commit(decodeUtf8(static_cast<const unsigned char*>(s), n, w));
+    // Room for the worst case (three bytes for each byte replaced) only past the
+    // well-formed start, so that the buffer grows by what the texts hold.
+    const auto* b = static_cast<const unsigned char*>(s);
+    const size_t good = wellFormedUtf8(b, n);
+    if (good) {
+      std::memcpy(c_.textBytes.extend(good), b, good);
+      c_.textBytes.commit(good);
+    }
+    if (good < n) {
+      char* w = c_.textBytes.extend(3 * (n - good));
+      c_.textBytes.commit(storeUtf8(b + good, n - good, w));
+    }
     endText();
   }
   void appendUtf16(const char16_t* s, size_t n) {
-    c_.textChars.append(s, n);
+    char* w = c_.textBytes.extend(3 * n);
+    c_.textBytes.commit(encodeColumnText(s, n, w));
     endText();
   }
-  // Text an engine decodes itself (a file's own encodings) straight into the column's
-  // buffer: `fill(PodBuffer<char16_t>&)` appends the units.
+  // Text an engine decodes itself (a file's own encodings): `fill(PodBuffer<char16_t>&)`
+  // appends its UTF-16 units to an empty buffer.
   template <class Fill>
   void appendTextBy(Fill&& fill) {
-    fill(c_.textChars);
-    endText();
+    units_.clear();
+    fill(units_);
+    appendUtf16(units_.data(), units_.size());
   }
   // Sixteen bytes in the order they are written (the first four are the first eight
   // hexadecimal digits).
   void appendGuid(const uint8_t* b) {
-    static const char16_t hex[] = u"0123456789ABCDEF";
-    char16_t* w = c_.textChars.extend(38);
+    static const char hex[] = "0123456789ABCDEF";
+    char* w = c_.textBytes.extend(38);
     size_t k = 0;
-    w[k++] = u'{';
+    w[k++] = '{';
     for (int j = 0; j < 16; ++j) {
-      if (j == 4 || j == 6 || j == 8 || j == 10) w[k++] = u'-';
+      if (j == 4 || j == 6 || j == 8 || j == 10) w[k++] = '-';
       w[k++] = hex[b[j] >> 4];
       w[k++] = hex[b[j] & 15];
     }
-    w[k++] = u'}';
-    c_.textChars.commit(k);
+    w[k++] = '}';
+    c_.textBytes.commit(k);
     endText();
   }
 
@@ -134,7 +148,7 @@ class ColumnWriter {
   // What the column holds so far: every store's allocation and the values' own storage
   // outside them (bytes, texts kept as read).
   size_t bytesHeld() const {
-    return c_.textChars.capacity() * sizeof(char16_t) + c_.textStarts.capacity() * sizeof(uint32_t) +
+    return c_.textBytes.capacity() + c_.textStarts.capacity() * sizeof(uint32_t) +
            c_.numbers.capacity() * sizeof(double) + c_.nulls.capacity() / 8 +
            c_.blobs.capacity() * sizeof(std::vector<uint8_t>) +
            c_.asRead.capacity() * sizeof(std::pair<int32_t, Variant>) + payload_;
@@ -142,8 +156,9 @@ class ColumnWriter {
 
   // The column, its buffers trimmed; the writer is empty afterwards.
   ColumnData finish() {
-    c_.textChars.shrinkToFit();
+    c_.textBytes.shrinkToFit();
     c_.textStarts.shrinkToFit();
+    c_.numbers.shrinkToFit();
     c_.checkInvariants();
     return std::move(c_);
   }
@@ -151,8 +166,8 @@ class ColumnWriter {
  private:
   void endText() {
     c_.nulls.push_back(false);
-    if (c_.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
-    c_.textStarts.push_back(uint32_t(c_.textChars.size()));
+    if (c_.textBytes.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
+    c_.textStarts.push_back(uint32_t(c_.textBytes.size()));
   }
   void keep(Variant v) {
     if (v.isString()) payload_ += v.rawString().size() * sizeof(char16_t);
@@ -161,6 +176,7 @@ class ColumnWriter {
 
   ColumnData c_;
   size_t payload_ = 0;
+  PodBuffer<char16_t> units_;  // appendTextBy's scratch
 };
 
 }  // namespace gp

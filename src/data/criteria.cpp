@@ -817,7 +817,7 @@ bool inIndexRange(const ColumnData& c, int32_t row, const IndexRange& r) {
   using B = IndexRange::Bound;
   if (c.nulls[size_t(row)]) return false;
   if (c.kind == ColumnData::Kind::Text) {
-    std::u16string_view t = c.text(row);
+    const std::string_view t = c.text(row);
     if (r.prefix) return startsWithFolded(t, r.lowText);
     if (r.low != B::Open) {
       int cmp = compareFolded(t, r.lowText);

@@ -70,67 +70,59 @@ int encodeCodePoint(char32_t v, uint8_t out[4]) {
   return 4;
 }
 
-// Where a text's byte stream goes on: a UTF-16 offset, and how many bytes of the code
-// point there were already taken.
+// Where a text's byte stream goes on: a byte offset into the stored text, and how many
+// bytes of the code point there were already taken.
 struct TextCursor {
   uint32_t pos = 0;
   uint32_t skip = 0;
 };
 
-// Four UTF-16 units (as loaded from memory, the first in the low bits) that all lie
-// below U+007F give their four stream bytes, the first in the high bits.
-inline bool asciiUnits(uint64_t v, uint32_t& bytes) {
-  constexpr uint64_t ones = 0x0001000100010001, highs = 0x8000800080008000;
-  if (v & 0xFF80FF80FF80FF80) return false;              // a unit from U+0080 on
-  const uint64_t del = v ^ (0x7F * ones);                  // a lane of zero for U+007F
-  if ((del - ones) & ~del & highs) return false;
-  // 'A'..'Z' to lower case: lanes are below 0x80, so these sums stay in their lanes.
-  const uint64_t upper = (v + (0x80 - 'A') * ones) & ~(v + (0x80 - 'Z' - 1) * ones) & (0x80 * ones);
+// Eight stored bytes (as loaded from memory, the first in the low bits) that all lie
+// below 0x7F give their eight stream bytes, the first in the high bits.
+inline bool asciiBytes(uint64_t v, uint64_t& bytes) {
+  constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  if ((v | (v + ones)) & highs) return false;  // a byte from 0x7F on
+  // 'A'..'Z' to lower case: bytes are below 0x7F, so these sums stay in their lanes.
+  const uint64_t upper = (v + (0x80 - 'A') * ones) & ~(v + (0x80 - 'Z' - 1) * ones) & highs;
   v += (upper >> 2) + ones;
-  v = (v | (v >> 8)) & 0x0000FFFF0000FFFF;
-  v = (v | (v >> 16)) & 0xFFFFFFFF;
-  bytes = __builtin_bswap32(uint32_t(v));
+  bytes = __builtin_bswap64(v);
   return true;
 }
 
 // The next eight bytes of the text's stream from `cur`, which moves past them.
-uint64_t textChunk(std::u16string_view t, TextCursor& cur) {
+uint64_t textChunk(std::string_view t, TextCursor& cur) {
   uint64_t key = 0;
   int have = 0;
   size_t i = cur.pos;
   uint32_t skip = cur.skip;
   const size_t n = t.size();
-  if (skip == 0) {  // the common case first: units below U+007F, a byte each
+  const char* const s = t.data();
+  if (skip == 0) {  // the common case first: bytes below 0x7F, a stream byte each
     if (n - i >= 8) {
-      uint64_t a, b;
-      std::memcpy(&a, t.data() + i, 8);
-      std::memcpy(&b, t.data() + i + 4, 8);
-      uint32_t x, y;
-      if (asciiUnits(a, x) && asciiUnits(b, y)) {
+      uint64_t v, bytes;
+      std::memcpy(&v, s + i, 8);
+      if (asciiBytes(v, bytes)) {
         cur = {uint32_t(i + 8), 0};
-        return (uint64_t(x) << 32) | y;
+        return bytes;
       }
     }
     const size_t end = std::min(n, i + 8);
-    while (i < end && t[i] < 0x7F) {
-      const char16_t c = t[i++];
-      key = (key << 8) | uint64_t((c >= u'A' && c <= u'Z' ? c + 32 : c) + 1);
+    while (i < end && uint8_t(s[i]) < 0x7F) {
+      const char c = s[i++];
+      key = (key << 8) | uint64_t((c >= 'A' && c <= 'Z' ? c + 32 : c) + 1);
     }
     have = int(i - cur.pos);
   }
   while (have < 8 && i < n) {
-    char32_t c = t[i];
-    if (c < 0x7F) {  // one byte, folded without a table
-      key = (key << 8) | uint64_t((c >= u'A' && c <= u'Z' ? c + 32 : c) + 1);
+    if (uint8_t(s[i]) < 0x7F) {  // one byte, folded without a table
+      const char c = s[i];
+      key = (key << 8) | uint64_t((c >= 'A' && c <= 'Z' ? c + 32 : c) + 1);
       ++have;
       ++i;
       continue;
     }
-    size_t len = 1;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(t[i + 1]) - 0xDC00);
-      len = 2;
-    }
+    const char* p = s + i;
+    const char32_t c = nextStoredCodePoint(p, s + n);
     uint8_t bytes[4];
     const int count = encodeCodePoint(foldFast(c) + 1, bytes);
     int k = int(skip);
@@ -140,7 +132,7 @@ uint64_t textChunk(std::u16string_view t, TextCursor& cur) {
       return key;
     }
     skip = 0;
-    i += len;
+    i = size_t(p - s);
   }
   cur = {uint32_t(i), 0};
   return have == 0 ? 0 : key << (8 * (8 - have));
@@ -584,7 +576,7 @@ void sortDeepTie(const ColumnData& c, std::vector<int32_t>& order, size_t lo, si
   s.rows.assign(order.begin() + ptrdiff_t(lo), order.begin() + ptrdiff_t(hi));
   s.cursors.assign(n, TextCursor{});
   for (size_t i = 0; i < n; ++i) {
-    const std::u16string_view t = c.text(s.rows[i]);
+    const std::string_view t = c.text(s.rows[i]);
     textChunk(t, s.cursors[i]);
     textChunk(t, s.cursors[i]);
   }
@@ -881,7 +873,7 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
     for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) {
       if (!indexed(r)) continue;
       if (text) {
-        const std::u16string_view t = c.text(r);
+        const std::string_view t = c.text(r);
         TextCursor cur;
         keys[at] = textChunk(t, cur);
         if (textGoesOn(keys[at])) second[size_t(r)] = textChunk(t, cur);

@@ -12,18 +12,23 @@ char32_t foldCodePoint(char32_t c) {
   return simpleCaseFold(c);
 }
 
-std::u32string foldText(std::u16string_view text) {
+namespace {
+
+// Each comparison once, over UTF-16 units or stored bytes alike.
+template <class C>
+std::u32string foldAll(std::basic_string_view<C> text) {
   std::u32string out;
   out.reserve(text.size());
-  const char16_t* p = text.data();
-  const char16_t* e = p + text.size();
+  const C* p = text.data();
+  const C* e = p + text.size();
   while (p < e) out.push_back(foldCodePoint(nextCodePoint(p, e)));
   return out;
 }
 
-int compareFolded(std::u16string_view value, std::u32string_view folded) {
-  const char16_t* p = value.data();
-  const char16_t* e = p + value.size();
+template <class C>
+int compareWithFolded(std::basic_string_view<C> value, std::u32string_view folded) {
+  const C* p = value.data();
+  const C* e = p + value.size();
   size_t i = 0;
   while (p < e && i < folded.size()) {
     char32_t a = foldCodePoint(nextCodePoint(p, e));
@@ -34,11 +39,12 @@ int compareFolded(std::u16string_view value, std::u32string_view folded) {
   return i < folded.size() ? -1 : 0;
 }
 
-int compareFoldedTexts(std::u16string_view a, std::u16string_view b) {
-  const char16_t* p = a.data();
-  const char16_t* pe = p + a.size();
-  const char16_t* q = b.data();
-  const char16_t* qe = q + b.size();
+template <class C>
+int compareBothFolded(std::basic_string_view<C> a, std::basic_string_view<C> b) {
+  const C* p = a.data();
+  const C* pe = p + a.size();
+  const C* q = b.data();
+  const C* qe = q + b.size();
   while (p < pe && q < qe) {
     char32_t x = foldCodePoint(nextCodePoint(p, pe));
     char32_t y = foldCodePoint(nextCodePoint(q, qe));
@@ -48,9 +54,10 @@ int compareFoldedTexts(std::u16string_view a, std::u16string_view b) {
   return q < qe ? -1 : 0;
 }
 
-bool startsWithFolded(std::u16string_view value, std::u32string_view prefix) {
-  const char16_t* p = value.data();
-  const char16_t* e = p + value.size();
+template <class C>
+bool startsWith(std::basic_string_view<C> value, std::u32string_view prefix) {
+  const C* p = value.data();
+  const C* e = p + value.size();
   for (char32_t want : prefix) {
     if (p >= e) return false;
     if (foldCodePoint(nextCodePoint(p, e)) != want) return false;
@@ -58,5 +65,15 @@ bool startsWithFolded(std::u16string_view value, std::u32string_view prefix) {
   return true;
 }
 
+}  // namespace
+
+std::u32string foldText(std::u16string_view text) { return foldAll(text); }
+std::u32string foldText(std::string_view stored) { return foldAll(stored); }
+int compareFolded(std::u16string_view value, std::u32string_view folded) { return compareWithFolded(value, folded); }
+int compareFolded(std::string_view stored, std::u32string_view folded) { return compareWithFolded(stored, folded); }
+int compareFoldedTexts(std::u16string_view a, std::u16string_view b) { return compareBothFolded(a, b); }
+int compareFoldedTexts(std::string_view a, std::string_view b) { return compareBothFolded(a, b); }
+bool startsWithFolded(std::u16string_view value, std::u32string_view prefix) { return startsWith(value, prefix); }
+bool startsWithFolded(std::string_view stored, std::u32string_view prefix) { return startsWith(stored, prefix); }
 
 }  // namespace gp

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/column_text.h"
+
 namespace gp {
 
 // Simple default case folding of one code point (ASCII without a table lookup).
@@ -22,6 +24,13 @@ int compareFoldedTexts(std::u16string_view a, std::u16string_view b);
 // Whether the folded `value` starts with the folded code points `prefix`.
 bool startsWithFolded(std::u16string_view value, std::u32string_view prefix);
 
+// The same over a list's stored texts (platform/column_text.h), which compare exactly
+// as their UTF-16 units would.
+std::u32string foldText(std::string_view stored);
+int compareFolded(std::string_view stored, std::u32string_view folded);
+int compareFoldedTexts(std::string_view a, std::string_view b);
+bool startsWithFolded(std::string_view stored, std::u32string_view prefix);
+
 // The code point at p in [p, e), p moved past it; a lone surrogate stands for itself.
 inline char32_t nextCodePoint(const char16_t*& p, const char16_t* e) {
   char32_t c = *p++;
@@ -30,5 +39,8 @@ inline char32_t nextCodePoint(const char16_t*& p, const char16_t* e) {
   }
   return c;
 }
+
+// The code point at p in [p, e) of a stored text, p moved past it.
+inline char32_t nextCodePoint(const char*& p, const char* e) { return nextStoredCodePoint(p, e); }
 
 }  // namespace gp

@@ -99,15 +99,22 @@ bool LikePattern::matchOne(const Token& t, char32_t c) const {
 }
 
 bool LikePattern::matches(std::u16string_view value) const {
+  return matchesUnits(value.data(), value.data() + value.size());
+}
+
+bool LikePattern::matches(std::string_view stored) const {
+  return matchesUnits(stored.data(), stored.data() + stored.size());
+}
+
+template <class C>
+bool LikePattern::matchesUnits(const C* const begin, const C* const end) const {
   // Every token but "*" takes exactly one character, so backtracking to the last "*"
   // is enough (no exponential cases).
-  const char16_t* const begin = value.data();
-  const char16_t* const end = begin + value.size();
-  const char16_t* v = begin;
+  const C* v = begin;
   size_t t = 0;
   const size_t n = tokens_.size();
   size_t starT = SIZE_MAX;
-  const char16_t* starV = nullptr;
+  const C* starV = nullptr;
   while (v < end) {
     if (t < n && tokens_[t].kind == Token::Run) {
       starT = t++;
@@ -115,7 +122,7 @@ bool LikePattern::matches(std::u16string_view value) const {
       continue;
     }
     if (t < n) {
-      const char16_t* next = v;
+      const C* next = v;
       char32_t c = nextCodePoint(next, end);
       if (matchOne(tokens_[t], c)) {
         v = next;

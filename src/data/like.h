@@ -18,6 +18,7 @@ class LikePattern {
   // quotes `criterion` when given.
   explicit LikePattern(std::u16string_view pattern, std::u16string_view criterion = {});
   bool matches(std::u16string_view value) const;
+  bool matches(std::string_view stored) const;  // a list's stored text (platform/column_text.h)
   // The pattern as a literal text followed by one "*" (isPrefix) or as a literal text
   // alone; nullopt when it holds any other wildcard.
   struct Literal { std::u32string text; bool isPrefix; };
@@ -31,6 +32,8 @@ class LikePattern {
     std::vector<std::pair<char32_t, char32_t>> ranges;  // Set (folded, inclusive)
   };
   bool matchOne(const Token& t, char32_t c) const;
+  template <class C>
+  bool matchesUnits(const C* begin, const C* end) const;
   std::vector<Token> tokens_;
   std::optional<Literal> literal_;
 };

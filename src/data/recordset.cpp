@@ -18,6 +18,7 @@
 
 #include "data/criteria.h"
 #include "data/findindex.h"
+#include "platform/column_text.h"
 #include "platform/parallel.h"
 #include "platform/strings.h"
 
@@ -105,7 +106,7 @@ void ColumnData::startAs(int16_t fieldType) {
 void ColumnData::appendNull() {
   nulls.push_back(true);
   switch (kind) {
-    case Kind::Text: textStarts.push_back(uint32_t(textChars.size())); break;
+    case Kind::Text: textStarts.push_back(uint32_t(textBytes.size())); break;
     case Kind::Blob: blobs.emplace_back(); break;
     default: numbers.push_back(0); break;
   }
@@ -116,7 +117,7 @@ void ColumnData::checkInvariants() const {
   const size_t rows = nulls.size();
   switch (kind) {
     case Kind::Text:
-      assert(textStarts.size() == rows + 1 && textStarts[0] == 0 && textStarts[rows] == textChars.size());
+      assert(textStarts.size() == rows + 1 && textStarts[0] == 0 && textStarts[rows] == textBytes.size());
       for (size_t r = 0; r < rows; ++r) {
         assert(textStarts[r] <= textStarts[r + 1]);
         assert(!nulls[r] || textStarts[r] == textStarts[r + 1]);
@@ -157,11 +158,19 @@ ColumnData ColumnData::ofTexts(std::u16string name, const std::vector<std::optio
   c.textStarts.push_back(0);
   for (const auto& v : values) {
     c.nulls.push_back(!v.has_value());
-    if (v) c.textChars.append(v->data(), v->size());
-    c.textStarts.push_back(uint32_t(c.textChars.size()));
+    c.packText(v ? std::u16string_view(*v) : std::u16string_view());
   }
   return c;
 }
+
+void ColumnData::packText(std::u16string_view t) {
+  char* w = textBytes.extend(t.size() * 3);
+  textBytes.commit(encodeColumnText(t.data(), t.size(), w));
+  if (textBytes.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
+  textStarts.push_back(uint32_t(textBytes.size()));
+}
+
+std::u16string ColumnData::text16(int32_t row) const { return columnText16(text(row)); }
 
 ColumnData ColumnData::ofNumbers(std::u16string name, const std::vector<std::optional<double>>& values,
                                  int16_t type) {
@@ -213,7 +222,7 @@ Variant columnValue(const ColumnData& c, int32_t row) {
   if (c.nulls[size_t(row)]) return Variant::null();
   if (const Variant* v = c.asReadValue(row)) return *v;
   switch (c.kind) {
-    case ColumnData::Kind::Text: return Variant::string(std::u16string(c.text(row)));
+    case ColumnData::Kind::Text: return Variant::string(c.text16(row));
     case ColumnData::Kind::Date: return Variant::date(c.numbers[size_t(row)]);
     case ColumnData::Kind::Blob: {
       // No byte arrays in a variant: one character a byte keeps every value intact.
@@ -341,13 +350,9 @@ Recordset::Recordset(std::vector<ColumnData> columns, int16_t type)
         if (c.textStarts.empty()) {
           c.texts.resize(count);
           c.textStarts.push_back(0);
-          for (const auto& t : c.texts) {
-            c.textChars.append(t.data(), t.size());
-            if (c.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large.");
-            c.textStarts.push_back(uint32_t(c.textChars.size()));
-          }
+          for (const auto& t : c.texts) c.packText(t);
         } else {
-          for (size_t r = stored; r < count; ++r) c.textStarts.push_back(uint32_t(c.textChars.size()));
+          for (size_t r = stored; r < count; ++r) c.textStarts.push_back(uint32_t(c.textBytes.size()));
         }
         break;
       case ColumnData::Kind::Number:

@@ -2,8 +2,9 @@
 // moves and finds. Columnar storage; finds on the criteria the control builds are served
 // by per-field indexes and give exactly the record a scan in recordset order would.
 //
-// Storage: one ColumnData per field. Texts live in one UTF-16 buffer with row offsets
-// (no object per cell); numbers and dates in one double per row; Null is a bit. The
+// Storage: one ColumnData per field. Texts live in one UTF-8 buffer with row offsets
+// (no object per cell; platform/column_text.h says what the bytes hold), read as
+// UTF-16 only where a text leaves the list; numbers and dates in one double per row; Null is a bit. The
 // rows never change after the recordset is built, so indexes are never invalidated.
 // Criteria are parsed by criteria.h, the indexes live in findindex.h; the rows are read
 // by the engines (engines/engine.h), which the data control picks (datacontrol.h).
@@ -74,6 +75,14 @@ class PodBuffer {
   T* extend(size_t count) { if (count > cap_ - n_) grow(sizeFor(count)); return p_ + n_; }
   void commit(size_t count) { n_ += count; }
   void clear() { n_ = 0; }
+  // `count` values, those past the present ones set to `v`.
+  void resize(size_t count, T v = T()) {
+    if (count > n_) {
+      T* w = extend(count - n_);
+      for (size_t i = 0; i < count - n_; ++i) w[i] = v;
+    }
+    n_ = count;
+  }
   void shrinkToFit() {
     if (cap_ == n_) return;
     if (n_ == 0) { std::free(p_); p_ = nullptr; cap_ = 0; return; }
@@ -141,10 +150,12 @@ inline constexpr int16_t MoveFirst = 1, MovePrevious = 2, MoveNext = 3, MoveLast
 // Column of values; Null is a separate bit. Exactly one of the value stores is used,
 // by `kind`.
 //
-// Texts: the data control lays them down in textChars/textStarts (row r is the units
-// [textStarts[r], textStarts[r + 1])) and leaves `texts` empty; a column made by hand may
-// fill `texts` instead, and the recordset packs those into the buffer when it is built
-// (keeping `texts` as given). Read texts with text(row), which knows both forms.
+// Texts: the data control lays them down in textBytes/textStarts (row r is the bytes
+// [textStarts[r], textStarts[r + 1]), in the form platform/column_text.h gives) and
+// leaves `texts` empty; a column made by hand may fill `texts` instead, and the
+// recordset packs those into the buffer when it is built (keeping `texts` as given).
+// text(row) reads the buffer, so it needs a packed column (any column of a recordset);
+// text16(row) gives the UTF-16 units, for the edges that show or hand out a text.
 // Numbers and dates: one double a row. A row whose value could not be read as the
 // column's kind (a word in a date column) holds NaN there, and its value as read is in
 // `asRead`; such a value matches no comparison. A whole number past 2^53 keeps the
@@ -153,21 +164,21 @@ struct ColumnData {
   enum class Kind { Number, Text, Date, Blob } kind = Kind::Number;
   std::u16string name;
   int16_t type = ftype::Text;
-  std::vector<double> numbers;         // Number and Date (day counts)
+  PodBuffer<double> numbers;           // Number and Date (day counts)
   std::vector<std::u16string> texts;   // Text, when made by hand
   std::vector<std::vector<uint8_t>> blobs;
   std::vector<bool> nulls;
-  PodBuffer<char16_t> textChars;       // Text: all texts, one after the other
-  PodBuffer<uint32_t> textStarts;      // Text: rows + 1 offsets into textChars
+  PodBuffer<char> textBytes;           // Text: all texts, one after the other
+  PodBuffer<uint32_t> textStarts;      // Text: rows + 1 offsets into textBytes
   std::vector<std::pair<int32_t, Variant>> asRead;  // by row, ascending
 
   int32_t size() const { return int32_t(nulls.size()); }
   bool isNull(int32_t row) const { return nulls[size_t(row)]; }
-  std::u16string_view text(int32_t row) const {
-    if (textStarts.empty()) return texts[size_t(row)];
-    return {textChars.data() + textStarts[size_t(row)],
+  std::string_view text(int32_t row) const {
+    return {textBytes.data() + textStarts[size_t(row)],
             size_t(textStarts[size_t(row) + 1] - textStarts[size_t(row)])};
   }
+  std::u16string text16(int32_t row) const;
   // The value as read for a row kept in `asRead`, or nullptr.
   const Variant* asReadValue(int32_t row) const;
 
@@ -175,6 +186,9 @@ struct ColumnData {
   // text offsets of a text column, and a Null row appended to whichever store it is.
   void startAs(int16_t fieldType);
   void appendNull();
+  // A text row's bytes and its end offset (not its Null bit): the UTF-16 units in the
+  // stored form. Error 7 past 2^32 - 1 bytes in the column.
+  void packText(std::u16string_view units);
   // Debug builds: asserts the layout above (every store of the kind holds a value a row,
   // the text offsets ascend from 0 to the buffer's end, a Null row holds an empty text or
   // 0, the values as read are in row order on rows that are not Null). The recordset

@@ -39,10 +39,9 @@ void layDown(ColumnData& c, int32_t row, const Variant& raw, const Locale& loc, 
   switch (c.kind) {
     case ColumnData::Kind::Text: {
       const std::u16string t = v.isString() ? v.rawString() : v.toString(loc);
-      c.textChars.append(t.data(), t.size());
-      if (c.textChars.size() > UINT32_MAX) throw Error(err::OutOfMemory, u"The list's texts are too large to hold.");
-      c.textStarts.push_back(uint32_t(c.textChars.size()));
-      held += t.size() * sizeof(char16_t) + sizeof(uint32_t);
+      const size_t before = c.textBytes.size();
+      c.packText(t);
+      held += c.textBytes.size() - before + sizeof(uint32_t);
       return;
     }
     case ColumnData::Kind::Blob: {

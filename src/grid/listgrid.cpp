@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/column_text.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -109,7 +110,7 @@ float ListGrid::widthForField(const Recordset& rs, int field) const {
   if (col.kind == ColumnData::Kind::Text) {
     cap = kMaxTextChars;
     for (int32_t r = 0; r < rows; ++r)
-      if (!isNull(r)) chars = std::max(chars, int(std::min<size_t>(col.text(r).size(), kMaxTextChars)));
+      if (!isNull(r)) chars = std::max(chars, int(std::min<size_t>(columnText16Length(col.text(r)), kMaxTextChars)));
   } else if (col.kind == ColumnData::Kind::Date) {
     // The short date is ten characters; a time of day adds up to twelve.
     bool anyTime = false, anyDate = false;

@@ -67,7 +67,7 @@ TEST(ColumnWriter, OneDecoderForEveryText) {
     ColumnWriter text(u"t", ftype::Text);
     text.appendUtf8(bytes.data(), bytes.size());
     ColumnData t = text.finish();
-    EXPECT_EQ(t.text(0), c.text);
+    EXPECT_EQ(t.text16(0), c.text);
     // The same bytes in a date column, kept as read, read the same.
     ColumnWriter date(u"d", ftype::Date);
     date.appendUtf8AsRead(bytes.data(), bytes.size());
@@ -85,12 +85,12 @@ TEST(ColumnWriter, GuidsBytesAndWhatItHolds) {
   g.appendNull();
   const size_t before = g.bytesHeld();
   for (int i = 0; i < 1000; ++i) g.appendGuid(b);
-  EXPECT_GT(g.bytesHeld(), before + 1000 * 38 * sizeof(char16_t) - 1);
+  EXPECT_GT(g.bytesHeld(), before + 1000 * 38 - 1);
   ColumnData d = g.finish();
   EXPECT_EQ(d.kind, ColumnData::Kind::Text);
-  EXPECT_EQ(d.text(0), u"{01234567-89AB-CDEF-0001-0203040506FF}");
+  EXPECT_EQ(d.text16(0), u"{01234567-89AB-CDEF-0001-0203040506FF}");
   EXPECT_TRUE(d.isNull(1));
-  EXPECT_EQ(d.text(1), u"");
+  EXPECT_EQ(d.text16(1), u"");
 
   ColumnWriter bin(u"b", ftype::LongBinary);
   bin.appendBytes(b, 16);

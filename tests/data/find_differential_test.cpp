@@ -60,7 +60,7 @@ struct Lists {
     if (c.size() > 0 && chance(0.6)) {
       int32_t r = pick(c.size());
       if (!c.nulls[size_t(r)]) {
-        std::u16string s(c.text(r));
+        std::u16string s = c.text16(r);
         for (auto& ch : s)
           if (ch < 0x80 && chance(0.5)) ch = char16_t(ch >= u'a' && ch <= u'z' ? ch - 32 : ch >= u'A' && ch <= u'Z' ? ch + 32 : ch);
         if (chance(0.3) && !s.empty()) s.resize(size_t(pick(int(s.size()) + 1)));

@@ -223,12 +223,12 @@ TEST(JetTranslator, OverAJetFile) {
   int nullRegions = 0;
   for (int32_t row = 0; row < rs->recordCount(); ++row) {
     const ColumnData& region = rs->column(0);
-    const std::u16string value = region.isNull(row) ? u"" : std::u16string(region.text(row));
+    const std::u16string value = region.isNull(row) ? u"" : region.text16(row);
     nullRegions += region.isNull(row);
     EXPECT_FALSE(rs->column(1).isNull(row));
-    EXPECT_EQ(rs->column(1).text(row), value);
+    EXPECT_EQ(rs->column(1).text16(row), value);
     EXPECT_TRUE(rs->column(2).isNull(row));
-    EXPECT_EQ(rs->column(3).text(row), repeat(value + u"x", 60) + u".");
+    EXPECT_EQ(rs->column(3).text16(row), repeat(value + u"x", 60) + u".");
   }
   EXPECT_GT(nullRegions, 0);
 }

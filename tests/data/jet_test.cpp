@@ -136,7 +136,7 @@ TEST(JetTables, Jet3FileWithItsTypesAndValues) {
   auto employees = open(nwind, u"employees");  // names without regard to case
   const auto& notes = employees->column(fieldIndex(*employees, u"Notes"));
   EXPECT_EQ(notes.type, ftype::Memo);
-  EXPECT_EQ(notes.text(1).size(), 448u);  // whole
+  EXPECT_EQ(notes.text16(1).size(), 448u);  // whole
   EXPECT_EQ(employees->column(fieldIndex(*employees, u"Photo")).type, ftype::LongBinary);
   EXPECT_EQ(employees->column(fieldIndex(*employees, u"BirthDate")).numbers[0], 17875);  // 12/8/1948
 }
@@ -156,7 +156,7 @@ TEST(JetTables, DatesAtTheEdgesOfTheRange) {
   EXPECT_EQ(rs->valueAt(1, 1).toString(Locale::enUS()), u"1/1/9999");
   EXPECT_EQ(rs->valueAt(2, 1).toString(Locale::enUS()), u"1/1/1898");
   EXPECT_EQ(rs->column(4).type, ftype::Memo);
-  EXPECT_EQ(rs->column(4).text(5), u"New line\r\nin field");  // Jet 4 text, compressed
+  EXPECT_EQ(rs->column(4).text16(5), u"New line\r\nin field");  // Jet 4 text, compressed
 }
 
 TEST(JetTables, AceFile) {
@@ -217,11 +217,11 @@ TEST(JetQueries, JetDialectAgainstTheRowsReadDirectly) {
 void expectOrderAgreesWithFind(Recordset& rs, int field, const std::vector<std::u16string>& typed) {
   const auto& c = rs.column(field);
   for (int32_t r = 1; r < rs.recordCount(); ++r)
-    ASSERT_LE(compareFoldedTexts(c.text(r - 1), c.text(r)), 0) << utf8(c.text(r - 1)) << " / " << utf8(c.text(r));
+    ASSERT_LE(compareFoldedTexts(c.text(r - 1), c.text(r)), 0) << c.text(r - 1) << " / " << c.text(r);
   for (const auto& t : typed) {
     SCOPED_TRACE(utf8(t));
     int32_t first = 0;
-    while (first < rs.recordCount() && compareFoldedTexts(c.text(first), t) < 0) ++first;
+    while (first < rs.recordCount() && compareFolded(c.text(first), foldText(t)) < 0) ++first;
     rs.findFirst(rs.column(field).name + u" >= \"" + t + u"\"");
     if (first == rs.recordCount()) {
       EXPECT_EQ(rs.noMatch(), -1);

@@ -56,7 +56,8 @@ TEST(UnicodeNames, AListIsReadFromADatabaseFileSoNamed) {
   const auto columns = readRecordSource(u"", path, u"t", budget);
   ASSERT_EQ(columns.size(), 1u);
   EXPECT_EQ(columns[0].name, u"n");
-  EXPECT_EQ(columns[0].numbers, std::vector<double>{7});
+  ASSERT_EQ(columns[0].numbers.size(), 1u);
+  EXPECT_EQ(columns[0].numbers[0], 7);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ ColumnData numberColumn(std::u16string name, int16_t type, std::vector<double> v
   c.name = std::move(name);
   c.type = type;
   c.nulls.assign(values.size(), false);
-  c.numbers = std::move(values);
+  for (double v : values) c.numbers.push_back(v);
   return c;
 }
 

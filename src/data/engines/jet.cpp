@@ -214,8 +214,9 @@ class Loader {
     if (c.isNull(row)) { sqlite3_bind_null(st, at); return; }
     switch (c.kind) {
       case ColumnData::Kind::Text: {
-        auto t = c.text(row);
-        sqlite3_bind_text16(st, at, t.data(), int(t.size() * 2), SQLITE_STATIC);
+        // As UTF-16: SQLite's own UTF-8 reader would turn a lone surrogate into U+FFFD.
+        const std::u16string t = c.text16(row);
+        sqlite3_bind_text16(st, at, t.data(), int(t.size() * 2), SQLITE_TRANSIENT);
         return;
       }
       case ColumnData::Kind::Blob: {

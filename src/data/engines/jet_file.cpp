@@ -595,7 +595,7 @@ const ColumnData* columnNamed(const std::vector<ColumnData>& cols, std::u16strin
 
 std::u16string textAt(const ColumnData* c, int32_t row) {
   if (!c || c->kind != ColumnData::Kind::Text || c->isNull(row)) return {};
-  return std::u16string(c->text(row));
+  return c->text16(row);
 }
 
 // A stored whole number as an int; -1 for one no definition holds (NaN, out of range).

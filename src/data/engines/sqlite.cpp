@@ -296,7 +296,8 @@ class ColumnReader {
       } else if (b) {
         out.appendUtf8(b->data(), b->size());
       } else {
-        out.appendUtf16(texts.textChars.data() + texts.textStarts[r], texts.textStarts[r + 1] - texts.textStarts[r]);
+        const std::string_view t = texts.text(int32_t(r));
+        out.appendUtf8(t.data(), t.size());
       }
     });
   }
