@@ -741,59 +741,84 @@ bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& star
   });
   if (asideSoFar.load() > limit) return false;
   // The kept rows of all chunks brought together, those of a chunk that sort below the
-  // kept rows before it (a prefix of them, as they ascend) set aside too.
-  std::vector<std::pair<uint64_t, int32_t>> aside;
+  // kept rows before it (a prefix of them, as they ascend) set aside too, in row order
+  // with the chunk's others.
+  std::vector<uint64_t> asideKeys;
+  std::vector<int32_t> asideRows;
   size_t kept = 0;
   uint64_t last = 0;
   for (Chunk& s : info) {
+    size_t moved = 0;
     if (s.kept > 0 && kept > 0 && s.firstKept < last) {
-      size_t lo = 0, hi = s.kept;
-      while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (firstTextKey(c, order[s.from + mid]) < last) lo = mid + 1;
+      size_t hi = s.kept;
+      while (moved < hi) {
+        const size_t mid = moved + (hi - moved) / 2;
+        if (firstTextKey(c, order[s.from + mid]) < last) moved = mid + 1;
         else hi = mid;
       }
-      for (size_t m = 0; m < lo; ++m) aside.emplace_back(firstTextKey(c, order[s.from + m]), order[s.from + m]);
-      s.from += lo;
-      s.kept -= lo;
     }
-    for (size_t i = 0; i < s.asideRows.size(); ++i) aside.emplace_back(s.asideKeys[i], s.asideRows[i]);
+    for (size_t m = 0, i = 0; m < moved || i < s.asideRows.size();) {
+      if (i == s.asideRows.size() || (m < moved && order[s.from + m] < s.asideRows[i])) {
+        asideKeys.push_back(firstTextKey(c, order[s.from + m]));
+        asideRows.push_back(order[s.from + m++]);
+      } else {
+        asideKeys.push_back(s.asideKeys[i]);
+        asideRows.push_back(s.asideRows[i++]);
+      }
+    }
     s.asideRows = {};
     s.asideKeys = {};
+    s.from += moved;
+    s.kept -= moved;
     if (s.kept == 0) continue;
     std::memmove(order.data() + kept, order.data() + s.from, s.kept * sizeof(int32_t));
     kept += s.kept;
     last = s.lastKept;
   }
   info = {};
-  if (aside.size() > limit) return false;
-  std::sort(aside.begin(), aside.end());
+  if (asideRows.size() > limit) return false;
+  KeySorter().sort(asideKeys, asideRows);
   // Merged from the back: each set-aside row goes after the kept rows below its
-  // (first key, row), found by binary search in parallel; the kept rows between two
-  // of them move up by the set-aside rows that go before them.
-  std::vector<size_t> at(aside.size());
+  // (first key, row), found in parallel by galloping from where the one before it went;
+  // the kept rows between two of them move up by the set-aside rows that go before them.
+  const size_t aside = asideRows.size();
+  std::vector<size_t> at(aside);
   constexpr size_t kBatch = 4096;
-  parallelFor((aside.size() + kBatch - 1) / kBatch, [&](size_t b) {
+  parallelFor((aside + kBatch - 1) / kBatch, [&](size_t b) {
     size_t lo = 0;
-    for (size_t i = b * kBatch, e = std::min(aside.size(), i + kBatch); i < e; ++i) {
-      const auto [key, row] = aside[i];
+    for (size_t i = b * kBatch, e = std::min(aside, i + kBatch); i < e; ++i) {
+      const uint64_t key = asideKeys[i];
+      const int32_t row = asideRows[i];
+      auto below = [&](size_t p) {
+        const uint64_t k = firstTextKey(c, order[p]);
+        return k < key || (k == key && order[p] < row);
+      };
       size_t hi = kept;
+      if (i > b * kBatch) {
+        for (size_t step = 1; lo + step <= kept; step *= 2) {
+          if (!below(lo + step - 1)) {
+            hi = lo + step - 1;
+            break;
+          }
+          lo += step;
+        }
+      }
       while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
-        const uint64_t k = firstTextKey(c, order[mid]);
-        if (k < key || (k == key && order[mid] < row)) lo = mid + 1;
+        if (below(mid)) lo = mid + 1;
         else hi = mid;
       }
       at[i] = lo;
     }
   });
-  for (size_t i = aside.size(), end = kept; i-- > 0;) {
+  for (size_t i = aside, end = kept; i-- > 0;) {
     const size_t p = at[i];
     std::memmove(order.data() + p + i + 1, order.data() + p, (end - p) * sizeof(int32_t));
-    order[p + i] = aside[i].second;
+    order[p + i] = asideRows[i];
     end = p;
   }
-  aside = {};
+  asideKeys = {};
+  asideRows = {};
   at = {};
   // The runs of equal first keys ordered by the rest of their texts, in parallel over
   // spans of positions that begin where a run does; the samples taken on the way.
@@ -836,8 +861,7 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
     order_ = sortNumberRows(c);
     samples_.resize((order_.size() + kSample - 1) / kSample);
     for (size_t j = 0; j < samples_.size(); ++j) samples_[j] = numberKey(c.numbers[size_t(order_[j * kSample])]);
-    min_.build(order_, false);
-    max_.build(order_, true);
+    buildTables();
     checkInvariants();
     return;
   }
@@ -857,8 +881,7 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   for (size_t k = 0; k < chunks; ++k) startOf[k + 1] += startOf[k];
   const size_t count = startOf[chunks];
   if (text && sortNearlyOrderedTexts(c, startOf, kChunk, order_, samples_, kSample)) {
-    min_.build(order_, false);
-    max_.build(order_, true);
+    buildTables();
     checkInvariants();
     return;
   }
@@ -902,9 +925,12 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   order_.shrink_to_fit();
   samples_.resize((count + kSample - 1) / kSample);
   for (size_t j = 0; j < samples_.size(); ++j) samples_[j] = keys[j * kSample];
-  min_.build(order_, false);
-  max_.build(order_, true);
+  buildTables();
   checkInvariants();
+}
+
+void FieldIndex::buildTables() {
+  parallelFor(2, [this](size_t i) { (i ? max_ : min_).build(order_, i == 1); });
 }
 
 void FieldIndex::checkInvariants() const {
@@ -1084,6 +1110,7 @@ size_t FieldIndex::memoryBytes() const {
 void FieldIndex::RangeTable::build(const std::vector<int32_t>& values, bool maximum) {
   max_ = maximum;
   levels_.clear();
+  supers_.clear();
   const size_t nb = (values.size() + kBlock - 1) / kBlock;
   if (nb == 0) return;
   std::vector<int32_t> base(nb);
@@ -1092,18 +1119,30 @@ void FieldIndex::RangeTable::build(const std::vector<int32_t>& values, bool maxi
     auto last = values.begin() + ptrdiff_t(std::min(values.size(), (b + 1) * kBlock));
     base[b] = maximum ? *std::max_element(first, last) : *std::min_element(first, last);
   }
+  auto addLevels = [this](std::vector<std::vector<int32_t>>& levels, size_t maxLevels) {
+    const size_t count = levels[0].size();
+    for (size_t span = 2; span <= count && levels.size() < maxLevels; span *= 2) {
+      const auto& prev = levels.back();
+      std::vector<int32_t> next(count - span + 1);
+      for (size_t b = 0; b < next.size(); ++b) next[b] = better(prev[b], prev[b + span / 2]);
+      levels.push_back(std::move(next));
+    }
+  };
   levels_.push_back(std::move(base));
-  for (size_t span = 2; span <= nb; span *= 2) {
-    const auto& prev = levels_.back();
-    std::vector<int32_t> next(nb - span + 1);
-    for (size_t b = 0; b < next.size(); ++b)
-      next[b] = maximum ? std::max(prev[b], prev[b + span / 2]) : std::min(prev[b], prev[b + span / 2]);
-    levels_.push_back(std::move(next));
-  }
+  addLevels(levels_, kLevels);
+  if (levels_.size() < kLevels) return;  // no span reaches past the block levels
+  std::vector<int32_t> supers(nb / kSuper);
+  for (size_t s = 0; s < supers.size(); ++s) supers[s] = levels_[kLevels - 1][s * kSuper];
+  supers_.push_back(std::move(supers));
+  addLevels(supers_, SIZE_MAX);
+}
+
+int32_t FieldIndex::RangeTable::overBlocks(size_t first, size_t last) const {
+  const unsigned k = unsigned(std::bit_width(last - first) - 1);
+  return better(levels_[k][first], levels_[k][last - (size_t(1) << k)]);
 }
 
 int32_t FieldIndex::RangeTable::query(const std::vector<int32_t>& values, size_t lo, size_t hi) const {
-  auto better = [this](int32_t a, int32_t b) { return max_ ? std::max(a, b) : std::min(a, b); };
   size_t bl = lo / kBlock, bh = (hi - 1) / kBlock;
   int32_t best = values[lo];
   if (bl == bh || bl + 1 == bh) {
@@ -1112,15 +1151,21 @@ int32_t FieldIndex::RangeTable::query(const std::vector<int32_t>& values, size_t
   }
   for (size_t p = lo + 1, e = (bl + 1) * kBlock; p < e; ++p) best = better(best, values[p]);
   for (size_t p = bh * kBlock; p < hi; ++p) best = better(best, values[p]);
-  size_t first = bl + 1, count = bh - first;  // whole blocks [first, bh)
-  unsigned k = unsigned(std::bit_width(count) - 1);
-  best = better(best, better(levels_[k][first], levels_[k][bh - (size_t(1) << k)]));
+  const size_t first = bl + 1;  // whole blocks [first, bh)
+  if (bh - first < (size_t(1) << kLevels)) return better(best, overBlocks(first, bh));
+  // At least two whole superblocks lie inside: those, and the blocks at either end.
+  const size_t sf = (first + kSuper - 1) / kSuper, sl = bh / kSuper;
+  const unsigned k = unsigned(std::bit_width(sl - sf) - 1);
+  best = better(best, better(supers_[k][sf], supers_[k][sl - (size_t(1) << k)]));
+  if (first < sf * kSuper) best = better(best, overBlocks(first, sf * kSuper));
+  if (sl * kSuper < bh) best = better(best, overBlocks(sl * kSuper, bh));
   return best;
 }
 
 size_t FieldIndex::RangeTable::memoryBytes() const {
   size_t bytes = 0;
   for (const auto& l : levels_) bytes += l.capacity() * sizeof(int32_t);
+  for (const auto& l : supers_) bytes += l.capacity() * sizeof(int32_t);
   return bytes;
 }
 

@@ -27,6 +27,7 @@
 // 8 more for texts, and 12 more while a radix sort runs over the whole list (not for a
 // list near the field's order).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -67,14 +68,25 @@ class FieldIndex {
     const std::vector<int32_t>& blocks() const { return levels_.empty() ? empty_ : levels_[0]; }
 
    private:
+    // Spans under 2^kLevels blocks are answered by the block levels alone; longer ones
+    // by the superblock levels for their whole superblocks (kSuper blocks each) and the
+    // block levels for the ends, so that the levels over blocks stop at kLevels.
+    static constexpr size_t kLevels = 5;
+    static constexpr size_t kSuper = size_t(1) << (kLevels - 1);
+    int32_t better(int32_t a, int32_t b) const { return max_ ? std::max(a, b) : std::min(a, b); }
+    // Over whole blocks [first, last), 0 < last - first < 2^kLevels.
+    int32_t overBlocks(size_t first, size_t last) const;
     bool max_ = false;
     std::vector<std::vector<int32_t>> levels_;  // levels_[k][b]: over blocks b .. b + 2^k - 1
+    std::vector<std::vector<int32_t>> supers_;  // supers_[k][s]: over superblocks s .. s + 2^k - 1
     static inline const std::vector<int32_t> empty_{};
   };
 
   // Positions of `order_` that may hold the first value at or above a bound whose sort
   // key is `key`, by the samples alone.
   std::pair<std::vector<int32_t>::const_iterator, std::vector<int32_t>::const_iterator> window(uint64_t key) const;
+
+  void buildTables();  // min_ and max_ over order_, side by side
 
   // firstRowFrom (Forward) and lastRowUpTo: one walk, mirrored by direction.
   template <bool Forward>

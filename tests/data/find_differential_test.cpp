@@ -610,6 +610,36 @@ TEST(FindDifferential, TextsStoredNearTheirOrder) {
   }
 }
 
+TEST(FindDifferential, TheLeastAndGreatestRowOfAnySpanOfPositions) {
+  // The range tables answer spans within a block, across a few blocks, and across many
+  // (whole superblocks and the blocks at either end), up to the whole order.
+  std::mt19937 rng(51);
+  for (int32_t rows : {100, 5000, 150'000}) {
+    std::vector<std::optional<double>> values;
+    for (int32_t r = 0; r < rows; ++r) values.push_back(double(rng() % 100'000));
+    const ColumnData c = ColumnData::ofNumbers(u"N", values, ftype::Double);
+    const FieldIndex index(c);
+    const IndexRange any;
+    const size_t n = index.size();
+    std::vector<std::pair<size_t, size_t>> spans = {{0, n}, {0, 1}, {n - 1, n}, {63, 65}, {1, n - 1}};
+    for (size_t blocks : {31, 32, 33, 47, 64, 100})
+      if (64 * (blocks + 2) <= n) spans.emplace_back(64 - 1, 64 * (blocks + 1) + 1);
+    for (int k = 0; k < 300; ++k) {
+      const size_t lo = rng() % n, len = size_t(1) << (rng() % 18);
+      spans.emplace_back(lo, std::min(n, lo + 1 + rng() % len));
+    }
+    for (auto [lo, hi] : spans) {
+      int32_t least = INT32_MAX, greatest = -1;
+      for (size_t p = lo; p < hi; ++p) {
+        least = std::min(least, index.rowAt(p));
+        greatest = std::max(greatest, index.rowAt(p));
+      }
+      ASSERT_EQ(index.firstRowFrom(any, lo, hi, 0), least) << rows << " rows, positions " << lo << " to " << hi;
+      ASSERT_EQ(index.lastRowUpTo(any, lo, hi, INT32_MAX), greatest) << rows << " rows, positions " << lo << " to " << hi;
+    }
+  }
+}
+
 TEST(FindDifferential, LongSharedPrefixes) {
   // Texts that tie far past sixteen bytes, and differ in case only, at a split
   // character, or by length: the index reads them further, eight bytes at a time.
