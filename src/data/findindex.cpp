@@ -612,14 +612,15 @@ void sortDeepTie(const ColumnData& c, std::vector<int32_t>& order, size_t lo, si
 }
 
 // Orders the rows of `order` [lo, hi), whose texts share their first eight bytes and
-// which stand in row order, by the rest of their texts (then by row). `second` holds
-// each row's next eight bytes, taken with its first: most ties end there, and in a list
-// stored in this order they are in order already.
-void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_t>& order, size_t lo,
-                 size_t hi, TieScratch& s) {
+// which stand in row order, by the rest of their texts (then by row). `second(p)` gives
+// the next eight bytes of the text at position p (read before any row moves): most ties
+// end there, and in a list stored in this order they are in order already.
+template <class Second>
+void sortTextTie(const ColumnData& c, const Second& second, std::vector<int32_t>& order, size_t lo, size_t hi,
+                 TieScratch& s) {
   bool inOrder = true, deeper = false;
   for (size_t i = lo + 1; i < hi && inOrder; ++i) {
-    const uint64_t before = second[size_t(order[i - 1])], here = second[size_t(order[i])];
+    const uint64_t before = second(i - 1), here = second(i);
     inOrder = here >= before;
     deeper = deeper || (here == before && textGoesOn(here));
   }
@@ -627,7 +628,7 @@ void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_
   const size_t n = hi - lo;
   s.keys.resize(n);
   s.rows.assign(order.begin() + ptrdiff_t(lo), order.begin() + ptrdiff_t(hi));
-  for (size_t i = 0; i < n; ++i) s.keys[i] = second[size_t(s.rows[i])];
+  for (size_t i = 0; i < n; ++i) s.keys[i] = second(lo + i);
   if (!inOrder) s.sorter.sort(s.keys, s.rows);
   std::copy(s.rows.begin(), s.rows.end(), order.begin() + ptrdiff_t(lo));
   s.deep.clear();
@@ -646,9 +647,9 @@ void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_
 // than by their folded code points) is sorted without a key a row: the rows that stand
 // in order keep their places, the others (at most an eighth) are sorted apart with their
 // keys and merged back in, and a row's first key is taken again from its text wherever
-// a later step needs it. Only the next eight bytes of the texts are kept, by row, as the
-// ties read them: 8 bytes a row beside the order while building, against 16 and the
-// sort's scratch for a list in no order.
+// a later step needs it; the next eight bytes are taken a run of equal first keys at a
+// time, as the run is ordered. Building takes no memory a row beside the order, against
+// 16 bytes and the sort's scratch for a list in no order.
 
 uint64_t firstTextKey(const ColumnData& c, int32_t row) {
   TextCursor cur;
@@ -694,7 +695,6 @@ bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& star
     std::vector<uint64_t> asideKeys;
   };
   std::vector<Chunk> info(chunks);
-  const auto second = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
   order.resize(count);
   const size_t limit = count / 8 + 16;
   std::atomic<size_t> asideSoFar{0};
@@ -724,11 +724,7 @@ bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& star
     };
     for (int32_t r = int32_t(k) * chunkRows, e = std::min(n, r + chunkRows); r < e; ++r) {
       if (c.nulls[size_t(r)]) continue;
-      const auto t = c.text(r);
-      TextCursor cur;
-      const uint64_t key = textChunk(t, cur);
-      if (textGoesOn(key)) second[size_t(r)] = textChunk(t, cur);
-      at(heldCount++) = {r, key};
+      at(heldCount++) = {r, firstTextKey(c, r)};
       if (heldCount == held.size()) placeFirst();
       if ((r & 1023) == 0) {  // too many set aside, in all chunks so far: no use going on
         const size_t now = s.asideRows.size();
@@ -836,19 +832,24 @@ bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& star
   samples.resize((count + sampleEvery - 1) / sampleEvery);
   parallelFor(spans, [&](size_t k) {
     TieScratch scratch;
+    std::vector<uint64_t> seconds;  // the run's next eight bytes, by position
     const size_t end = begin[k + 1];
-    size_t i = begin[k];
-    uint64_t key = i < end ? firstTextKey(c, order[i]) : 0;
-    while (i < end) {
-      size_t j = i + 1;
-      uint64_t next = 0;
-      for (; j < end; ++j)
-        if ((next = firstTextKey(c, order[j])) != key) break;
+    for (size_t i = begin[k], j; i < end; i = j) {
+      const auto t = c.text(order[i]);
+      TextCursor cur;
+      const uint64_t key = textChunk(t, cur);
+      const bool goesOn = textGoesOn(key);
+      seconds.clear();
+      if (goesOn) seconds.push_back(textChunk(t, cur));
+      for (j = i + 1; j < end; ++j) {
+        const auto u = c.text(order[j]);
+        TextCursor next;
+        if (textChunk(u, next) != key) break;
+        if (goesOn) seconds.push_back(textChunk(u, next));
+      }
       for (size_t p = (i + sampleEvery - 1) / sampleEvery * sampleEvery; p < j; p += sampleEvery)
         samples[p / sampleEvery] = key;
-      if (j - i > 1 && textGoesOn(key)) sortTextTie(c, second.get(), order, i, j, scratch);
-      i = j;
-      key = next;
+      if (j - i > 1 && goesOn) sortTextTie(c, [&](size_t p) { return seconds[p - i]; }, order, i, j, scratch);
     }
   });
   return true;
@@ -918,7 +919,8 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
         if (j + 64 < count) __builtin_prefetch(&second[size_t(order_[j + 64])]);
         ++j;
       }
-      if (j - i > 1 && textGoesOn(keys[i])) sortTextTie(c, second.get(), order_, i, j, scratch);
+      if (j - i > 1 && textGoesOn(keys[i]))
+        sortTextTie(c, [&](size_t p) { return second[size_t(order_[p])]; }, order_, i, j, scratch);
       i = j;
     }
   }
