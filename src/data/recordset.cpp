@@ -553,13 +553,26 @@ void Recordset::prepareIndexes(std::span<const int> fields) {
   }
   std::vector<std::unique_ptr<FieldIndex>> built(todo.size());
   std::vector<std::exception_ptr> failed(todo.size());
-  parallelFor(todo.size(), [&](size_t i) {
+  auto build = [&](size_t i) {
     try {
       built[i] = std::make_unique<FieldIndex>(columns_[size_t(todo[i])]);
     } catch (...) {
       failed[i] = std::current_exception();
     }
-  });
+  };
+  // Side by side, but for a second text field: a text list in no order holds its keys
+  // while it sorts, and two such builds at once would add their peaks up. Each build is
+  // parallel within itself, so building those one after another costs little.
+  std::vector<size_t> together, after;
+  for (size_t i = 0; i < todo.size(); ++i) {
+    const bool text = columns_[size_t(todo[i])].kind == ColumnData::Kind::Text;
+    const bool textBefore = std::any_of(together.begin(), together.end(), [&](size_t j) {
+      return columns_[size_t(todo[j])].kind == ColumnData::Kind::Text;
+    });
+    (text && textBefore ? after : together).push_back(i);
+  }
+  parallelFor(together.size(), [&](size_t k) { build(together[k]); });
+  for (size_t i : after) build(i);
   if (impl_->indexes.size() < columns_.size()) {
     impl_->indexes.resize(columns_.size());
     impl_->outOfMemory.resize(columns_.size());
