@@ -641,6 +641,49 @@ void sortTextTie(const ColumnData& c, const Second& second, std::vector<int32_t>
   for (size_t k = 0; k < s.deep.size(); ++k) sortDeepTie(c, order, s.deep[k].first, s.deep[k].second, s);
 }
 
+// Orders the runs of `order` whose texts tie in their first key (given by position)
+// by the rest of their texts, then by row, the rows of each run standing in row order;
+// and takes the samples, the first key of every sampleEvery-th position. In parallel
+// over spans of positions that begin where a run does; the next eight bytes of a run's
+// texts are taken as the run is ordered, so that no second key is kept for every row.
+template <class FirstAt>
+void orderTextTies(const ColumnData& c, std::vector<int32_t>& order, const FirstAt& firstAt,
+                   std::vector<uint64_t>& samples, size_t sampleEvery) {
+  const size_t count = order.size();
+  constexpr size_t kSpan = size_t(1) << 16;
+  const size_t spans = (count + kSpan - 1) / kSpan;
+  std::vector<size_t> begin(spans + 1, count);
+  parallelFor(spans, [&](size_t k) {
+    size_t p = k * kSpan;
+    if (k > 0) {
+      const uint64_t before = firstAt(p - 1);
+      while (p < count && firstAt(p) == before) ++p;
+    }
+    begin[k] = p;
+  });
+  samples.resize((count + sampleEvery - 1) / sampleEvery);
+  parallelFor(spans, [&](size_t k) {
+    TieScratch scratch;
+    std::vector<uint64_t> seconds;  // the run's next eight bytes, by position
+    const size_t end = begin[k + 1];
+    for (size_t i = begin[k], j; i < end; i = j) {
+      const uint64_t key = firstAt(i);
+      for (j = i + 1; j < end && firstAt(j) == key;) ++j;
+      for (size_t p = (i + sampleEvery - 1) / sampleEvery * sampleEvery; p < j; p += sampleEvery)
+        samples[p / sampleEvery] = key;
+      if (j - i < 2 || !textGoesOn(key)) continue;
+      seconds.resize(j - i);
+      for (size_t p = i; p < j; ++p) {
+        const auto text = c.text(order[p]);
+        TextCursor cur;
+        textChunk(text, cur);
+        seconds[p - i] = textChunk(text, cur);
+      }
+      sortTextTie(c, [&](size_t p) { return seconds[p - i]; }, order, i, j, scratch);
+    }
+  });
+}
+
 // ---- Texts stored in (or near) the field's order.
 //
 // Such a list (a query ordered by the field, whose engine orders some texts otherwise
@@ -816,42 +859,7 @@ bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& star
   asideKeys = {};
   asideRows = {};
   at = {};
-  // The runs of equal first keys ordered by the rest of their texts, in parallel over
-  // spans of positions that begin where a run does; the samples taken on the way.
-  constexpr size_t kSpan = size_t(1) << 16;
-  const size_t spans = (count + kSpan - 1) / kSpan;
-  std::vector<size_t> begin(spans + 1, count);
-  parallelFor(spans, [&](size_t k) {
-    size_t p = k * kSpan;
-    if (k > 0) {
-      const uint64_t before = firstTextKey(c, order[p - 1]);
-      while (p < count && firstTextKey(c, order[p]) == before) ++p;
-    }
-    begin[k] = p;
-  });
-  samples.resize((count + sampleEvery - 1) / sampleEvery);
-  parallelFor(spans, [&](size_t k) {
-    TieScratch scratch;
-    std::vector<uint64_t> seconds;  // the run's next eight bytes, by position
-    const size_t end = begin[k + 1];
-    for (size_t i = begin[k], j; i < end; i = j) {
-      const auto t = c.text(order[i]);
-      TextCursor cur;
-      const uint64_t key = textChunk(t, cur);
-      const bool goesOn = textGoesOn(key);
-      seconds.clear();
-      if (goesOn) seconds.push_back(textChunk(t, cur));
-      for (j = i + 1; j < end; ++j) {
-        const auto u = c.text(order[j]);
-        TextCursor next;
-        if (textChunk(u, next) != key) break;
-        if (goesOn) seconds.push_back(textChunk(u, next));
-      }
-      for (size_t p = (i + sampleEvery - 1) / sampleEvery * sampleEvery; p < j; p += sampleEvery)
-        samples[p / sampleEvery] = key;
-      if (j - i > 1 && goesOn) sortTextTie(c, [&](size_t p) { return seconds[p - i]; }, order, i, j, scratch);
-    }
-  });
+  orderTextTies(c, order, [&](size_t p) { return firstTextKey(c, order[p]); }, samples, sampleEvery);
   return true;
 }
 
@@ -866,44 +874,32 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
     checkInvariants();
     return;
   }
+  // Texts. The rows are taken in chunks, in parallel: each chunk counts its rows that are
+  // not Null, then writes them (and their keys) at its place in the row order.
   const int32_t n = c.size();
-  const bool text = c.kind == ColumnData::Kind::Text;
-  auto indexed = [&](int32_t r) { return text ? !c.nulls[size_t(r)] : hasComparableNumber(c, r); };
-  // The keys are taken in chunks of rows, in parallel: each chunk counts its rows, then
-  // writes them at its place in the row order.
   constexpr int32_t kChunk = 1 << 16;
   const size_t chunks = (size_t(n) + kChunk - 1) / kChunk;
   std::vector<size_t> startOf(chunks + 1, 0);
   parallelFor(chunks, [&](size_t k) {
     size_t here = 0;
-    for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) here += indexed(r);
+    for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) here += !c.nulls[size_t(r)];
     startOf[k + 1] = here;
   });
   for (size_t k = 0; k < chunks; ++k) startOf[k + 1] += startOf[k];
   const size_t count = startOf[chunks];
-  if (text && sortNearlyOrderedTexts(c, startOf, kChunk, order_, samples_, kSample)) {
+  if (sortNearlyOrderedTexts(c, startOf, kChunk, order_, samples_, kSample)) {
     buildTables();
     checkInvariants();
     return;
   }
   std::vector<uint64_t> keys(count);
-  // Texts: by row, the next eight bytes of those whose first eight do not end them
-  // (left unset for the others, which no tie reads).
-  std::unique_ptr<uint64_t[]> second;
   order_.resize(count);
-  if (text) second = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
   parallelFor(chunks, [&](size_t k) {
     size_t at = startOf[k];
     for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) {
-      if (!indexed(r)) continue;
-      if (text) {
-        const std::string_view t = c.text(r);
-        TextCursor cur;
-        keys[at] = textChunk(t, cur);
-        if (textGoesOn(keys[at])) second[size_t(r)] = textChunk(t, cur);
-      } else {
-        keys[at] = numberKey(c.numbers[size_t(r)]);
-      }
+      if (c.nulls[size_t(r)]) continue;
+      TextCursor cur;
+      keys[at] = textChunk(c.text(r), cur);
       order_[at++] = r;
     }
   });
@@ -911,22 +907,7 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
     KeySorter sorter;  // its scratch goes before the ties are ordered
     sortByKey(keys, order_, sorter);
   }
-  if (text) {
-    TieScratch scratch;
-    for (size_t i = 0; i < count;) {
-      size_t j = i + 1;
-      while (j < count && keys[j] == keys[i]) {
-        if (j + 64 < count) __builtin_prefetch(&second[size_t(order_[j + 64])]);
-        ++j;
-      }
-      if (j - i > 1 && textGoesOn(keys[i]))
-        sortTextTie(c, [&](size_t p) { return second[size_t(order_[p])]; }, order_, i, j, scratch);
-      i = j;
-    }
-  }
-  order_.shrink_to_fit();
-  samples_.resize((count + kSample - 1) / kSample);
-  for (size_t j = 0; j < samples_.size(); ++j) samples_[j] = keys[j * kSample];
+  orderTextTies(c, order_, [&](size_t p) { return keys[p]; }, samples_, kSample);
   buildTables();
   checkInvariants();
 }
