@@ -288,51 +288,6 @@ class LargeKeySorter {
   std::unique_ptr<int32_t[]> tmpRows_;
 };
 
-// Sorts (keys, rows), given in row order, by key and then row. Lists are often stored
-// in the order of the field shown, and then almost all rows already stand in order:
-// those that do are kept in place, the few others sorted apart and merged back in.
-void sortByKey(std::vector<uint64_t>& keys, std::vector<int32_t>& rows, KeySorter& sorter) {
-  const size_t n = keys.size();
-  size_t descents = 0;
-  for (size_t i = 1; i < n; ++i) descents += keys[i] < keys[i - 1];
-  if (descents == 0) return;
-  if (descents > n / 16) {
-    if (n > 4 * LargeKeySorter::kCacheRun) LargeKeySorter().sort(keys.data(), rows.data(), n);
-    else sorter.sort(keys, rows);
-    return;
-  }
-  std::vector<uint64_t> restKeys;
-  std::vector<int32_t> restRows;
-  size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (kept == 0 || keys[i] >= keys[kept - 1]) {
-      keys[kept] = keys[i];
-      rows[kept] = rows[i];
-      ++kept;
-    } else {
-      restKeys.push_back(keys[i]);
-      restRows.push_back(rows[i]);
-    }
-  }
-  sorter.sort(restKeys, restRows);
-  // Merge from the back, into the room the set-aside rows left.
-  size_t a = kept, b = restKeys.size(), out = n;
-  while (b > 0) {
-    const bool fromKept = a > 0 && (keys[a - 1] > restKeys[b - 1] ||
-                                    (keys[a - 1] == restKeys[b - 1] && rows[a - 1] > restRows[b - 1]));
-    --out;
-    if (fromKept) {
-      --a;
-      keys[out] = keys[a];
-      rows[out] = rows[a];
-    } else {
-      --b;
-      keys[out] = restKeys[b];
-      rows[out] = restRows[b];
-    }
-  }
-}
-
 // ---- Numbers and dates: the rows sorted alone.
 //
 // A number's key is not kept for every row: it is worked out from the column's value
@@ -641,6 +596,82 @@ void sortTextTie(const ColumnData& c, const Second& second, std::vector<int32_t>
   for (size_t k = 0; k < s.deep.size(); ++k) sortDeepTie(c, order, s.deep[k].first, s.deep[k].second, s);
 }
 
+// A text's first key.
+uint64_t firstTextKey(const ColumnData& c, int32_t row) {
+  TextCursor cur;
+  return textChunk(c.text(row), cur);
+}
+
+// Sorts the rows of a text column that are not Null by first key (then row) into
+// `order`, their keys into `keys` (both sized to them). The rows go straight into their
+// part of the order by the top bits of their keys, chunk by chunk in parallel (stable),
+// and the parts are sorted apart in parallel, each with scratch of its own size: the
+// keys are taken from the texts three times (their range, the parts' sizes, the rows'
+// places) rather than held twice. `startOf` gives each chunk of `chunkRows` rows its
+// first position.
+void sortTextKeys(const ColumnData& c, const std::vector<size_t>& startOf, int32_t chunkRows,
+                  std::vector<uint64_t>& keys, std::vector<int32_t>& order) {
+  const int32_t n = c.size();
+  const size_t chunks = startOf.size() - 1, count = startOf[chunks];
+  auto eachRow = [&](size_t k, const auto& body) {
+    for (int32_t r = int32_t(k) * chunkRows, e = std::min(n, r + chunkRows); r < e; ++r)
+      if (!c.nulls[size_t(r)]) body(r);
+  };
+  std::vector<std::pair<uint64_t, uint64_t>> range(chunks, {UINT64_MAX, 0});
+  parallelFor(chunks, [&](size_t k) {
+    eachRow(k, [&](int32_t r) {
+      const uint64_t key = firstTextKey(c, r);
+      range[k] = {std::min(range[k].first, key), std::max(range[k].second, key)};
+    });
+  });
+  uint64_t lo = UINT64_MAX, hi = 0;
+  for (const auto& [a, b] : range) {
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+  }
+  if (count == 0) return;
+  const int top = lo == hi ? 0 : 63 - std::countl_zero(lo ^ hi);
+  const int bits = std::min(top + 1, std::clamp(int(std::bit_width(count >> 13)), 8, 11));
+  const int shift = top + 1 - bits;
+  const size_t digits = size_t(1) << bits;
+  std::vector<uint32_t> at(chunks * digits, 0);
+  parallelFor(chunks, [&](size_t k) {
+    uint32_t* here = at.data() + k * digits;
+    eachRow(k, [&](int32_t r) { ++here[(firstTextKey(c, r) >> shift) & (digits - 1)]; });
+  });
+  std::vector<size_t> bounds(digits + 1, 0);
+  size_t sum = 0;
+  for (size_t d = 0; d < digits; ++d) {
+    bounds[d] = sum;
+    for (size_t k = 0; k < chunks; ++k) {
+      const uint32_t here = at[k * digits + d];
+      at[k * digits + d] = uint32_t(sum);
+      sum += here;
+    }
+  }
+  bounds[digits] = sum;
+  parallelFor(chunks, [&](size_t k) {
+    uint32_t* here = at.data() + k * digits;
+    eachRow(k, [&](int32_t r) {
+      const uint64_t key = firstTextKey(c, r);
+      const uint32_t to = here[(key >> shift) & (digits - 1)]++;
+      keys[to] = key;
+      order[to] = r;
+    });
+  });
+  at = {};
+  if (lo == hi || shift == 0) return;  // each part holds one key
+  parallelFor(digits, [&](size_t d) {
+    const size_t a = bounds[d], m = bounds[d + 1] - a;
+    if (m > LargeKeySorter::kCacheRun) {
+      LargeKeySorter().sort(keys.data() + a, order.data() + a, m);
+    } else {
+      thread_local KeySorter sorter;
+      sorter.sort(keys.data() + a, order.data() + a, m);
+    }
+  });
+}
+
 // Orders the runs of `order` whose texts tie in their first key (given by position)
 // by the rest of their texts, then by row, the rows of each run standing in row order;
 // and takes the samples, the first key of every sampleEvery-th position. In parallel
@@ -693,11 +724,6 @@ void orderTextTies(const ColumnData& c, std::vector<int32_t>& order, const First
 // a later step needs it; the next eight bytes are taken a run of equal first keys at a
 // time, as the run is ordered. Building takes no memory a row beside the order, against
 // 16 bytes and the sort's scratch for a list in no order.
-
-uint64_t firstTextKey(const ColumnData& c, int32_t row) {
-  TextCursor cur;
-  return textChunk(c.text(row), cur);
-}
 
 // Sorts the rows of a text column that are not Null into `order` (sized to them) and
 // takes the samples (the first key of every sampleEvery-th position), when the rows
@@ -894,19 +920,7 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   }
   std::vector<uint64_t> keys(count);
   order_.resize(count);
-  parallelFor(chunks, [&](size_t k) {
-    size_t at = startOf[k];
-    for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) {
-      if (c.nulls[size_t(r)]) continue;
-      TextCursor cur;
-      keys[at] = textChunk(c.text(r), cur);
-      order_[at++] = r;
-    }
-  });
-  {
-    KeySorter sorter;  // its scratch goes before the ties are ordered
-    sortByKey(keys, order_, sorter);
-  }
+  sortTextKeys(c, startOf, kChunk, keys, order_);
   orderTextTies(c, order_, [&](size_t p) { return keys[p]; }, samples_, kSample);
   buildTables();
   checkInvariants();

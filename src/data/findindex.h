@@ -28,9 +28,13 @@
 // text list stored in (or near) the field's order (an ORDER BY of the field: the
 // engine's order differs from the folded one here and there) keeps its rows in order in
 // place and merges the few others back in, its keys taken again from the texts where
-// needed. Memory while building, besides the index: nothing a row for those (a piece's
-// keys in the cache, the set-aside rows); for a text list in no order, 8 bytes a row of
-// keys, 8 of second keys and 12 while its radix sort runs over the whole list.
+// needed. A text list in no order keeps its first keys: its rows go straight into
+// their part of the order by the keys' top bits, chunk by chunk in parallel, the parts
+// are sorted apart in parallel, and the runs whose first keys tie are ordered by their
+// next eight bytes, taken run by run. Memory while building, besides the index: nothing
+// a row for numbers, dates and texts near their order (a piece's keys in the cache, the
+// set-aside rows), 8 bytes a row of keys for a text list in no order (and a part's
+// scratch, 12 bytes a row of the part, where a part is larger than the cache).
 #pragma once
 #include <algorithm>
 #include <cstdint>
