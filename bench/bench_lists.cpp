@@ -185,8 +185,17 @@ void keepToOneCpu(int cpu) {
   if (sched_setaffinity(0, sizeof oneCpu, &oneCpu) != 0) throw std::runtime_error("no such CPU");
 }
 
-AllCpus::AllCpus() { sched_setaffinity(0, sizeof(cpu_set_t), &processCpus()); }
-AllCpus::~AllCpus() { sched_setaffinity(0, sizeof oneCpu, &oneCpu); }
+namespace {
+// Each thread of the process to `cpus`: the pool's threads were made from the measuring
+// thread while it kept to one CPU, and would keep to it otherwise.
+void everyThreadTo(const cpu_set_t& cpus) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    sched_setaffinity(std::atoi(task.path().filename().c_str()), sizeof cpus, &cpus);
+}
+}  // namespace
+
+AllCpus::AllCpus() { everyThreadTo(processCpus()); }
+AllCpus::~AllCpus() { everyThreadTo(oneCpu); }
 
 ProcessOnOneCpu::ProcessOnOneCpu() {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -411,23 +420,25 @@ void printSummary() {
   for (auto& [rows, m] : r)
     if (m.count("lookup"))
       std::printf("%-5s %10.2f %10.2f %10.2f\n", rowsText(rows).c_str(), m["lookup"], m["lookup p99"], m["lookup miss"]);
-  std::printf("\nOpening (ImpostaDataControl over the file, building the Name and ID indexes) against the engine "
-              "stepping through the same query; the two index builds alone\n");
-  std::printf("%-5s %10s %12s %8s %12s %8s %14s %12s\n", "rows", "open ms", "read all ms", "ratio", "step only ms",
-              "ratio", "Name index ms", "ID index ms");
+  std::printf("\nOpening (ImpostaDataControl over the file until the list is shown; the Name and ID indexes "
+              "build in the background until \"indexed\") against the engine stepping through the same query; the "
+              "two index builds alone (one CPU)\n");
+  std::printf("%-5s %10s %10s %12s %8s %12s %8s %14s %12s\n", "rows", "open ms", "indexed ms", "read all ms", "ratio",
+              "step only ms", "ratio", "Name index ms", "ID index ms");
   for (auto& [rows, m] : r)
     if (m.count("open"))
-      std::printf("%-5s %10.1f %12.1f %8.2f %12.1f %8.2f %14.1f %12.1f\n", rowsText(rows).c_str(), m["open"],
-                  m["bare read"], m["open"] / m["bare read"], m["bare step"], m["open"] / m["bare step"],
-                  m["name index"], m["id index"]);
-  std::printf("\nRight after opening against later (control path, median microseconds): key release (\"M\", "
-              "Name >= \"M\"), bound value lookup (ID = value)\n");
-  std::printf("%-5s %16s %16s %16s %16s\n", "rows", "1st key release", "later releases", "1st lookup",
-              "later lookups");
+      std::printf("%-5s %10.1f %10.1f %12.1f %8.2f %12.1f %8.2f %14.1f %12.1f\n", rowsText(rows).c_str(), m["open"],
+                  m["open indexed"], m["bare read"], m["open"] / m["bare read"], m["bare step"],
+                  m["open"] / m["bare step"], m["name index"], m["id index"]);
+  std::printf("\nRight after the list is shown against later (control path, median microseconds; the first "
+              "ones wait for their index builds): key release (\"M\", Name >= \"M\") with every CPU and with one, "
+              "bound value lookup (ID = value)\n");
+  std::printf("%-5s %16s %16s %16s %16s %16s\n", "rows", "1st key release", "on one CPU", "later releases",
+              "1st lookup", "later lookups");
   for (auto& [rows, m] : r)
     if (m.count("first find"))
-      std::printf("%-5s %16.1f %16.1f %16.1f %16.1f\n", rowsText(rows).c_str(), m["first find"], m["steady find"],
-                  m["first lookup"], m["steady lookup"]);
+      std::printf("%-5s %16.1f %16.1f %16.1f %16.1f %16.1f\n", rowsText(rows).c_str(), m["first find"],
+                  m["first find 1 cpu"], m["steady find"], m["first lookup"], m["steady lookup"]);
   std::printf("\nMemory (a fresh process opens the list and builds the Name and ID indexes)\n");
   std::printf("%-5s %10s %10s %10s %12s %10s %12s %16s\n", "rows", "raw MB", "file MB", "peak MB", "peak/raw",
               "after MB", "after/raw", "index B/row/field");
@@ -436,12 +447,13 @@ void printSummary() {
       std::printf("%-5s %10.1f %10.1f %10.1f %12.2f %10.1f %12.2f %16.2f\n", rowsText(rows).c_str(), m["raw"] / 1e6,
                   m["file"] / 1e6, m["peak"] / 1e6, m["peak"] / m["raw"], m["resident"] / 1e6,
                   m["resident"] / m["raw"], m["index"] / double(rows) / 2);
-  std::printf("\nOpening on one CPU (the index builds too) and the engine's read into vectors (a growing vector a "
-              "column), milliseconds\n");
-  std::printf("%-5s %14s %14s\n", "rows", "open, 1 CPU", "read into vectors");
+  std::printf("\nOpening on one CPU (until the list is shown, and until both index builds, which share the CPU, "
+              "are done) and the engine's read into vectors (a growing vector a column), milliseconds\n");
+  std::printf("%-5s %14s %14s %14s\n", "rows", "open, 1 CPU", "indexed, 1 CPU", "read into vectors");
   for (auto& [rows, m] : r)
     if (m.count("open 1 cpu"))
-      std::printf("%-5s %14.1f %14.1f\n", rowsText(rows).c_str(), m["open 1 cpu"], m["bare vectors"]);
+      std::printf("%-5s %14.1f %14.1f %14.1f\n", rowsText(rows).c_str(), m["open 1 cpu"], m["open 1 cpu indexed"],
+                  m["bare vectors"]);
   printGoals();
 }
 
@@ -461,6 +473,8 @@ void printGoals() {
       {"bound-value lookup warm / binary search on the key", "≤ 2×", "peer lookup", "peer lookup limit", "µs", 1},
       {"bound-value lookup cold / binary search cold", "", "peer lookup cold", "peer lookup limit cold", "µs", 1},
       {"opening on one CPU / bare read into vectors", "≤ 1.15×", "open 1 cpu", "bare vectors", "ms", 1},
+      {"opening on one CPU until both indexes are ready / bare read", "", "open 1 cpu indexed", "bare vectors", "ms",
+       1},
       {"opening on all CPUs / bare read into vectors", "≤ 1.15×", "open", "bare vectors", "ms", 1},
       {"peak memory / raw data", "≤ 1.5×", "peak", "raw", "MB", 1e-6},
   };

@@ -47,7 +47,7 @@ OpenControl& openControl(int32_t rows);
 void warmUp(OpenControl& o);
 
 // The measuring thread keeps to one CPU (`cpu`, or the one it runs on when negative);
-// AllCpus gives it back every CPU the process had while it lives.
+// AllCpus gives every thread (the pool's too) every CPU the process had while it lives.
 void keepToOneCpu(int cpu);
 class AllCpus {
  public:

@@ -1,9 +1,10 @@
 // Opening a list: ImpostaDataControl over the file (open, run the query, lay the rows
-// down, first record, Reposition, build the indexes of the search and bound fields)
-// against what the engine alone needs for the same query: stepping through it reading
-// every value, and stepping alone; the index builds alone; the first key release and
-// lookup after opening against the later ones. Then the memory a fresh process needs
-// for the list and its two indexes.
+// down, first record, Reposition, start the index builds of the search and bound fields
+// in the background) until the list is shown, and until both indexes are ready, against
+// what the engine alone needs for the same query: stepping through it reading every
+// value, and stepping alone; the index builds alone; the first key release and lookup
+// right after opening (which wait for their indexes) against the later ones. Then the
+// memory a fresh process needs for the list and its two indexes.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -19,38 +20,61 @@ namespace gp::bench {
 namespace {
 
 
-// Each repetition opens the list (which builds the Name and ID indexes), then times the
-// first key release and the first bound-value lookup after it, and then the same steps
-// repeated (the steady state). The opening has every CPU (the index builds run in
-// parallel), or with `oneCpu` only the measuring thread's.
+// Each repetition opens the list (which starts the Name and ID index builds), then
+// times the first key release and the first bound-value lookup right after it, each
+// waiting for its index, and then the same steps repeated (the steady state). The
+// opening has every CPU (the index builds run in parallel within), or with `oneCpu`
+// only the measuring thread's, and is then timed until the list is shown and until
+// both indexes are ready.
 void openList(benchmark::State& state, int32_t rows, bool oneCpu) {
   OpenControl& o = openControl(rows);
   if (oneCpu) {
-    std::vector<double> open;
+    GridPick& g = o.control();
+    std::vector<double> open, ready, firstKey;
     for (auto _ : state) {
-      // The pool's threads share the measuring thread's CPU.
+      // The pool's threads and the builds' thread share the measuring thread's CPU.
       ProcessOnOneCpu alone;
       auto t0 = Clock::now();
-      o.control().ImpostaDataControl();
+      g.ImpostaDataControl();
       auto t1 = Clock::now();
+      g.Data1.recordset()->waitForIndexBuilds();
+      auto t2 = Clock::now();
       state.SetIterationTime(seconds(t0, t1));
       open.push_back(seconds(t0, t1));
+      ready.push_back(seconds(t0, t2));
+      // Again, for a key release right after the list is shown: it waits for the Name
+      // index.
+      g.ImpostaDataControl();
+      g.Text2.setText(u"M");
+      t0 = Clock::now();
+      o.form.keyUp(77);
+      firstKey.push_back(seconds(t0, Clock::now()));
+      g.Data1.recordset()->waitForIndexBuilds();  // not left to the next opening
+      o.form.clearTrace();
     }
-    results()[rows]["open 1 cpu"] = median(open) * 1e3;
+    auto& r = results()[rows];
+    r["open 1 cpu"] = median(open) * 1e3;
+    r["open 1 cpu indexed"] = median(ready) * 1e3;
+    r["first find 1 cpu"] = median(firstKey) * 1e6;
     return;
   }
   GridPick& g = o.control();
   std::vector<double> open{o.openSeconds}, firstKey{o.firstFindSeconds}, firstLookup{o.firstLookupSeconds};
-  std::vector<double> steadyKey, steadyLookup;
+  std::vector<double> steadyKey, steadyLookup, ready;
   int32_t value = 2;
   for (auto _ : state) {
     std::optional<AllCpus> all(std::in_place);
     auto t0 = Clock::now();
     g.ImpostaDataControl();
     auto t1 = Clock::now();
-    all.reset();
+    g.Data1.recordset()->waitForIndexBuilds();
+    auto t2 = Clock::now();
     state.SetIterationTime(seconds(t0, t1));
     open.push_back(seconds(t0, t1));
+    ready.push_back(seconds(t0, t2));
+    // Again, for the key release and the lookup right after the list is shown: each
+    // waits for its index.
+    g.ImpostaDataControl();
     g.Text2.setText(u"M");
     t0 = Clock::now();
     o.form.keyUp(77);
@@ -58,6 +82,7 @@ void openList(benchmark::State& state, int32_t rows, bool oneCpu) {
     t0 = Clock::now();
     g.letBoundText(u16(std::to_string(value++)));
     firstLookup.push_back(seconds(t0, Clock::now()));
+    all.reset();
     for (int k = 0; k < 25; ++k) {
       g.Text2.setText(u"M");  // the lookup showed its row's name there
       t0 = Clock::now();
@@ -71,6 +96,7 @@ void openList(benchmark::State& state, int32_t rows, bool oneCpu) {
   }
   auto& r = results()[rows];
   r["open"] = median(open) * 1e3;
+  r["open indexed"] = median(ready) * 1e3;
   r["first find"] = median(firstKey) * 1e6;
   r["first lookup"] = median(firstLookup) * 1e6;
   r["steady find"] = median(steadyKey) * 1e6;

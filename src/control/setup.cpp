@@ -7,7 +7,7 @@
 // fields' names and type codes, never field objects. Only ImpostaDataControl handles
 // errors (3024 and 91 mark the list unavailable, anything else is reported); the
 // setters and methods pass the data control's errors to the host. A successful run also
-// builds the find indexes of the two fields, so that no key release pays for them.
+// starts building the find indexes of the two fields in the background.
 #include <string>
 #include <vector>
 
@@ -26,17 +26,20 @@ int fieldNamed(Recordset& rs, const std::u16string& name) {
   return -1;
 }
 
-// Builds the find indexes of the search field (every key release finds on it) and of
-// the bound field (every lookup of the bound value) as the list opens, so that the
-// first key release and the first lookup cost what later ones do. Only a head start:
-// a failure here (short of memory) is left to the find that needs the index.
+// Starts building the find indexes of the search field (every key release finds on it)
+// and of the bound field (every lookup of the bound value) as the list opens, in the
+// background: the list is shown without waiting for them, and a find waits only for
+// the index it needs. The search field's is named first (on one core it is built
+// first), as the first key release is the likelier first find. Only a head start: a
+// failure here (short of memory, no thread) is left to the find that needs the index.
+// The builds raise nothing.
 void prepareFindIndexes(Recordset& rs, int search, int bound, bool searching) noexcept {
   if (rs.recordsetType() == 0) return;  // a table-type list has no finds
   try {
     std::vector<int> fields;
     if (searching && search >= 0) fields.push_back(search);
     if (bound >= 0) fields.push_back(bound);  // nothing more to do when it is the search field
-    rs.prepareIndexes(fields);
+    rs.startIndexBuilds(fields);
   } catch (...) {
   }
 }

@@ -16,6 +16,11 @@ namespace gp {
 
 namespace {
 
+// A build asked to stop leaves at the next of these checks, between chunks of its work.
+inline void stopIfAsked(const std::atomic<bool>* stop) {
+  if (stop && stop->load(std::memory_order_relaxed)) throw IndexBuildStopped{};
+}
+
 // ---- Sort keys.
 //
 // Every row gets a 64-bit key whose unsigned order agrees with the order the criteria
@@ -243,10 +248,10 @@ class LargeKeySorter {
  public:
   static constexpr size_t kCacheRun = size_t(1) << 15;  // rows whose keys and rows fit in L2
 
-  void sort(uint64_t* k, int32_t* r, size_t n) {
+  void sort(uint64_t* k, int32_t* r, size_t n, const std::atomic<bool>* stop) {
     tmpKeys_ = std::make_unique_for_overwrite<uint64_t[]>(n);
     tmpRows_ = std::make_unique_for_overwrite<int32_t[]>(n);
-    split(k, r, tmpKeys_.get(), tmpRows_.get(), n);
+    split(k, r, tmpKeys_.get(), tmpRows_.get(), n, stop);
   }
 
  private:
@@ -256,7 +261,8 @@ class LargeKeySorter {
   }
 
   // Sorts [k, k + n) with [tk, tk + n) as scratch.
-  static void split(uint64_t* k, int32_t* r, uint64_t* tk, int32_t* tr, size_t n) {
+  static void split(uint64_t* k, int32_t* r, uint64_t* tk, int32_t* tr, size_t n, const std::atomic<bool>* stop) {
+    stopIfAsked(stop);
     if (n <= kCacheRun) return sortRun(k, r, n);
     uint64_t lo = k[0], hi = k[0];
     for (size_t i = 1; i < n; ++i) {
@@ -280,7 +286,7 @@ class LargeKeySorter {
     if (shift == 0) return;  // the digit was the whole rest of the key
     parallelFor(256, [&](size_t d) {
       const size_t a = bounds[d], b = bounds[d + 1];
-      if (b - a > 1) split(k + a, r + a, tk + a, tr + a, b - a);
+      if (b - a > 1) split(k + a, r + a, tk + a, tr + a, b - a, stop);
     });
   }
 
@@ -325,7 +331,7 @@ struct PieceScratch {
 // highest bit in which its keys differ, into a scratch of its own rows (4 bytes a row),
 // and the parts sorted in parallel.
 template <class Key>
-void sortRowPiece(int32_t* rows, size_t n, const Key& key) {
+void sortRowPiece(int32_t* rows, size_t n, const Key& key, const std::atomic<bool>* stop) {
   if (n < 2) return;
   if (n <= LargeKeySorter::kCacheRun) {
     thread_local PieceScratch s;
@@ -369,7 +375,10 @@ void sortRowPiece(int32_t* rows, size_t n, const Key& key) {
     std::memcpy(rows, moved.get(), n * sizeof *rows);
   }
   if (shift == 0) return;  // the digit was the whole rest of the key
-  parallelFor(256, [&](size_t d) { sortRowPiece(rows + bounds[d], bounds[d + 1] - bounds[d], key); });
+  parallelFor(256, [&](size_t d) {
+    stopIfAsked(stop);
+    sortRowPiece(rows + bounds[d], bounds[d + 1] - bounds[d], key, stop);
+  });
 }
 
 // Sorts rows that stand in ascending order and almost all in key order: those in order
@@ -416,13 +425,14 @@ struct NumberChunk {
 };
 
 // The comparable rows of a number or date column sorted by (value, row).
-std::vector<int32_t> sortNumberRows(const ColumnData& c) {
+std::vector<int32_t> sortNumberRows(const ColumnData& c, const std::atomic<bool>* stop) {
   const int32_t n = c.size();
   const double* v = c.numbers.data();
   constexpr int32_t kChunk = 1 << 16;
   const size_t chunks = (size_t(n) + kChunk - 1) / kChunk;
   std::vector<NumberChunk> info(chunks);
   parallelFor(chunks, [&](size_t k) {
+    stopIfAsked(stop);
     NumberChunk& s = info[k];
     for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) {
       if (!hasComparableNumber(c, r)) continue;
@@ -458,6 +468,7 @@ std::vector<int32_t> sortNumberRows(const ColumnData& c) {
   std::vector<int32_t> order(count);
   auto inRowOrder = [&] {
     parallelFor(chunks, [&](size_t k) {
+      stopIfAsked(stop);
       size_t at = startOf[k];
       for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r)
         if (hasComparableNumber(c, r)) order[at++] = r;
@@ -470,6 +481,7 @@ std::vector<int32_t> sortNumberRows(const ColumnData& c) {
   auto sortBy = [&](const auto& key) {
     if (descents <= count / 16) {
       inRowOrder();
+      stopIfAsked(stop);
       mergeStragglers(order, key);
       return;
     }
@@ -484,6 +496,7 @@ std::vector<int32_t> sortNumberRows(const ColumnData& c) {
     auto digit = [&](int32_t row) { return size_t((key(row) >> shift) & (digits - 1)); };
     std::vector<uint32_t> at(chunks * digits, 0);
     parallelFor(chunks, [&](size_t k) {
+      stopIfAsked(stop);
       uint32_t* here = at.data() + k * digits;
       for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r)
         if (hasComparableNumber(c, r)) ++here[digit(r)];
@@ -500,13 +513,17 @@ std::vector<int32_t> sortNumberRows(const ColumnData& c) {
     }
     bounds[digits] = sum;
     parallelFor(chunks, [&](size_t k) {
+      stopIfAsked(stop);
       uint32_t* here = at.data() + k * digits;
       for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r)
         if (hasComparableNumber(c, r)) order[here[digit(r)]++] = r;
     });
     at = {};
     if (shift == 0) return;
-    parallelFor(digits, [&](size_t d) { sortRowPiece(order.data() + bounds[d], bounds[d + 1] - bounds[d], key); });
+    parallelFor(digits, [&](size_t d) {
+      stopIfAsked(stop);
+      sortRowPiece(order.data() + bounds[d], bounds[d + 1] - bounds[d], key, stop);
+    });
   };
   if (whole) sortBy(OffsetKey{v, int64_t(least)});
   else sortBy(BitsKey{v});
@@ -610,10 +627,11 @@ uint64_t firstTextKey(const ColumnData& c, int32_t row) {
 // places) rather than held twice. `startOf` gives each chunk of `chunkRows` rows its
 // first position.
 void sortTextKeys(const ColumnData& c, const std::vector<size_t>& startOf, int32_t chunkRows,
-                  std::vector<uint64_t>& keys, std::vector<int32_t>& order) {
+                  std::vector<uint64_t>& keys, std::vector<int32_t>& order, const std::atomic<bool>* stop) {
   const int32_t n = c.size();
   const size_t chunks = startOf.size() - 1, count = startOf[chunks];
   auto eachRow = [&](size_t k, const auto& body) {
+    stopIfAsked(stop);
     for (int32_t r = int32_t(k) * chunkRows, e = std::min(n, r + chunkRows); r < e; ++r)
       if (!c.nulls[size_t(r)]) body(r);
   };
@@ -662,9 +680,10 @@ void sortTextKeys(const ColumnData& c, const std::vector<size_t>& startOf, int32
   at = {};
   if (lo == hi || shift == 0) return;  // each part holds one key
   parallelFor(digits, [&](size_t d) {
+    stopIfAsked(stop);
     const size_t a = bounds[d], m = bounds[d + 1] - a;
     if (m > LargeKeySorter::kCacheRun) {
-      LargeKeySorter().sort(keys.data() + a, order.data() + a, m);
+      LargeKeySorter().sort(keys.data() + a, order.data() + a, m, stop);
     } else {
       thread_local KeySorter sorter;
       sorter.sort(keys.data() + a, order.data() + a, m);
@@ -679,12 +698,13 @@ void sortTextKeys(const ColumnData& c, const std::vector<size_t>& startOf, int32
 // texts are taken as the run is ordered, so that no second key is kept for every row.
 template <class FirstAt>
 void orderTextTies(const ColumnData& c, std::vector<int32_t>& order, const FirstAt& firstAt,
-                   std::vector<uint64_t>& samples, size_t sampleEvery) {
+                   std::vector<uint64_t>& samples, size_t sampleEvery, const std::atomic<bool>* stop) {
   const size_t count = order.size();
   constexpr size_t kSpan = size_t(1) << 16;
   const size_t spans = (count + kSpan - 1) / kSpan;
   std::vector<size_t> begin(spans + 1, count);
   parallelFor(spans, [&](size_t k) {
+    stopIfAsked(stop);
     size_t p = k * kSpan;
     if (k > 0) {
       const uint64_t before = firstAt(p - 1);
@@ -694,6 +714,7 @@ void orderTextTies(const ColumnData& c, std::vector<int32_t>& order, const First
   });
   samples.resize((count + sampleEvery - 1) / sampleEvery);
   parallelFor(spans, [&](size_t k) {
+    stopIfAsked(stop);
     TieScratch scratch;
     std::vector<uint64_t> seconds;  // the run's next eight bytes, by position
     const size_t end = begin[k + 1];
@@ -731,7 +752,8 @@ void orderTextTies(const ColumnData& c, std::vector<int32_t>& order, const First
 // use in either, when they stand further from it. `startOf` gives each chunk of
 // `chunkRows` rows its first position.
 bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& startOf, int32_t chunkRows,
-                            std::vector<int32_t>& order, std::vector<uint64_t>& samples, size_t sampleEvery) {
+                            std::vector<int32_t>& order, std::vector<uint64_t>& samples, size_t sampleEvery,
+                            const std::atomic<bool>* stop) {
   const int32_t n = c.size();
   const size_t chunks = startOf.size() - 1, count = startOf[chunks];
   {  // a first look at a few rows of each chunk, so that a list in no order costs little
@@ -768,6 +790,7 @@ bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& star
   const size_t limit = count / 8 + 16;
   std::atomic<size_t> asideSoFar{0};
   parallelFor(chunks, [&](size_t k) {
+    stopIfAsked(stop);
     Chunk& s = info[k];
     s.from = startOf[k];
     size_t told = 0;
@@ -849,6 +872,7 @@ bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& star
   const size_t aside = asideRows.size();
   std::vector<size_t> at(aside);
   constexpr size_t kBatch = 4096;
+  stopIfAsked(stop);
   parallelFor((aside + kBatch - 1) / kBatch, [&](size_t b) {
     size_t lo = 0;
     for (size_t i = b * kBatch, e = std::min(aside, i + kBatch); i < e; ++i) {
@@ -885,15 +909,17 @@ bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& star
   asideKeys = {};
   asideRows = {};
   at = {};
-  orderTextTies(c, order, [&](size_t p) { return firstTextKey(c, order[p]); }, samples, sampleEvery);
+  stopIfAsked(stop);
+  orderTextTies(c, order, [&](size_t p) { return firstTextKey(c, order[p]); }, samples, sampleEvery, stop);
   return true;
 }
 
 }  // namespace
 
-FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
+FieldIndex::FieldIndex(const ColumnData& c, const std::atomic<bool>* stop) : column_(c) {
   if (c.kind != ColumnData::Kind::Text) {
-    order_ = sortNumberRows(c);
+    order_ = sortNumberRows(c, stop);
+    stopIfAsked(stop);
     samples_.resize((order_.size() + kSample - 1) / kSample);
     for (size_t j = 0; j < samples_.size(); ++j) samples_[j] = numberKey(c.numbers[size_t(order_[j * kSample])]);
     buildTables();
@@ -907,21 +933,25 @@ FieldIndex::FieldIndex(const ColumnData& c) : column_(c) {
   const size_t chunks = (size_t(n) + kChunk - 1) / kChunk;
   std::vector<size_t> startOf(chunks + 1, 0);
   parallelFor(chunks, [&](size_t k) {
+    stopIfAsked(stop);
     size_t here = 0;
     for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) here += !c.nulls[size_t(r)];
     startOf[k + 1] = here;
   });
   for (size_t k = 0; k < chunks; ++k) startOf[k + 1] += startOf[k];
   const size_t count = startOf[chunks];
-  if (sortNearlyOrderedTexts(c, startOf, kChunk, order_, samples_, kSample)) {
+  if (sortNearlyOrderedTexts(c, startOf, kChunk, order_, samples_, kSample, stop)) {
+    stopIfAsked(stop);
     buildTables();
     checkInvariants();
     return;
   }
   std::vector<uint64_t> keys(count);
   order_.resize(count);
-  sortTextKeys(c, startOf, kChunk, keys, order_);
-  orderTextTies(c, order_, [&](size_t p) { return keys[p]; }, samples_, kSample);
+  sortTextKeys(c, startOf, kChunk, keys, order_, stop);
+  stopIfAsked(stop);
+  orderTextTies(c, order_, [&](size_t p) { return keys[p]; }, samples_, kSample, stop);
+  stopIfAsked(stop);
   buildTables();
   checkInvariants();
 }

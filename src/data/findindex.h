@@ -16,8 +16,9 @@
 // together (2 x 5 levels x 4 bytes / 64, and the superblock levels' few bytes).
 //
 // Built once per field (the recordset never changes, so the index is never rebuilt):
-// by the control's setup for its search and bound fields, else at the first indexed
-// find on the field. Keys are 64-bit and order-preserving: a number's or date's bits
+// in the background as the list opens for the control's search and bound fields (a
+// build given a stop flag leaves early when asked), else at the first indexed find on
+// the field. Keys are 64-bit and order-preserving: a number's or date's bits
 // (a whole number's offset from the column's least, so that a dense range such as a key
 // or a day count sorts by counting), or the first eight bytes of a text's folded code
 // points in an order-preserving byte form; texts whose first eight bytes tie are ordered
@@ -37,6 +38,7 @@
 // scratch, 12 bytes a row of the part, where a part is larger than the cache).
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -46,10 +48,15 @@
 
 namespace gp {
 
+// Thrown by a build whose stop flag was set: it leaves between two chunks of its work.
+struct IndexBuildStopped {};
+
 class FieldIndex {
  public:
-  // The column must outlive the index. Text, Number and Date columns only.
-  explicit FieldIndex(const ColumnData& column);
+  // The column must outlive the index. Text, Number and Date columns only. A build
+  // given a `stop` flag checks it between chunks of its work and throws
+  // IndexBuildStopped once it is set (a list replaced while its index was building).
+  explicit FieldIndex(const ColumnData& column, const std::atomic<bool>* stop = nullptr);
 
   // Positions [lo, hi) of `order` whose values lie in the range.
   std::pair<size_t, size_t> positions(const IndexRange& range) const;

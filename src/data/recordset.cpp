@@ -10,14 +10,18 @@
 #include "data/recordset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "data/criteria.h"
 #include "data/findindex.h"
+#include "platform/background.h"
 #include "platform/column_text.h"
 #include "platform/parallel.h"
 #include "platform/strings.h"
@@ -273,8 +277,18 @@ std::shared_ptr<Field> Fields::item(const Variant& key, const Locale& loc) const
 // ===== Recordset =====
 
 struct Recordset::Impl {
-  std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field, built on first use
+  // The index slots are shared with the builds that run in the background: `indexes`,
+  // `outOfMemory` and `building` are read and written under `m` only. An index is whole
+  // when it enters its slot and never changes or leaves it after (the rows never
+  // change), so a find holds it without the lock. All three are sized with the columns.
+  std::mutex m;
+  std::condition_variable settled;  // a background build has settled one of its fields
+  std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field, built ahead or on first use
   std::vector<bool> outOfMemory;  // by field: its build failed; its finds scan
+  std::vector<bool> building;     // by field: a background build has it still to settle
+  std::atomic<bool> stop{false};  // set as the recordset goes: the builds leave early
+  std::vector<std::unique_ptr<BackgroundWork>> builders;  // the owner's thread's only
+
   IndexRange shapeRange;  // the typed find's range, kept for its text buffers
   // The field names typed finds gave and the fields they resolve to (the columns never
   // change): the search field and the bound field, so neither is read again per find.
@@ -296,33 +310,95 @@ struct Recordset::Impl {
     return r.field;
   }
 
+  void size(size_t fields) {
+    indexes.resize(fields);
+    outOfMemory.resize(fields);
+    building.resize(fields);
+  }
+
+  // With `lock` held: until no background build has `field` left to settle. A find
+  // waits rather than scans meanwhile: the wait is paid once, and a scan would be paid
+  // again at every key typed meanwhile, competing with the build for the same cores.
+  void await(std::unique_lock<std::mutex>& lock, int field) {
+    settled.wait(lock, [&] { return !building[size_t(field)]; });
+  }
+  void awaitAll(std::unique_lock<std::mutex>& lock) {
+    settled.wait(lock, [&] { return std::find(building.begin(), building.end(), true) == building.end(); });
+  }
+
+  // The index of a field, built here if no build has made it (after waiting for one
+  // under way). std::bad_alloc leaves the slot empty and marks the field.
   FieldIndex& index(const std::vector<ColumnData>& columns, int field) {
-    if (indexes.size() < columns.size()) {
-      indexes.resize(columns.size());
-      outOfMemory.resize(columns.size());
+    std::unique_lock lock(m);
+    await(lock, field);
+    if (FieldIndex* built = indexes[size_t(field)].get()) return *built;
+    lock.unlock();
+    std::unique_ptr<FieldIndex> built;
+    try {
+      built = std::make_unique<FieldIndex>(columns[size_t(field)]);
+    } catch (const std::bad_alloc&) {
+      lock.lock();
+      outOfMemory[size_t(field)] = true;
+      throw;
     }
-    auto& slot = indexes[size_t(field)];
-    if (!slot) {
-      try {
-        slot = std::make_unique<FieldIndex>(columns[size_t(field)]);
-      } catch (const std::bad_alloc&) {
-        outOfMemory[size_t(field)] = true;
-        throw;
-      }
-      outOfMemory[size_t(field)] = false;
-    }
-    return *slot;
+    lock.lock();
+    outOfMemory[size_t(field)] = false;
+    indexes[size_t(field)] = std::move(built);
+    return *indexes[size_t(field)];
   }
 
   // The index a find uses, or nullptr when it could not be built for want of memory
   // (now or before): the find then scans, which gives the same record.
   FieldIndex* forFind(const std::vector<ColumnData>& columns, int field) {
-    if (size_t(field) < outOfMemory.size() && outOfMemory[size_t(field)]) return nullptr;
+    {
+      std::unique_lock lock(m);
+      await(lock, field);
+      if (outOfMemory[size_t(field)]) return nullptr;
+      if (FieldIndex* built = indexes[size_t(field)].get()) return built;
+    }
     try {
       return &index(columns, field);
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
+  }
+
+  // A background build's work: the fields side by side (on one core, one after the other
+  // in the order given), each settled (an index, or marked short of memory, or left to
+  // the finds when stopped) as soon as its build ends, so that a find waits only for its
+  // own field. Every field is settled whatever fails, so no find waits for ever.
+  void buildInBackground(const std::vector<ColumnData>& columns, const std::vector<int>& fields) noexcept {
+    auto buildOne = [&](size_t i) noexcept {
+      const int field = fields[i];
+      std::unique_ptr<FieldIndex> built;
+      bool shortOfMemory = false;
+      if (!stop.load(std::memory_order_relaxed)) {
+        try {
+          built = std::make_unique<FieldIndex>(columns[size_t(field)], &stop);
+        } catch (const std::bad_alloc&) {
+          shortOfMemory = true;
+        } catch (...) {  // stopped: the recordset is going
+        }
+      }
+      std::lock_guard lock(m);
+      if (built) indexes[size_t(field)] = std::move(built);
+      outOfMemory[size_t(field)] = shortOfMemory;
+      building[size_t(field)] = false;
+      settled.notify_all();
+    };
+    try {
+      parallelFor(fields.size(), buildOne);
+    } catch (...) {  // the loop itself failed (no thread for it): its fields go to the finds
+    }
+    std::lock_guard lock(m);
+    for (int field : fields) building[size_t(field)] = false;
+    settled.notify_all();
+  }
+
+  void stopBuilds() {
+    stop.store(true, std::memory_order_relaxed);
+    for (auto& b : builders) b->join();
+    builders.clear();
   }
 };
 
@@ -365,9 +441,11 @@ Recordset::Recordset(std::vector<ColumnData> columns, int16_t type)
   }
   if (rows > int64_t(std::numeric_limits<int32_t>::max()) - 1)
     throw Error(err::OutOfMemory, u"The list holds too many rows.");
+  impl_->size(columns_.size());
 }
 
-Recordset::~Recordset() = default;
+// The builds read the columns: they are stopped and joined before the columns go.
+Recordset::~Recordset() { impl_->stopBuilds(); }
 
 int16_t Recordset::fieldCount() const { return int16_t(columns_.size()); }
 const ColumnData& Recordset::column(int i) const {
@@ -540,58 +618,92 @@ bool Recordset::prepareIndex(int field) {
   return true;
 }
 
-void Recordset::prepareIndexes(std::span<const int> fields) {
+namespace {
+// The fields named that have an index kind, each once, in the order given; Error 3265
+// for a field that does not exist, before anything is done.
+std::vector<int> indexableFields(const Recordset& rs, std::span<const int> fields) {
   std::vector<int> todo;
   for (int field : fields) {
-    const ColumnData& c = column(field);
-    if (c.kind == ColumnData::Kind::Blob || hasIndex(field)) continue;
+    if (rs.column(field).kind == ColumnData::Kind::Blob) continue;
     if (std::find(todo.begin(), todo.end(), field) == todo.end()) todo.push_back(field);
   }
+  return todo;
+}
+}  // namespace
+
+void Recordset::prepareIndexes(std::span<const int> fields) {
+  std::vector<int> todo = indexableFields(*this, fields);
+  std::erase_if(todo, [&](int field) { return hasIndex(field); });
   if (todo.size() < 2) {
     for (int field : todo) prepareIndex(field);
     return;
   }
   std::vector<std::unique_ptr<FieldIndex>> built(todo.size());
   std::vector<std::exception_ptr> failed(todo.size());
-  auto build = [&](size_t i) {
+  parallelFor(todo.size(), [&](size_t i) {
     try {
       built[i] = std::make_unique<FieldIndex>(columns_[size_t(todo[i])]);
     } catch (...) {
       failed[i] = std::current_exception();
     }
-  };
-  // Side by side, but for a second text field: a text list in no order holds its keys
-  // while it sorts, and two such builds at once would add their peaks up. Each build is
-  // parallel within itself, so building those one after another costs little.
-  std::vector<size_t> together, after;
-  for (size_t i = 0; i < todo.size(); ++i) {
-    const bool text = columns_[size_t(todo[i])].kind == ColumnData::Kind::Text;
-    const bool textBefore = std::any_of(together.begin(), together.end(), [&](size_t j) {
-      return columns_[size_t(todo[j])].kind == ColumnData::Kind::Text;
-    });
-    (text && textBefore ? after : together).push_back(i);
-  }
-  parallelFor(together.size(), [&](size_t k) { build(together[k]); });
-  for (size_t i : after) build(i);
-  if (impl_->indexes.size() < columns_.size()) {
-    impl_->indexes.resize(columns_.size());
-    impl_->outOfMemory.resize(columns_.size());
-  }
+  });
   std::exception_ptr first;
-  for (size_t i = 0; i < todo.size(); ++i) {
-    const size_t field = size_t(todo[i]);
-    impl_->outOfMemory[field] = !built[i];
-    impl_->indexes[field] = std::move(built[i]);
-    if (failed[i] && !first) first = failed[i];
+  {
+    std::lock_guard lock(impl_->m);
+    for (size_t i = 0; i < todo.size(); ++i) {
+      const size_t field = size_t(todo[i]);
+      impl_->outOfMemory[field] = !built[i];
+      impl_->indexes[field] = std::move(built[i]);
+      if (failed[i] && !first) first = failed[i];
+    }
   }
   if (first) std::rethrow_exception(first);
 }
 
+void Recordset::startIndexBuilds(std::span<const int> fields) {
+  std::vector<int> todo = indexableFields(*this, fields);
+  bool idle = false;
+  {
+    std::lock_guard lock(impl_->m);
+    std::erase_if(todo, [&](int field) { return impl_->indexes[size_t(field)] || impl_->building[size_t(field)]; });
+    idle = std::find(impl_->building.begin(), impl_->building.end(), true) == impl_->building.end();
+    for (int field : todo) impl_->building[size_t(field)] = true;
+  }
+  // The builds already settled have ended, or all but: joining them costs nothing.
+  if (idle) impl_->builders.clear();
+  if (todo.empty()) return;
+  bool started = false;
+  try {
+    auto work = std::make_unique<BackgroundWork>();
+    impl_->builders.reserve(impl_->builders.size() + 1);
+    Impl* impl = impl_.get();
+    const std::vector<ColumnData>* columns = &columns_;
+    started = work->start([impl, columns, todo] { impl->buildInBackground(*columns, todo); });
+    if (started) impl_->builders.push_back(std::move(work));
+  } catch (...) {
+  }
+  if (!started) {  // no thread (or no memory for one): the finds build what they need
+    std::lock_guard lock(impl_->m);
+    for (int field : todo) impl_->building[size_t(field)] = false;
+    impl_->settled.notify_all();
+  }
+}
+
+void Recordset::waitForIndexBuilds() const {
+  std::unique_lock lock(impl_->m);
+  impl_->awaitAll(lock);
+}
+
 bool Recordset::hasIndex(int field) const {
-  return field >= 0 && size_t(field) < impl_->indexes.size() && impl_->indexes[size_t(field)];
+  if (field < 0 || size_t(field) >= columns_.size()) return false;
+  std::unique_lock lock(impl_->m);
+  impl_->await(lock, field);
+  return bool(impl_->indexes[size_t(field)]);
 }
 
 size_t Recordset::indexMemory() const {
+  std::unique_lock lock(impl_->m);
+  impl_->awaitAll(lock);
   size_t bytes = 0;
   for (const auto& i : impl_->indexes)
     if (i) bytes += i->memoryBytes();

@@ -273,8 +273,9 @@ class Recordset : public Object {
   // position. FindFirst and FindLast search the whole recordset; FindNext searches after
   // the current record (from the first when before it), FindPrevious before it. A
   // single comparison, Between or literal-prefix Like on one field is answered by that
-  // field's index (built at the first such find), anything else by the scan; so is a
-  // find whose index could not be built for want of memory.
+  // field's index (built at the first such find, or waited for while a build started
+  // ahead is under way), anything else by the scan; so is a find whose index could not
+  // be built for want of memory.
   void findFirst(const std::u16string& criteria);
   void findLast(const std::u16string& criteria);
   void findNext(const std::u16string& criteria);
@@ -291,21 +292,32 @@ class Recordset : public Object {
   // Returns the row or -1; from `start` in the given direction.
   int32_t scanFind(const std::u16string& criteria, int32_t start, bool forward) const;
 
-  // Indexes are built at the first indexed find on a field; this builds one ahead (the
-  // control's setup does for its search and bound fields, so that no key release pays
-  // for it). Error 3265 for no such field; a build that runs out of memory throws
-  // std::bad_alloc and leaves no index behind (the field's finds then scan, until a
-  // later prepareIndex builds it). Returns false for a field kind that has no index
-  // (blobs).
+  // Indexes are built at the first indexed find on a field; this builds one ahead, now.
+  // Error 3265 for no such field; a build that runs out of memory throws std::bad_alloc
+  // and leaves no index behind (the field's finds then scan, until a later prepareIndex
+  // builds it). Returns false for a field kind that has no index (blobs).
   bool prepareIndex(int field);
   // Builds the indexes of several fields at once, in parallel (each build is parallel
   // within as well). Error 3265 for no such field, before anything is built; a build
   // that runs out of memory leaves that field to the scan, as prepareIndex does, keeps
   // the others, and throws std::bad_alloc once all are done. Blob fields are skipped.
   void prepareIndexes(std::span<const int> fields);
-  // Whether the index of a field has been built.
+  // Starts building the indexes of these fields on a thread of their own, side by side
+  // (on one core, one after the other in the order given; each build parallel within),
+  // and returns at once: the
+  // control's setup does for its search and bound fields as the list opens, so that
+  // neither the opening nor a key release pays for them. A find (or prepareIndex,
+  // hasIndex) on a field whose build is under way waits for that build alone; a build
+  // short of memory leaves its field to the scan, as prepareIndex does. Error 3265 for
+  // no such field, before anything starts; fields built or building already and blob
+  // fields are skipped; where no thread can be made the finds build what they need. The
+  // recordset's destruction stops the builds and waits for them to leave.
+  void startIndexBuilds(std::span<const int> fields);
+  // Returns once no build started by startIndexBuilds is under way.
+  void waitForIndexBuilds() const;
+  // Whether the index of a field has been built (after its build under way, if any).
   bool hasIndex(int field) const;
-  // Bytes held by the indexes built so far.
+  // Bytes held by the indexes, once the builds under way are done.
   size_t indexMemory() const;
 
   // Who wired onValidate/onReposition (the data control); nullptr when nobody did.

@@ -218,6 +218,45 @@ TEST(ListRefresh, BuildsTheIndexesOfTheFieldsAlreadyResolved) {
   EXPECT_FALSE(rs->hasIndex(2));
 }
 
+// A list long enough that its index builds are still running when the next step comes.
+const char* kLongListSql = R"sql(
+CREATE TABLE long(id INTEGER, name TEXT);
+INSERT INTO long WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 199999)
+  SELECT (i * 7919) % 200000, 'N' || ((i * 104729) % 200000) FROM c;
+)sql";
+
+TEST(ImpostaDataControl, AListReplacedOrGoneWhileItsIndexesBuildIsLeftSafely) {
+  // The builds run in the background as the list opens; reopening, refreshing, another
+  // source or the control's end replaces or frees the list under them. The sanitizer
+  // builds check that nothing reads a freed list; the key release after each still finds
+  // the row the scan finds.
+  test::TempDatabase db(kLongListSql);
+  const char* steps[] = {"reopen", "refresh", "other source", "other source then back", "control gone"};
+  for (const char* step : steps) {
+    SCOPED_TRACE(step);
+    headless::Form form;
+    headless::Instance& inst = form.add(Build::V196);
+    GridPick& g = inst.control();
+    g.letBoundField(Variant(u"id"));
+    g.letListSearchField(Variant(u"name"));
+    g.letListRecordSource(u"long");
+    g.letListDataBaseName(db.path16());
+    const std::string what = step;
+    if (what == "control gone") continue;
+    if (what == "reopen") g.ImpostaDataControl();
+    if (what == "refresh") g.ListRefresh();
+    if (what.rfind("other source", 0) == 0) g.letListRecordSource(u"SELECT id, name FROM long WHERE id > 5");
+    if (what == "other source then back") g.letListRecordSource(u"long");
+    form.focusIn(inst);
+    g.Text2.setText(u"N99999");  // one row's name is at or after it
+    form.keyUp(u'9');
+    auto rs = g.Data1.recordset();
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(g.DBGrid1.currentRow(), rs->scanFind(u"name >= \"N99999\"", 0, true));
+    EXPECT_TRUE(rs->hasIndex(0) && rs->hasIndex(1));
+  }
+}
+
 TEST(ListSourceProperties, SettersStoreAndNotify) {
   PeopleList list;
   GridPick& g = *list.g;

@@ -4,22 +4,29 @@
 // must give the same record (or NoMatch, with the position left alone) as the scan.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/criteria.h"
 #include "data/findindex.h"
 #include "data/recordset.h"
 #include "platform/locale.h"
+#include "platform/parallel.h"
 #include "platform/strings.h"
 
 namespace gp {
@@ -673,21 +680,33 @@ TEST(FindDifferential, LongSharedPrefixes) {
   }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory needs no limit on the address space
-// In a child process: caps the address space just above what is in use, so that the
-// index cannot be built, and exits with 0 when the finds still answer as the scan does.
-[[noreturn]] void findWithNoRoomForTheIndex() {
-  std::vector<std::optional<std::u16string>> names;
-  for (int i = 0; i < 1'000'000; ++i) {
-    std::u16string name(1, u'N');
-    name += u16(std::to_string((int64_t(i) * 7919) % 1000003));
-    names.push_back(std::move(name));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // the sanitizers' shadow memory needs no limit on the address space
+// In a child process: a list of a million names and the row the scan finds for
+// `criterion`, then the address space capped just above what is in use, so that no
+// index of the list can be built.
+std::shared_ptr<Recordset> listWithNoRoomForItsIndex(const std::u16string& criterion, int32_t& want) {
+  // Every thread allocates from one heap, whose growth the cap counts (a thread's own
+  // heap would grow inside address space it reserved before the cap).
+  mallopt(M_ARENA_MAX, 1);
+  std::shared_ptr<Recordset> rs;
+  {  // what is freed goes before the cap, which it would otherwise make room under
+    std::vector<std::optional<std::u16string>> names;
+    for (int i = 0; i < 1'000'000; ++i) {
+      std::u16string name(1, u'N');
+      name += u16(std::to_string((int64_t(i) * 7919) % 1000003));
+      names.push_back(std::move(name));
+    }
+    std::vector<ColumnData> cols;
+    cols.push_back(ColumnData::ofTexts(u"Name", names));
+    rs = std::make_shared<Recordset>(std::move(cols), int16_t(1));
   }
-  std::vector<ColumnData> cols;
-  cols.push_back(ColumnData::ofTexts(u"Name", names));
-  auto rs = std::make_shared<Recordset>(std::move(cols), int16_t(1));
-  const std::u16string crit = u"Name >= \"N5\"";
-  const int32_t want = rs->scanFind(crit, 0, true);
+  want = rs->scanFind(criterion, 0, true);
+  // The threads made before the cap: the parallel loops' workers (which would otherwise
+  // be made under it, and fail as threads rather than as allocations), and one made and
+  // ended, whose stack the system keeps for the next, so that a build in the background
+  // can still start.
+  parallelFor(256, [](size_t) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+  std::thread([] {}).join();
   std::ifstream status("/proc/self/status");
   double kb = 0;
   for (std::string line; std::getline(status, line);)
@@ -695,6 +714,20 @@ TEST(FindDifferential, LongSharedPrefixes) {
   rlimit limit;
   limit.rlim_cur = limit.rlim_max = rlim_t(kb * 1024) + (rlim_t(2) << 20);  // 2 MB more; the keys alone need 8
   if (kb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  return rs;
+}
+
+// Exits with 0 when the finds still answer as the scan does, the index built at the
+// first find or, with `ahead`, in the background before it.
+[[noreturn]] void findWithNoRoomForTheIndex(bool ahead) {
+  const std::u16string crit = u"Name >= \"N5\"";
+  int32_t want = -1;
+  auto rs = listWithNoRoomForItsIndex(crit, want);
+  if (ahead) {
+    const int field = 0;
+    rs->startIndexBuilds(std::span(&field, 1));
+    rs->waitForIndexBuilds();
+  }
   bool ok = true;
   for (int k = 0; k < 2; ++k) {  // the second find does not try the build again
     rs->findFirst(crit);
@@ -706,7 +739,8 @@ TEST(FindDifferential, LongSharedPrefixes) {
 TEST(FindDifferential, AnIndexThatCannotBeBuiltLeavesTheFindToTheScan) {
   // A fresh process, so that no memory freed by earlier tests leaves room for the build.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(findWithNoRoomForTheIndex(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(findWithNoRoomForTheIndex(false), ::testing::ExitedWithCode(0), "") << "built at the first find";
+  EXPECT_EXIT(findWithNoRoomForTheIndex(true), ::testing::ExitedWithCode(0), "") << "built in the background";
 }
 #endif
 

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/datacontrol.h"
+#include "data/findindex.h"
 #include "platform/locale.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
@@ -327,7 +332,7 @@ TEST(RecordsetIndexes, SeveralAtOnceSkippingBlobsAndRepeats) {
     EXPECT_EQ(e.number(), err::NotInCollection);
   }
   EXPECT_FALSE(rs.hasIndex(0));  // nothing built before the check
-  const int fields[] = {1, 0, 2, 1, 3};  // the second text field is built after the others
+  const int fields[] = {1, 0, 2, 1, 3};
   rs.prepareIndexes(fields);
   EXPECT_TRUE(rs.hasIndex(0) && rs.hasIndex(1) && rs.hasIndex(3));
   EXPECT_FALSE(rs.hasIndex(2));
@@ -335,6 +340,72 @@ TEST(RecordsetIndexes, SeveralAtOnceSkippingBlobsAndRepeats) {
   EXPECT_EQ(rs.position(), 0);
   rs.findFirst(u"u >= \"y\"");
   EXPECT_EQ(rs.position(), 1);
+}
+
+// Columns large enough that a build takes several chunks of work: texts out of row
+// order with runs of equal ones, and numbers shuffled.
+std::vector<ColumnData> largeColumns(int32_t rows) {
+  std::vector<std::optional<std::u16string>> names;
+  std::vector<std::optional<double>> numbers;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int64_t k = (int64_t(i) * 7919) % rows;
+    names.push_back(k % 97 == 0 ? std::nullopt : std::optional(u"Name " + u16(std::to_string(k / 3))));
+    numbers.push_back(double((int64_t(i) * 104729) % rows));
+  }
+  std::vector<ColumnData> cols;
+  cols.push_back(ColumnData::ofNumbers(u"n", numbers));
+  cols.push_back(ColumnData::ofTexts(u"t", names));
+  return cols;
+}
+
+TEST(RecordsetIndexes, BuiltInTheBackgroundAnswerAsTheScanDoes) {
+  const int32_t rows = 300'000;
+  auto rs = std::make_shared<Recordset>(largeColumns(rows), int16_t(1));
+  try {
+    const int bad[] = {1, 9};
+    rs->startIndexBuilds(bad);
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), err::NotInCollection);
+  }
+  EXPECT_FALSE(rs->hasIndex(1));  // nothing started before the check
+  const int fields[] = {1, 0, 1};
+  rs->startIndexBuilds(fields);
+  rs->startIndexBuilds(fields);  // already building: nothing more
+  // Finds at once, while the builds run: each waits for its own field's index.
+  struct Case { const char16_t* criterion; bool forward; };
+  const Case cases[] = {
+      {u"t >= \"Name 5\"", true}, {u"t = \"Name 12345\"", true}, {u"t LIKE \"Name 99*\"", false},
+      {u"n >= 150000", true}, {u"n < 10", false}, {u"t >= \"Zz\"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.criterion));
+    if (c.forward) rs->findFirst(c.criterion);
+    else rs->findLast(c.criterion);
+    const int32_t want = rs->scanFind(c.criterion, c.forward ? 0 : rows - 1, c.forward);
+    EXPECT_EQ(rs->noMatch() ? -1 : rs->position(), want);
+  }
+  rs->waitForIndexBuilds();
+  EXPECT_TRUE(rs->hasIndex(0) && rs->hasIndex(1));
+  EXPECT_GT(rs->indexMemory(), size_t(rows) * 4 * 2);
+}
+
+TEST(RecordsetIndexes, ARecordsetGoingAwayStopsItsBuilds) {
+  // Destroyed at once, a little later and later again: the builds leave between chunks of
+  // their work and never read the columns after they are gone (the sanitizer builds
+  // check the second).
+  const std::vector<ColumnData> cols = largeColumns(400'000);
+  for (int wait : {0, 1, 5, 20, 60}) {
+    SCOPED_TRACE(wait);
+    auto rs = std::make_shared<Recordset>(cols, int16_t(1));
+    const int fields[] = {1, 0};
+    rs->startIndexBuilds(fields);
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    rs.reset();
+  }
+  // A build asked to stop before it starts leaves at its first check.
+  std::atomic<bool> stop{true};
+  EXPECT_THROW(FieldIndex(cols[1], &stop), IndexBuildStopped);
 }
 
 }  // namespace
