@@ -691,15 +691,16 @@ void sortTextKeys(const ColumnData& c, const std::vector<size_t>& startOf, int32
   });
 }
 
-// Orders the runs of `order` whose texts tie in their first key (given by position)
-// by the rest of their texts, then by row, the rows of each run standing in row order;
-// and takes the samples, the first key of every sampleEvery-th position. In parallel
-// over spans of positions that begin where a run does; the next eight bytes of a run's
-// texts are taken as the run is ordered, so that no second key is kept for every row.
-template <class FirstAt>
-void orderTextTies(const ColumnData& c, std::vector<int32_t>& order, const FirstAt& firstAt,
+// Orders the runs of `order` whose texts tie in their first key by the rest of their
+// texts, then by row, the rows of each run standing in row order; and takes the samples,
+// the first key of every sampleEvery-th position. The first keys are `keys` (by
+// position), or without them taken from the texts as they are scanned, with the next
+// eight bytes in the same read. In parallel over spans of positions that begin where a
+// run does; no second key is kept for every row.
+void orderTextTies(const ColumnData& c, std::vector<int32_t>& order, const uint64_t* keys,
                    std::vector<uint64_t>& samples, size_t sampleEvery, const std::atomic<bool>* stop) {
   const size_t count = order.size();
+  auto firstAt = [&](size_t p) { return keys ? keys[p] : firstTextKey(c, order[p]); };
   constexpr size_t kSpan = size_t(1) << 16;
   const size_t spans = (count + kSpan - 1) / kSpan;
   std::vector<size_t> begin(spans + 1, count);
@@ -717,21 +718,41 @@ void orderTextTies(const ColumnData& c, std::vector<int32_t>& order, const First
     stopIfAsked(stop);
     TieScratch scratch;
     std::vector<uint64_t> seconds;  // the run's next eight bytes, by position
+    uint64_t second = 0;            // that of the position last read, from its text
+    auto read = [&](size_t p) {
+      if (keys) return keys[p];
+      const auto text = c.text(order[p]);
+      TextCursor cur;
+      const uint64_t first = textChunk(text, cur);
+      second = textGoesOn(first) ? textChunk(text, cur) : 0;
+      return first;
+    };
     const size_t end = begin[k + 1];
-    for (size_t i = begin[k], j; i < end; i = j) {
-      const uint64_t key = firstAt(i);
-      for (j = i + 1; j < end && firstAt(j) == key;) ++j;
+    size_t i = begin[k];
+    uint64_t key = i < end ? read(i) : 0;
+    while (i < end) {
+      seconds.assign(1, second);
+      size_t j = i + 1;
+      uint64_t next = 0;
+      for (; j < end; ++j) {
+        if ((next = read(j)) != key) break;
+        seconds.push_back(second);
+      }
       for (size_t p = (i + sampleEvery - 1) / sampleEvery * sampleEvery; p < j; p += sampleEvery)
         samples[p / sampleEvery] = key;
-      if (j - i < 2 || !textGoesOn(key)) continue;
-      seconds.resize(j - i);
-      for (size_t p = i; p < j; ++p) {
-        const auto text = c.text(order[p]);
-        TextCursor cur;
-        textChunk(text, cur);
-        seconds[p - i] = textChunk(text, cur);
+      if (j - i > 1 && textGoesOn(key)) {
+        if (keys) {  // the first keys were given: the texts are read for the second ones now
+          for (size_t p = i; p < j; ++p) {
+            const auto text = c.text(order[p]);
+            TextCursor cur;
+            textChunk(text, cur);
+            seconds[p - i] = textChunk(text, cur);
+          }
+        }
+        sortTextTie(c, [&](size_t p) { return seconds[p - i]; }, order, i, j, scratch);
       }
-      sortTextTie(c, [&](size_t p) { return seconds[p - i]; }, order, i, j, scratch);
+      i = j;
+      key = next;
     }
   });
 }
@@ -910,7 +931,7 @@ bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& star
   asideRows = {};
   at = {};
   stopIfAsked(stop);
-  orderTextTies(c, order, [&](size_t p) { return firstTextKey(c, order[p]); }, samples, sampleEvery, stop);
+  orderTextTies(c, order, nullptr, samples, sampleEvery, stop);
   return true;
 }
 
@@ -950,7 +971,7 @@ FieldIndex::FieldIndex(const ColumnData& c, const std::atomic<bool>* stop) : col
   order_.resize(count);
   sortTextKeys(c, startOf, kChunk, keys, order_, stop);
   stopIfAsked(stop);
-  orderTextTies(c, order_, [&](size_t p) { return keys[p]; }, samples_, kSample, stop);
+  orderTextTies(c, order_, keys.data(), samples_, kSample, stop);
   stopIfAsked(stop);
   buildTables();
   checkInvariants();
