@@ -4,9 +4,17 @@
 // against the same list in a SQLite file. Run by scripts/bench-odbc.sh, which starts the
 // test server; the connection comes from GRIDPICK_PG_* as the tests take it.
 //
-//   gridpick_odbc_bench [--rows=N] [--repeat=N]
+// Beside each wall time, the CPU time this process spent on it (all its threads: the
+// driver, libpq and our read), which the shared machine's load moves far less.
+//
+//   gridpick_odbc_bench [--rows=N] [--repeat=N] [--plain | --odbc-only]
+//
+// --plain: the plain connection only, none of the driver's options. --odbc-only: only
+// the plain ODBC openings, over the rows an earlier run left on the server (for a
+// profiler or an instruction count of the opening alone).
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +41,16 @@ using gp::bench::statusKb;
 
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// CPU seconds of this process so far, user and system, every thread.
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+struct Timed {
+  double wall = 0, cpu = 0;
+};
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -166,8 +184,9 @@ double psqlCopy() {
 }
 
 // A plain libpq read: connect, run the query, touch every value.
-double libpqRead() {
+Timed libpqRead() {
   auto t0 = Clock::now();
+  const double c0 = cpuSeconds();
   PGconn* c = PQconnectdb(libpqConninfo().c_str());
   if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
   PGresult* r = PQexec(c, kQuery);
@@ -178,9 +197,9 @@ double libpqRead() {
     for (int j = 0; j < cols; ++j) bytes += size_t(PQgetlength(r, i, j)) + (PQgetisnull(r, i, j) ? 0 : 1);
   PQclear(r);
   PQfinish(c);
-  double s = seconds(t0, Clock::now());
+  Timed t{seconds(t0, Clock::now()), cpuSeconds() - c0};
   if (bytes == 0) throw std::runtime_error("no rows");
-  return s;
+  return t;
 }
 
 struct Opened {
@@ -190,7 +209,7 @@ struct Opened {
 
 // A control over the list (bound field id, search field name), opened; returns the time
 // of the opening (ImpostaDataControl: the rows, the first record, the two indexes).
-double openControl(Opened& o, const std::string& connect, const std::string& file) {
+Timed openControl(Opened& o, const std::string& connect, const std::string& file) {
   o.form.autoPump = true;
   o.inst = &o.form.add(gp::Build::V196, 120, 120, 3000, 315);
   gp::GridPick& g = o.inst->control();
@@ -198,9 +217,11 @@ double openControl(Opened& o, const std::string& connect, const std::string& fil
   g.letListSearchField(gp::Variant(u"name"));
   g.letConnect(gp::u16(connect));
   g.letListDataBaseName(gp::u16(file));
+  g.Data1.limits.timeLimit = std::chrono::milliseconds(0);  // none: under a profiler it runs for minutes
   auto t0 = Clock::now();
+  const double c0 = cpuSeconds();
   g.letListRecordSource(gp::u16(kQuery));
-  double s = seconds(t0, Clock::now());
+  Timed s{seconds(t0, Clock::now()), cpuSeconds() - c0};
   if (!g.Data1.recordset() || g.Data1.recordset()->recordCount() <= 0) throw std::runtime_error("the list did not open");
   o.form.focusIn(*o.inst);
   return s;
@@ -244,11 +265,26 @@ int main(int argc, char** argv) {
       return memoryChild(std::string(argv[2]) == "-" ? "" : argv[2], argv[3]);
     int32_t n = 1'000'000;
     int repeat = 5;
+    bool plain = false, odbcOnly = false;
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
       if (a.rfind("--rows=", 0) == 0) n = std::stoi(a.substr(7));
       else if (a.rfind("--repeat=", 0) == 0) repeat = std::max(1, std::stoi(a.substr(9)));
+      else if (a == "--plain") plain = true;
+      else if (a == "--odbc-only") odbcOnly = true;
       else throw std::runtime_error("unknown argument " + a);
+    }
+    if (odbcOnly) {
+      std::vector<double> wall, cpu;
+      for (int k = 0; k < repeat; ++k) {
+        Opened o;
+        const Timed t = openControl(o, pgConnect(), "");
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+      }
+      std::printf("ODBC opening, median of %d: %.0f ms, client CPU %.0f ms\n", repeat, median(wall) * 1e3,
+                  median(cpu) * 1e3);
+      return 0;
     }
     std::fprintf(stderr, "making %d rows...\n", n);
     const std::vector<Row> rows = makeRows(n);
@@ -265,30 +301,37 @@ int main(int argc, char** argv) {
     struct OptionSet {
       const char* options;
       bool memory;
-      std::vector<double> open;
+      std::vector<double> open = {}, cpu = {};
       double peak = 0;
     };
-    std::vector<OptionSet> variants = {{"", true, {}},
-                                     {";UseDeclareFetch=1;Fetch=10000", true, {}},
-                                     {";UseDeclareFetch=1;Fetch=100000", false, {}},
-                                     {";UseServerSidePrepare=0", false, {}},
-                                     {";UseServerSidePrepare=1", false, {}},
-                                     {";ByteaAsLongVarBinary=1", false, {}}};
+    std::vector<OptionSet> variants = {{"", true},
+                                       {";UseDeclareFetch=1;Fetch=10000", true},
+                                       {";UseDeclareFetch=1;Fetch=100000", false},
+                                       {";UseServerSidePrepare=0", false},
+                                       {";UseServerSidePrepare=1", false},
+                                       {";ByteaAsLongVarBinary=1", false}};
+    if (plain) variants.resize(1);
 
-    std::vector<double> openFile, copy, libpq;
+    std::vector<double> openFile, openFileCpu, copy, libpq, libpqCpu;
     double keyOdbc = 0, keyFile = 0;
     for (int k = 0; k < repeat; ++k) {
       std::fprintf(stderr, "round %d of %d\n", k + 1, repeat);
       copy.push_back(psqlCopy());
-      libpq.push_back(libpqRead());
+      const Timed pq = libpqRead();
+      libpq.push_back(pq.wall);
+      libpqCpu.push_back(pq.cpu);
       for (size_t v = 0; v < variants.size(); ++v) {
         Opened o;
-        variants[v].open.push_back(openControl(o, odbc + variants[v].options, ""));
+        const Timed t = openControl(o, odbc + variants[v].options, "");
+        variants[v].open.push_back(t.wall);
+        variants[v].cpu.push_back(t.cpu);
         if (k == 0 && v == 0) keyOdbc = keyReleases(o, rows);
       }
       {
         Opened o;
-        openFile.push_back(openControl(o, "", file));
+        const Timed t = openControl(o, "", file);
+        openFile.push_back(t.wall);
+        openFileCpu.push_back(t.cpu);
         if (k == 0) keyFile = keyReleases(o, rows);
       }
     }
@@ -298,22 +341,23 @@ int main(int argc, char** argv) {
 
     const double peer = std::min(median(copy), median(libpq));
     std::printf("\n%d rows, median of %d rounds (%s)\n\n", n, repeat, kQuery);
-    std::printf("| | open | against the faster peer | key release (median) | peak memory a row |\n");
-    std::printf("|---|---:|---:|---:|---:|\n");
+    std::printf("| | open | against the faster peer | client CPU | key release (median) | peak memory a row |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
     for (size_t i = 0; i < variants.size(); ++i) {
       const OptionSet& v = variants[i];
       const std::string name = i == 0 ? std::string("ODBC, local PostgreSQL server")
                                       : "ODBC, the same with `" + std::string(v.options + 1) + "`";
-      std::printf("| %s | %.0f ms | %.2f× |", name.c_str(), median(v.open) * 1e3, median(v.open) / peer);
+      std::printf("| %s | %.0f ms | %.2f× | %.0f ms |", name.c_str(), median(v.open) * 1e3, median(v.open) / peer,
+                  median(v.cpu) * 1e3);
       if (i == 0) std::printf(" %.1f µs |", keyOdbc * 1e6);
       else std::printf(" |");
       if (v.memory) std::printf(" %.0f B |\n", v.peak);
       else std::printf(" |\n");
     }
-    std::printf("| psql `\\copy (…) to '/dev/null'` | %.0f ms | | | |\n", median(copy) * 1e3);
-    std::printf("| libpq, every value read | %.0f ms | | | |\n", median(libpq) * 1e3);
-    std::printf("| SQLite file, the same rows | %.0f ms | | %.1f µs | %.0f B |\n", median(openFile) * 1e3,
-                keyFile * 1e6, memFile);
+    std::printf("| psql `\\copy (…) to '/dev/null'` | %.0f ms | | | | |\n", median(copy) * 1e3);
+    std::printf("| libpq, every value read | %.0f ms | | %.0f ms | | |\n", median(libpq) * 1e3, median(libpqCpu) * 1e3);
+    std::printf("| SQLite file, the same rows | %.0f ms | | %.0f ms | %.1f µs | %.0f B |\n", median(openFile) * 1e3,
+                median(openFileCpu) * 1e3, keyFile * 1e6, memFile);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gridpick_odbc_bench: %s\n", e.what());

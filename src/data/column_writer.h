@@ -45,6 +45,19 @@ class ColumnWriter {
 
   void appendNull() { c_.appendNull(); }
 
+  // Room for `rows` rows ahead (an engine's estimate of what is to come, which may be
+  // off either way): the Null bits, a Number or Date column's numbers, a Text column's
+  // offsets, so that they are laid down without a growth on the way. Counts in
+  // bytesHeld at once.
+  void reserve(size_t rows) {
+    c_.nulls.reserve(rows);
+    if (c_.kind == ColumnData::Kind::Text) {
+      c_.textStarts.reserve(rows + 1);
+    } else if (c_.kind != ColumnData::Kind::Blob) {
+      c_.numbers.reserve(rows);
+    }
+  }
+
   // ---- Number and Date columns.
   // A number, by the column's type: a Boolean -1 or 0, a Currency to four decimals.
   void appendNumber(double v) {

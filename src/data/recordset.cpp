@@ -23,6 +23,7 @@
 #include "data/findindex.h"
 #include "platform/background.h"
 #include "platform/column_text.h"
+#include "platform/large_buffer.h"
 #include "platform/parallel.h"
 #include "platform/strings.h"
 
@@ -97,6 +98,26 @@ int16_t fieldTypeForDeclared(std::u16string_view declared) {
 }
 
 // ===== Columns =====
+
+namespace pod_memory {
+
+void* resize(void* p, size_t from, size_t to) {
+  const bool wasLarge = from >= kLarge, large = to >= kLarge;
+  if (!p) return large ? largeAllocate(to) : std::malloc(to);
+  if (wasLarge == large) return large ? largeResize(p, from, to) : std::realloc(p, to);
+  void* q = large ? largeAllocate(to) : std::malloc(to);
+  if (!q) return nullptr;
+  std::memcpy(q, p, from < to ? from : to);
+  release(p, from);
+  return q;
+}
+
+void release(void* p, size_t bytes) {
+  if (bytes >= kLarge) largeFree(p, bytes);
+  else std::free(p);
+}
+
+}  // namespace pod_memory
 
 void ColumnData::startAs(int16_t fieldType) {
   type = fieldType;

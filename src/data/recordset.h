@@ -42,9 +42,20 @@ inline bool isDate(int16_t t) { return t == Date || t == Time || t == Timestamp;
 // own rules would give an integer, text, blob or real affinity map to 4, 10, 11, 7.
 int16_t fieldTypeForDeclared(std::u16string_view declared);
 
-// A growable buffer of trivially copyable values on malloc/realloc: large buffers grow
-// in place (the allocator remaps pages), so laying down ten million texts never holds
-// two copies of them.
+// The memory of PodBuffer, by its capacity in bytes: below kLarge the C library's heap;
+// from it on a buffer of its own from the system (platform/large_buffer.h), which grows
+// without a copy whatever the heap has become and is filled with large pages where the
+// system has them. A buffer moves from one to the other (one copy) when its capacity
+// crosses kLarge. resize returns nullptr, p kept, when there is no memory; `from` 0 is
+// a new buffer.
+namespace pod_memory {
+inline constexpr size_t kLarge = size_t(4) << 20;
+void* resize(void* p, size_t from, size_t to);
+void release(void* p, size_t bytes);
+}  // namespace pod_memory
+
+// A growable buffer of trivially copyable values: laying down ten million texts never
+// holds two copies of them (large buffers grow in place, see pod_memory).
 template <class T>
 class PodBuffer {
  public:
@@ -55,7 +66,7 @@ class PodBuffer {
     std::swap(p_, o.p_); std::swap(n_, o.n_); std::swap(cap_, o.cap_);
     return *this;
   }
-  ~PodBuffer() { std::free(p_); }
+  ~PodBuffer() { if (p_) pod_memory::release(p_, cap_ * sizeof(T)); }
   size_t size() const { return n_; }
   size_t capacity() const { return cap_; }
   bool empty() const { return n_ == 0; }
@@ -75,6 +86,9 @@ class PodBuffer {
   T* extend(size_t count) { if (count > cap_ - n_) grow(sizeFor(count)); return p_ + n_; }
   void commit(size_t count) { n_ += count; }
   void clear() { n_ = 0; }
+  // Room for `count` values in all, without a growth on the way (a row count known
+  // ahead); a count no buffer can hold throws std::bad_alloc.
+  void reserve(size_t count) { if (count > cap_) grow(count); }
   // `count` values, those past the present ones set to `v`.
   void resize(size_t count, T v = T()) {
     if (count > n_) {
@@ -85,8 +99,8 @@ class PodBuffer {
   }
   void shrinkToFit() {
     if (cap_ == n_) return;
-    if (n_ == 0) { std::free(p_); p_ = nullptr; cap_ = 0; return; }
-    if (T* q = static_cast<T*>(std::realloc(p_, n_ * sizeof(T)))) { p_ = q; cap_ = n_; }
+    if (n_ == 0) { pod_memory::release(p_, cap_ * sizeof(T)); p_ = nullptr; cap_ = 0; return; }
+    if (void* q = pod_memory::resize(p_, cap_ * sizeof(T), n_ * sizeof(T))) { p_ = static_cast<T*>(q); cap_ = n_; }
   }
 
  private:
@@ -100,9 +114,9 @@ class PodBuffer {
     size_t cap = cap_ ? cap_ + cap_ / 2 : 64;
     if (cap > kMax) cap = kMax;
     if (cap < need) cap = need;
-    T* q = static_cast<T*>(std::realloc(p_, cap * sizeof(T)));
+    void* q = pod_memory::resize(p_, cap_ * sizeof(T), cap * sizeof(T));
     if (!q) throw std::bad_alloc();
-    p_ = q;
+    p_ = static_cast<T*>(q);
     cap_ = cap;
   }
   T* p_ = nullptr;

@@ -160,15 +160,8 @@ std::u16string formatNumber(double value, int digits, char16_t decimalSep) {
   return r;
 }
 
-// --- Calendar arithmetic on proleptic Gregorian day numbers (days since 1970-01-01).
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
+// --- Calendar arithmetic on proleptic Gregorian day numbers: the date of a day counted
+// from 1970-01-01 (dayCount in locale.h counts the other way, from the epoch below).
 void civilFromDays(int64_t z, int& y, int& m, int& d) {
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -180,7 +173,8 @@ void civilFromDays(int64_t z, int& y, int& m, int& d) {
   m = int(mp < 10 ? mp + 3 : mp - 9);
   y = int(yoe + era * 400 + (m <= 2));
 }
-const int64_t kEpoch = daysFromCivil(1899, 12, 30);
+constexpr int64_t kEpoch = -25569;  // 30 December 1899
+static_assert(dayCount(1899, 12, 30) == 0 && dayCount(1970, 1, 1) == -kEpoch && dayCount(1900, 3, 1) == 61);
 
 int daysInMonth(int y, int m) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -842,16 +836,7 @@ double makeDate(int year, int month, int day, int hour, int minute, double secon
   int64_t m0 = int64_t(month) - 1;
   int64_t y = int64_t(year) + (m0 >= 0 ? m0 / 12 : (m0 - 11) / 12);
   int64_t m = ((m0 % 12) + 12) % 12 + 1;
-  double serial = double(daysFromCivil(y, m, 1) + int64_t(day) - 1 - kEpoch);
-  double frac = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
-  // Before the epoch the day counts backwards but the time still runs forwards from
-  // midnight, so the fraction adds to the magnitude.
-  if (serial < 0) {
-    double whole = serial + std::floor(frac);
-    double part = frac - std::floor(frac);
-    return whole - part;
-  }
-  return serial + frac;
+  return dateWithTime(dayCount(y, m, 1) + int64_t(day) - 1, hour, minute, second);
 }
 
 bool validDate(int year, int month, int day) {

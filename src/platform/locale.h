@@ -3,6 +3,8 @@
 // one as an argument; nothing reads process-wide state behind the caller's back.
 #pragma once
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +72,32 @@ struct Locale {
 // Dates are day counts since 30 December 1899, the time as the fraction.
 double makeDate(int year, int month, int day, int hour = 0, int minute = 0, double second = 0);
 bool validDate(int year, int month, int day);
+
+// The day count of a date of the proleptic Gregorian calendar, for a month 1-12 and any
+// day (days past the month's end carry over). Arithmetic alone, inline for the engines'
+// row loops; makeDate counts its days by it.
+constexpr int64_t dayCount(int64_t year, int64_t month, int64_t day) {
+  const int64_t y = year - (month <= 2);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;                                         // 0-399
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;  // from 1 March
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 693899;  // 693899: 30 December 1899 counted from 1 March of year 0
+}
+
+// A day count and a time of day as one date value, makeDate's last step. Before the
+// epoch the day counts backwards but the time still runs forwards from midnight, so the
+// fraction adds to the magnitude.
+inline double dateWithTime(int64_t days, int hour, int minute, double second) {
+  const double serial = double(days);
+  const double frac = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  if (serial < 0) {
+    const double whole = serial + std::floor(frac);
+    const double part = frac - std::floor(frac);
+    return whole - part;
+  }
+  return serial + frac;
+}
 struct DateParts { int year, month, day, hour, minute, second, dayOfWeek /* 1 = Sunday */; };
 DateParts splitDate(double date);
 

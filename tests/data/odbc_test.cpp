@@ -4,6 +4,8 @@
 // failures in bounded time, and passwords that no message repeats.
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -27,6 +29,7 @@
 #include "platform/memory_store.h"
 #include "data/engines/engine.h"
 #include "data/engines/odbc_statement.h"
+#include "data/engines/odbc_texts.h"
 #include "data/engines/odbc_watch.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/locale.h"
@@ -746,6 +749,206 @@ TEST(OdbcPostgres, TheDriversLogsStayOffUnlessTheStringTurnsThemOn) {
   held = logsOf(";CommLog=1");
   EXPECT_NE(held.find("customers"), std::string::npos) << held;
   EXPECT_NE(held.find(pg.password), std::string::npos) << held;
+}
+
+// ---- Texts as UTF-8 or through the wide calls.
+
+// Whether the environment's locale (the one a Unicode driver converts narrow texts to)
+// is UTF-8, asked without changing this process's own.
+bool environmentIsUtf8() {
+  locale_t l = newlocale(LC_CTYPE_MASK, "", locale_t(0));
+  if (l == locale_t(0)) return false;
+  const std::string codeset = nl_langinfo_l(CODESET, l);
+  freelocale(l);
+  return codeset == "UTF-8";
+}
+
+// A connection of the test's own, for asking the probe directly.
+struct RawConnection {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  bool connected = false;
+  explicit RawConnection(const std::u16string& odbcConnect) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::u16string cs = odbcConnect.substr(5);
+    connected = SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(cs.data()), SQL_NTS,
+                                                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+  }
+  ~RawConnection() {
+    if (connected) SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+};
+
+// Rows of an id, a long text t and a varchar(10) v, with letters of every width: built
+// from code points so that the statements that make them are ASCII. Row 4's t is longer
+// than a bound buffer and than one piece of SQLGetData, whose pieces end inside a
+// character (after 65535 bytes, inside an astral one); its v fills its ten characters
+// with astral ones. `chr` names the dialect's function of one code point; `repeat` gives
+// its expression of a text repeated n times.
+std::string widthRows(const std::string& table, const std::string& chr,
+                      const std::function<std::string(const std::string&, int)>& repeat) {
+  auto c = [&](int cp) { return chr + "(" + std::to_string(cp) + ")"; };
+  const std::string latin = c(233), cjk = c(20013), astral = c(128512), euro = c(8364);
+  const std::string mixed = latin + " || " + cjk + " || " + astral;
+  std::string tenAstral = astral;
+  for (int i = 1; i < 10; ++i) tenAstral += " || " + astral;
+  return "CREATE TABLE " + table + " (id integer, t text, v varchar(10));"
+         "INSERT INTO " + table + " VALUES (1, " + mixed + ", " + mixed + "), (2, '', ''), (3, NULL, NULL), "
+         "(4, 'a' || " + repeat(euro + " || " + astral + " || " + cjk, 8000) + ", " + tenAstral + "), "
+         "(5, 'Zo' || " + c(235) + ", 'ascii');";
+}
+
+// What widthRows holds, and the recordset's check against it.
+void expectWidthRows(Recordset& rs) {
+  const std::u16string mixed = u"\u00E9\u4E2D\U0001F600";
+  std::u16string longText = u"a", tenAstral;
+  for (int i = 0; i < 8000; ++i) longText += u"\u20AC\U0001F600\u4E2D";
+  for (int i = 0; i < 10; ++i) tenAstral += u"\U0001F600";
+  const std::optional<std::u16string> t[] = {mixed, u"", std::nullopt, longText, u"Zo\u00EB"};
+  const std::optional<std::u16string> v[] = {mixed, u"", std::nullopt, tenAstral, u"ascii"};
+  ASSERT_EQ(rs.recordCount(), 5);
+  for (int32_t r = 0; r < 5; ++r) {
+    for (int f = 1; f <= 2; ++f) {
+      const std::optional<std::u16string>& want = f == 1 ? t[r] : v[r];
+      const Variant got = rs.valueAt(r, f);
+      EXPECT_EQ(got.isNull(), !want) << "row " << r + 1 << " field " << f;
+      if (want && !got.isNull()) {
+        const std::u16string text = got.toString(Locale::enUS());
+        EXPECT_TRUE(text == *want) << "row " << r + 1 << " field " << f << ": " << text.size() << " units, "
+                                   << utf8(text.substr(0, 40));
+      }
+    }
+  }
+}
+
+// Runs the test `name` of this program again in a process of its own under LC_ALL=C
+// (the driver's locale is the environment's); expects it to pass.
+void expectPassesUnderCLocale(const std::string& name) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string cmd = "LC_ALL=C GRIDPICK_ODBC_LOCALE_CHILD=1 '" + self + "' --gtest_filter=" + name + " 2>&1";
+  std::string out;
+  int status = -1;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    status = pclose(p);
+  }
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+// What the probe's answers decide, for every driver they can come from: texts narrow
+// only when their UTF-8 came back exactly; statements narrow only when the wide call
+// changed the literal and the narrow one kept it; and statements past ASCII refused
+// when the wide call changed the literal and nothing passes it whole.
+TEST(OdbcTexts, TheProbesAnswersDecideEachPath) {
+  struct Case {
+    ProbeAnswer wide, narrow;
+    bool asksNarrow, utf8Texts, narrowStatements, asciiOnly;
+  };
+  const Case cases[] = {
+      {{true, true, true}, {}, false, true, false, false},     // a Unicode driver under a UTF-8 locale
+      {{true, false, true}, {}, false, false, false, false},   // whole wide, narrow texts not UTF-8
+      {{true, false, false}, {}, false, false, false, true},   // changed wide, narrow texts not UTF-8
+      {{true, true, false}, {true, true, true}, true, true, true, false},   // no wide calls, UTF-8 narrow
+      {{true, true, false}, {true, true, false}, true, true, false, true},  // changed both ways
+      {{false, false, false}, {true, true, true}, true, true, true, false}, // wide fetch refused
+      {{false, false, false}, {}, true, false, false, false},  // no answer at all: as before
+  };
+  for (const auto& c : cases) {
+    bool asked = false;
+    const TextPaths p = textPathsFrom(c.wide, [&] {
+      asked = true;
+      return c.narrow;
+    });
+    SCOPED_TRACE(testing::Message() << c.wide.fetched << c.wide.built << c.wide.literal);
+    EXPECT_EQ(asked, c.asksNarrow);
+    EXPECT_EQ(p.utf8Texts, c.utf8Texts);
+    EXPECT_EQ(p.narrowStatements, c.narrowStatements);
+    EXPECT_EQ(p.asciiStatementsOnly, c.asciiOnly);
+  }
+}
+
+// Texts come as UTF-8 where the connection proves the driver hands them so: under a
+// UTF-8 locale the PostgreSQL driver does, under LC_ALL=C it converts narrow texts to
+// ASCII (and fails the fetch of any other letter), so there the texts come through the
+// wide calls. The cells are the same either way. Its ANSI build hands the connection's
+// UTF-8 under every locale and refuses every wide binding: its texts read narrow.
+TEST(OdbcPostgres, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
+  GP_PG_SERVER_OR_SKIP(pg);
+  const bool child = std::getenv("GRIDPICK_ODBC_LOCALE_CHILD") != nullptr;
+  if (!child) {
+    writeOnServer(pg, "DROP TABLE IF EXISTS widths");
+    writeOnServer(pg, widthRows("widths", "chr", [](const std::string& text, int n) {
+                        return "repeat(" + text + ", " + std::to_string(n) + ")";
+                      }).c_str());
+  }
+  {
+    RawConnection raw(pg.connect());
+    ASSERT_TRUE(raw.connected);
+    const TextPaths paths = textPaths(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL);
+    EXPECT_EQ(paths.utf8Texts, environmentIsUtf8());
+    EXPECT_FALSE(paths.narrowStatements);
+  }
+  expectWidthRows(*open(pg.connect(), u"SELECT * FROM widths ORDER BY id"));
+  std::u16string ansi = pg.connect();
+  ansi.replace(ansi.find(u"PostgreSQL Unicode"), 18, u"PostgreSQL ANSI");
+  {
+    RawConnection raw(ansi);
+    ASSERT_TRUE(raw.connected);
+    const TextPaths paths = textPaths(raw.dbc, SqlDialect{SqlDialect::Kind::PostgreSQL}, DriverKind::PostgreSQL);
+    EXPECT_TRUE(paths.utf8Texts);
+    EXPECT_TRUE(paths.narrowStatements);
+  }
+  expectWidthRows(*open(ansi, u"SELECT * FROM widths ORDER BY id"));
+  // A statement's letters past ASCII reach the server as written, through either driver.
+  for (const std::u16string& connect : {pg.connect(), ansi}) {
+    auto rs = open(connect, u"SELECT id AS \"N\u00BA\u4E2D\" FROM widths WHERE v = '\u00E9\u4E2D\U0001F600'");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_TRUE(rs->column(0).name == u"N\u00BA\u4E2D") << utf8(rs->column(0).name);
+  }
+  if (child) return;
+  // The SQLite-dialect probe on this server fails (no char()): wide, as before.
+  {
+    RawConnection raw(pg.connect());
+    const TextPaths paths = textPaths(raw.dbc, SqlDialect{SqlDialect::Kind::SQLite}, DriverKind::PostgreSQL);
+    EXPECT_FALSE(paths.utf8Texts || paths.narrowStatements);
+  }
+  expectPassesUnderCLocale("OdbcPostgres.TextsOfEveryWidthReadTheSameWhateverTheLocale");
+}
+
+// The SQLite driver hands UTF-8 under every locale, and takes statements only narrow.
+TEST(OdbcSqlite, TextsOfEveryWidthReadTheSameWhateverTheLocale) {
+  const auto repeat = [](const std::string& text, int n) {
+    return "replace(hex(zeroblob(" + std::to_string(n) + ")), '00', " + text + ")";
+  };
+  test::TempDatabase file(widthRows("widths", "char", repeat) +
+                          "CREATE TABLE \"T\xC3\xA0" "ble\" (x); INSERT INTO \"T\xC3\xA0" "ble\" VALUES (1);");
+  const std::u16string connect = u"ODBC;DRIVER={SQLite3};Database=" + file.path16();
+  {
+    RawConnection raw(connect);
+    ASSERT_TRUE(raw.connected);
+    const TextPaths paths = textPaths(raw.dbc, SqlDialect{SqlDialect::Kind::SQLite}, DriverKind::SQLite);
+    EXPECT_TRUE(paths.utf8Texts);
+    // A driver without wide calls: the driver manager would narrow statements unit by unit.
+    EXPECT_TRUE(paths.narrowStatements);
+  }
+  expectWidthRows(*open(connect, u"SELECT * FROM widths ORDER BY id"));
+  // Letters past ASCII in a literal, a column's alias and a table's name reach the driver
+  // as written. Narrowed unit by unit, U+0127 would become a quote and end the literal.
+  auto rs = open(connect,
+                 u"SELECT id AS \"N\u00BA\u4E2D\" FROM widths WHERE v = '\u00E9\u4E2D\U0001F600' OR v = '\u0127'");
+  ASSERT_EQ(rs->recordCount(), 1);
+  EXPECT_TRUE(rs->column(0).name == u"N\u00BA\u4E2D") << utf8(rs->column(0).name);
+  EXPECT_EQ(open(connect, u"T\u00E0ble")->recordCount(), 1);
+  if (std::getenv("GRIDPICK_ODBC_LOCALE_CHILD")) return;
+  expectPassesUnderCLocale("OdbcSqlite.TextsOfEveryWidthReadTheSameWhateverTheLocale");
 }
 
 // ---- A driver without row arrays.

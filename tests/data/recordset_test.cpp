@@ -67,6 +67,49 @@ TEST(PodBufferSizes, ThatWrapAreRefused) {
   EXPECT_EQ(b.size(), 8u);
 }
 
+// A buffer moves between the C heap and a mapping of its own as it grows past the large
+// size and shrinks below it again; every way there keeps what it held, and each memory
+// goes back where it came from (the sanitizer build sees a mismatch).
+TEST(PodBufferSizes, KeepTheirValuesAcrossTheLargeSize) {
+  const size_t large = pod_memory::kLarge / sizeof(uint32_t);
+  auto filled = [](size_t n) {
+    PodBuffer<uint32_t> b;
+    for (size_t i = 0; i < n; ++i) b.push_back(uint32_t(i * 2654435761u));
+    return b;
+  };
+  auto holds = [](const PodBuffer<uint32_t>& b, size_t n) {
+    if (b.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (b[i] != uint32_t(i * 2654435761u)) return false;
+    return true;
+  };
+  for (size_t n : {size_t(10), large - 1, large, large + 1, 3 * large + 7}) {
+    SCOPED_TRACE(n);
+    PodBuffer<uint32_t> b = filled(n);
+    EXPECT_TRUE(holds(b, n));
+    PodBuffer<uint32_t> copy(b);
+    EXPECT_TRUE(holds(copy, n));
+    b.shrinkToFit();
+    EXPECT_EQ(b.capacity(), n);
+    EXPECT_TRUE(holds(b, n));
+    PodBuffer<uint32_t> moved(std::move(copy));
+    EXPECT_TRUE(holds(moved, n));
+    moved = filled(n / 2);  // the large one freed by the assignment
+    moved.shrinkToFit();
+    EXPECT_TRUE(holds(moved, n / 2));
+  }
+  PodBuffer<uint32_t> r;
+  r.push_back(1);
+  r.reserve(2 * large);
+  EXPECT_EQ(r.capacity(), 2 * large);
+  EXPECT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0], 1u);
+  r.clear();
+  r.shrinkToFit();
+  EXPECT_EQ(r.capacity(), 0u);
+  EXPECT_THROW(r.reserve(SIZE_MAX / 4 + 1), std::bad_alloc);
+}
+
 TEST(RecordsetValues, FollowDeclaredTypes) {
   test::TempDatabase db(R"sql(
     CREATE TABLE t (i INTEGER, s SMALLINT, b BOOLEAN, m MONEY, d DATE, tm TIME, r REAL,

@@ -1,7 +1,8 @@
 // The SQLite engine's opening: a read-only open leaves every file beside the database as
 // it was (WAL databases too, also from a folder it cannot write), a database that needs
-// recovery by a writer says so, names are never read as URI parameters, and a record
-// source with a parameter is refused rather than read as empty.
+// recovery by a writer says so, names are never read as URI parameters, a record
+// source with a parameter is refused rather than read as empty, the guess at a table's
+// rows changes nothing but the room reserved, and a UTF-16 database reads as a UTF-8 one.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 #include <string>
 
 #include "data/datacontrol.h"
+#include "data/engines/engine.h"
+#include "platform/locale.h"
 #include "platform/strings.h"
 #include "support/fixtures.h"
 
@@ -199,6 +202,82 @@ TEST(SqliteOpen, EngineErrorsNameTheFile) {
     EXPECT_EQ(openError(c.file, c.source, &text), c.error);
     EXPECT_NE(text.find(u"'" + u16(c.file.string()) + u"'"), std::u16string::npos) << utf8(text);
   }
+}
+
+// The guess at a table's rows (the span of its row ids) only reserves room: whatever the
+// source, the rows read are the rows there are, and a guess far above them neither
+// fails under a ceiling the rows fit in nor makes the reading slow.
+TEST(SqliteOpen, TheRowGuessChangesNothingButTheRoom) {
+  test::TempDatabase db(R"sql(
+    CREATE TABLE Plain (ID INTEGER, Born DATE, Name VARCHAR(20));
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
+      INSERT INTO Plain SELECT i, date('2000-01-01', '+' || i || ' days'), 'name ' || i FROM n;
+    CREATE TABLE Thinned (ID INTEGER, Amount DOUBLE, Pad BLOB);
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000)
+      INSERT INTO Thinned SELECT i, i / 4.0, zeroblob(8) FROM n;
+    DELETE FROM Thinned WHERE ID % 60 <> 0;
+    CREATE TABLE FarApart (ID INTEGER PRIMARY KEY, V DOUBLE);
+    INSERT INTO FarApart VALUES (1, 1), (4000000000000, 2);
+    CREATE TABLE Keyed (K INTEGER PRIMARY KEY, V VARCHAR(5)) WITHOUT ROWID;
+    INSERT INTO Keyed VALUES (10, 'a'), (20, 'b'), (30, 'c');
+    CREATE TABLE Shadow (rowid INTEGER, V VARCHAR(5));
+    INSERT INTO Shadow VALUES (900000, 'a'), (-900000, 'b');
+    CREATE TABLE Empty (ID INTEGER, Born DATE);
+    CREATE VIEW Early AS SELECT * FROM Plain WHERE ID <= 100;
+  )sql");
+  struct Case { const char16_t* source; int32_t rows; double lastId; };
+  const Case cases[] = {
+      {u"Plain", 5000, 5000},        {u"plain", 5000, 5000},   {u"Thinned", 1000, 60000},
+      {u"FarApart", 2, 4000000000000}, {u"Keyed", 3, 30},       {u"Shadow", 2, -900000},
+      {u"Empty", 0, 0},              {u"Early", 100, 100},
+      {u"SELECT ID FROM Plain WHERE ID > 4990", 10, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(c.source));
+    // Thinned's guess (60000 rows) alone would hold more than this ceiling; its rows do not.
+    OpenLimits limits;
+    limits.memoryCeiling = 512 * 1024;
+    LimitedBudget budget(limits);
+    auto rs = openRecordset(u"", db.path16(), c.source, 1, &budget);
+    ASSERT_EQ(rs->recordCount(), c.rows);
+    if (c.rows) {
+      EXPECT_EQ(rs->valueAt(c.rows - 1, 0).toR8(Locale::enUS()), c.lastId);
+    }
+  }
+  auto plain = openFileRecordset(db.path16(), u"Plain", 1);
+  EXPECT_EQ(plain->valueAt(0, 1).type(), VarType::Date);
+  EXPECT_EQ(plain->valueAt(0, 1).rawR8(), 36527.0);  // 2000-01-02
+  EXPECT_EQ(plain->valueAt(4999, 2).toString(Locale::enUS()), u"name 5000");
+}
+
+// A database stored in UTF-16: each value is read through the engine's conversion to
+// UTF-8, the text's length is that of the converted text, and dates still read as days.
+TEST(SqliteOpen, AUtf16DatabaseReadsAsAUtf8One) {
+  test::TempDatabase db(R"sql(
+    PRAGMA encoding = 'UTF-16le';
+    CREATE TABLE t (Name VARCHAR(20), Born DATE, N INTEGER);
+    INSERT INTO t VALUES ('Ærø 😀', '2024-02-29', 7), ('plain', '2024-02-29 12:00:00', '8'), (NULL, 'someday', 9);
+  )sql");
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.path().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "PRAGMA encoding", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "UTF-16le");
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+  }
+  auto rs = openFileRecordset(db.path16(), u"t", 1);
+  ASSERT_EQ(rs->recordCount(), 3);
+  const Locale& en = Locale::enUS();
+  EXPECT_EQ(rs->valueAt(0, 0).toString(en), u"Ærø 😀");
+  EXPECT_EQ(rs->valueAt(1, 0).toString(en), u"plain");
+  EXPECT_TRUE(rs->valueAt(2, 0).isNull());
+  EXPECT_EQ(rs->valueAt(0, 1).rawR8(), 45351.0);
+  EXPECT_EQ(rs->valueAt(1, 1).rawR8(), 45351.5);
+  EXPECT_EQ(rs->valueAt(2, 1).toString(en), u"someday");
+  EXPECT_EQ(rs->valueAt(1, 2).toR8(en), 8.0);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ class ReadBudget {
   // How long the opening may still run; nullopt when it has no time limit. For engines
   // that hand a timeout to a server.
   virtual std::optional<std::chrono::milliseconds> timeLeft() const { return std::nullopt; }
+  // The bytes checkpoint() lets the snapshot hold; 0 when it sets no ceiling. For
+  // engines that reserve room for the rows they expect.
+  virtual size_t memoryCeiling() const { return 0; }
 };
 
 // Holds one opening to the host's limits, from its construction on (open_limits.cpp).
@@ -37,6 +40,7 @@ class LimitedBudget final : public ReadBudget {
   LimitedBudget& operator=(const LimitedBudget&) = delete;
   void checkpoint(size_t bytesHeld) override;
   std::optional<std::chrono::milliseconds> timeLeft() const override;
+  size_t memoryCeiling() const override { return limits_.memoryCeiling; }
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -23,10 +23,12 @@
 //
 // Reading: rows come in blocks (column-wise bound arrays, SQL_ATTR_ROW_ARRAY_SIZE) into
 // the columnar snapshot, a row a fetch from a driver without row arrays or row counts;
-// texts through the wide (UTF-16) calls; each column's field type from its SQL type and,
-// for booleans and money that drivers report as texts or floats, from its type name. A
-// value longer than its bound buffer is read whole with SQLGetData (positioning in the
-// block where the driver allows it, else reading row by row).
+// texts as UTF-8 where the connection proves it hands them so, else through the wide
+// (UTF-16) calls (odbc_texts.h; there too why statements and column names pass narrow to
+// a driver without wide calls); each column's field type from its SQL type and, for
+// booleans and money that drivers report as texts or floats, from its type name. A value
+// longer than its bound buffer is read whole with SQLGetData (positioning in the block
+// where the driver allows it, else reading row by row).
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -40,6 +42,7 @@
 #include "data/engines/engine.h"
 #include "data/engines/odbc_connect.h"
 #include "data/engines/odbc_statement.h"
+#include "data/engines/odbc_texts.h"
 #include "data/engines/odbc_watch.h"
 #include "data/source_text.h"
 #include "platform/locale.h"
@@ -181,6 +184,11 @@ class Connection {
     } else if (dialect_.kind == SqlDialect::Kind::SQLite) {
       run(u"PRAGMA query_only = 1", u"making the connection read-only");
     }
+    // Asked before the transaction begins: a failing probe leaves nothing to roll back.
+    const TextPaths paths = textPaths(dbc_.h, dialect_, kind_);
+    utf8Texts_ = paths.utf8Texts;
+    narrowStatements_ = paths.narrowStatements;
+    asciiStatementsOnly_ = paths.asciiStatementsOnly;
     // The record source runs in a transaction of its own, rolled back at the end.
     if (SQL_SUCCEEDED(SQLSetConnectAttrW(dbc_.h, SQL_ATTR_AUTOCOMMIT,
                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
@@ -197,6 +205,48 @@ class Connection {
   SqlDialect dialect() const { return dialect_; }
   DriverKind driverKind() const { return kind_; }
   bool getDataInBlock() const { return getDataInBlock_; }
+  // Whether texts bound as SQL_C_CHAR arrive as UTF-8 on this connection.
+  bool utf8Texts() const { return utf8Texts_; }
+
+  // A statement this connection would pass changed (odbc_texts.h) is refused whole.
+  void refuseChanged(const std::u16string& sql) const {
+    if (!asciiStatementsOnly_) return;
+    for (char16_t c : sql)
+      if (c >= 0x80)
+        refuseSource(sql, u"it holds characters past ASCII, which this driver would not receive as written.");
+  }
+
+  // A statement as it must reach the driver (odbc_texts.h: narrow as UTF-8 where the
+  // driver manager would mangle it on its way to a driver without wide calls).
+  SQLRETURN execDirect(SQLHSTMT st, const std::u16string& sql) const {
+    refuseChanged(sql);
+    if (!narrowStatements_) return SQLExecDirectW(st, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+    std::string narrow = utf8(sql);
+    return SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(narrow.data()), SQL_NTS);
+  }
+  SQLRETURN prepare(SQLHSTMT st, const std::u16string& sql) const {
+    refuseChanged(sql);
+    if (!narrowStatements_) return SQLPrepareW(st, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+    std::string narrow = utf8(sql);
+    return SQLPrepare(st, reinterpret_cast<SQLCHAR*>(narrow.data()), SQL_NTS);
+  }
+  // A result column's name, read narrow where statements pass narrow (the same mangling
+  // on the way back).
+  std::u16string columnName(SQLHSTMT st, SQLUSMALLINT c, SQLSMALLINT& sqlType, SQLULEN& size) const {
+    SQLSMALLINT nameLen = 0, digits = 0, nullable = 0;
+    if (narrowStatements_) {
+      char name[1024] = {};
+      if (!SQL_SUCCEEDED(SQLDescribeCol(st, c, reinterpret_cast<SQLCHAR*>(name), SQLSMALLINT(sizeof name - 1),
+                                        &nameLen, &sqlType, &size, &digits, &nullable)))
+        callFailed(SQL_HANDLE_STMT, st, u"describing the columns");
+      return u16(name);
+    }
+    SQLWCHAR name[512] = {};
+    if (!SQL_SUCCEEDED(SQLDescribeColW(st, c, name, SQLSMALLINT(std::size(name)), &nameLen, &sqlType, &size, &digits,
+                                       &nullable)))
+      callFailed(SQL_HANDLE_STMT, st, u"describing the columns");
+    return std::u16string(reinterpret_cast<const char16_t*>(name));
+  }
   const std::vector<std::u16string>& secrets() const { return secrets_; }
 
  private:
@@ -286,7 +336,8 @@ class Connection {
   std::u16string cs_, shown_;
   std::vector<std::u16string> secrets_;
   Handle env_{SQL_HANDLE_ENV}, dbc_{SQL_HANDLE_DBC};
-  bool connected_ = false, manualCommit_ = false, getDataInBlock_ = false;
+  bool connected_ = false, manualCommit_ = false, getDataInBlock_ = false, utf8Texts_ = false,
+       narrowStatements_ = false, asciiStatementsOnly_ = false;
   DriverKind kind_ = DriverKind::Other;  // the driver's, as told before connecting and checked after
   std::u16string dbms_;
   SqlDialect dialect_;
@@ -406,7 +457,7 @@ enum class Read { Integer, Real, NumberText, Money, Truth, Date, Time, Timestamp
 class ColumnReader {
  public:
   ColumnReader(std::u16string name, SQLSMALLINT sqlType, SQLULEN size, std::u16string_view typeName,
-               bool ownCTypes)
+               bool ownCTypes, bool utf8Texts)
       : w_(std::move(name), fieldTypeOf(sqlType, typeName)) {
     switch (w_.type()) {
       case ftype::Boolean: read_ = Read::Truth; ctype_ = SQL_C_CHAR; width_ = 16; break;
@@ -442,11 +493,17 @@ class ColumnReader {
         width_ = long_ ? kMaxBinaryBytes : size;
         break;
       default: {
-        read_ = Read::Text; ctype_ = SQL_C_WCHAR;
-        // A character may take two UTF-16 units; one more for the terminator.
+        read_ = Read::Text;
+        // A character may take two UTF-16 units or four UTF-8 bytes; one more for the
+        // terminator. The same bytes either way.
         long_ = size == 0 || size > kMaxTextUnits / 2;
-        size_t units = long_ ? kMaxTextUnits : 2 * size + 1;
-        width_ = units * sizeof(SQLWCHAR);
+        if (utf8Texts) {
+          ctype_ = SQL_C_CHAR;
+          width_ = long_ ? kMaxTextUnits * sizeof(SQLWCHAR) : 4 * size + 1;
+        } else {
+          ctype_ = SQL_C_WCHAR;
+          width_ = (long_ ? kMaxTextUnits : 2 * size + 1) * sizeof(SQLWCHAR);
+        }
         break;
       }
     }
@@ -475,7 +532,7 @@ class ColumnReader {
   }
 
   // Lays down the value of `row` in the block; `whole` holds it instead when it was
-  // read with SQLGetData (bytes: UTF-16 units for texts, chars or bytes otherwise).
+  // read with SQLGetData (bytes: UTF-16 units or UTF-8 for texts, chars or bytes otherwise).
   void add(SQLULEN row, const std::string* whole = nullptr) {
     const SQLLEN n = ind_[row];
     if (n == SQL_NULL_DATA) return w_.appendNull();
@@ -559,6 +616,10 @@ class ColumnReader {
         break;
       }
       case Read::Text: {
+        if (ctype_ == SQL_C_CHAR) {
+          w_.appendUtf8(p, whole ? len : std::min(len, width_ - 1));
+          break;
+        }
         size_t units = whole ? len / sizeof(char16_t) : std::min(len, width_ - sizeof(SQLWCHAR)) / sizeof(char16_t);
         w_.appendUtf16(reinterpret_cast<const char16_t*>(p), units);
         break;
@@ -625,18 +686,15 @@ std::vector<ColumnData> readResult(Connection& conn, SQLHSTMT st, const std::u16
   size_t rowBytes = 0;
   bool anyLong = false;
   for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-    SQLWCHAR name[512] = {};
-    SQLSMALLINT nameLen = 0, sqlType = 0, digits = 0, nullable = 0;
+    SQLSMALLINT sqlType = 0;
     SQLULEN size = 0;
-    if (!SQL_SUCCEEDED(SQLDescribeColW(st, c, name, SQLSMALLINT(std::size(name)), &nameLen, &sqlType, &size,
-                                       &digits, &nullable)))
-      conn.callFailed(SQL_HANDLE_STMT, st, u"describing the columns");
+    std::u16string name = conn.columnName(st, c, sqlType, size);
     SQLWCHAR typeName[128] = {};
     SQLSMALLINT typeLen = 0;
     SQLColAttributeW(st, c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeLen, nullptr);
-    readers.emplace_back(std::u16string(reinterpret_cast<const char16_t*>(name)), sqlType, size,
+    readers.emplace_back(std::move(name), sqlType, size,
                          std::u16string_view(reinterpret_cast<const char16_t*>(typeName)),
-                         conn.driverKind() == DriverKind::MdbTools);
+                         conn.driverKind() == DriverKind::MdbTools, conn.utf8Texts());
     rowBytes += readers.back().width() + sizeof(SQLLEN);
     anyLong |= readers.back().isLong();
   }
@@ -723,14 +781,14 @@ std::optional<std::u16string> storedTableName(Connection& conn, const std::u16st
 // Runs `sql` on `st` as a prepared statement (through the server's extended protocol where
 // the driver has one, so that the server refuses a second statement in it), with the time
 // the opening has left as the statement's timeout.
-SQLRETURN execute(SQLHSTMT st, const std::u16string& sql, const WatchedReader& watch) {
+SQLRETURN execute(const Connection& conn, SQLHSTMT st, const std::u16string& sql, const WatchedReader& watch) {
   const auto end = watch.deadline();
   if (end != std::chrono::steady_clock::time_point::max()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     const SQLULEN seconds = SQLULEN(std::max<int64_t>(1, (left.count() + 999) / 1000));
     SQLSetStmtAttrW(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
   }
-  SQLRETURN rc = SQLPrepareW(st, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+  SQLRETURN rc = conn.prepare(st, sql);
   if (!SQL_SUCCEEDED(rc)) return rc;
   return SQLExecute(st);
 }
@@ -754,7 +812,7 @@ void checkOnPostgres(Connection& conn, const std::u16string& source, WatchedRead
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc(), &st.h)))
     conn.callFailed(SQL_HANDLE_DBC, conn.dbc(), u"checking the record source");
   CancelTarget cancel(watch, st.h);
-  SQLRETURN rc = SQLExecDirectW(st.h, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS);
+  SQLRETURN rc = conn.execDirect(st.h, sql);
   if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return;
   Diagnostics d = diagnostics(SQL_HANDLE_STMT, st.h, conn.secrets());
   if (d.text.find(u"multi-query") != std::u16string::npos)
@@ -791,7 +849,7 @@ std::vector<ColumnData> readOn(const std::u16string& cs, const std::u16string& s
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.dbc(), &st.h)))
       conn.callFailed(SQL_HANDLE_DBC, conn.dbc(), u"running the record source");
     CancelTarget cancel(watch, st.h);
-    SQLRETURN rc = execute(st.h, sql, watch);
+    SQLRETURN rc = execute(conn, st.h, sql, watch);
     if (watch.stopped()) return {};
     if (!SQL_SUCCEEDED(rc)) {
       if (rc == SQL_NO_DATA) refuseSource(source, u"it returns no rows.");

@@ -13,6 +13,7 @@
 // without one takes its type from its values. ISO-8601 texts in date columns become
 // day counts; a value that cannot be read as its column's type keeps its text.
 #include "data/engines/sqlite.h"
+#include "data/engines/iso_date.h"
 #include "data/engines/text_collation.h"
 
 #include <charconv>
@@ -75,87 +76,33 @@ std::optional<double> readNumber(const char* s, size_t n) {
   return v;
 }
 
-bool readDigits(const char* s, size_t n, size_t& i, int count, int& out) {
-  out = 0;
-  for (int k = 0; k < count; ++k, ++i) {
-    if (i >= n || s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
-// ISO-8601: yyyy-mm-dd[( |T)hh:mm[:ss[.fff]]][Z|(+|-)hh[:mm]], or hh:mm[:ss[.fff]] alone.
-// The clock time is kept as written (an offset is not applied).
-std::optional<double> readIsoDate(const char* s, size_t n) {
-  size_t i = 0;
-  while (i < n && s[i] == ' ') ++i;
-  while (n > i && s[n - 1] == ' ') --n;
-  int year = 1899, month = 12, day = 30, hour = 0, minute = 0;
-  double second = 0;
-  bool haveDate = false;
-  if (n - i >= 10 && s[i + 4] == '-') {
-    if (!readDigits(s, n, i, 4, year) || s[i++] != '-' || !readDigits(s, n, i, 2, month) || i >= n ||
-        s[i++] != '-' || !readDigits(s, n, i, 2, day))
-      return std::nullopt;
-    if (!validDate(year, month, day)) return std::nullopt;
-    haveDate = true;
-    if (i < n) {
-      if (s[i] != ' ' && s[i] != 'T') return std::nullopt;
-      ++i;
-    }
-  }
-  if (i < n || !haveDate) {
-    if (!readDigits(s, n, i, 2, hour) || i >= n || s[i++] != ':' || !readDigits(s, n, i, 2, minute))
-      return std::nullopt;
-    if (i < n && s[i] == ':') {
-      ++i;
-      int whole;
-      if (!readDigits(s, n, i, 2, whole)) return std::nullopt;
-      second = whole;
-      if (i < n && s[i] == '.') {
-        ++i;
-        double scale = 0.1;
-        if (i >= n || s[i] < '0' || s[i] > '9') return std::nullopt;
-        while (i < n && s[i] >= '0' && s[i] <= '9') { second += (s[i++] - '0') * scale; scale /= 10; }
-      }
-    }
-    if (i < n && s[i] == 'Z') {
-      ++i;
-    } else if (i < n && (s[i] == '+' || s[i] == '-')) {
-      ++i;
-      int oh, om = 0;
-      if (!readDigits(s, n, i, 2, oh)) return std::nullopt;
-      if (i < n && s[i] == ':') ++i;
-      if (i < n && !readDigits(s, n, i, 2, om)) return std::nullopt;
-    }
-    if (i != n || hour > 23 || minute > 59 || second >= 60) return std::nullopt;
-  }
-  return makeDate(year, month, day, hour, minute, second);
-}
-
-
 // Lays one column of the query down, by its declared type (0: from the values), through
-// the column writer.
+// the column writer. Each cell is read through its value object, fetched once: the
+// statement's column calls would check the statement and the column again for its type,
+// its text and its length. The text is asked for before its length, which is then the
+// length of that UTF-8 text.
 class ColumnReader {
  public:
   ColumnReader(std::u16string name, int16_t declared)
       : declared_(declared), w_(std::move(name), declared ? declared : ftype::Text) {}
 
-  void add(sqlite3_stmt* st, int col, int32_t row) {
-    const int cls = sqlite3_column_type(st, col);
+  void add(sqlite3_value* v, int32_t row) {
+    const int cls = sqlite3_value_type(v);
     if (cls == SQLITE_NULL) {
       w_.appendNull();
       if (!declared_) classes_.push_back(SQLITE_NULL);
       return;
     }
-    if (!declared_) return addDynamic(st, col, row, cls);
+    if (!declared_) return addDynamic(v, row, cls);
     switch (w_.kind()) {
-      case ColumnData::Kind::Text: addText(st, col, cls); break;
-      case ColumnData::Kind::Blob:
-        w_.appendBytes(static_cast<const uint8_t*>(sqlite3_column_blob(st, col)), size_t(sqlite3_column_bytes(st, col)));
+      case ColumnData::Kind::Text: addText(v, cls); break;
+      case ColumnData::Kind::Blob: {
+        auto* b = static_cast<const uint8_t*>(sqlite3_value_blob(v));
+        w_.appendBytes(b, size_t(sqlite3_value_bytes(v)));
         break;
-      case ColumnData::Kind::Date: addDate(st, col, cls); break;
-      case ColumnData::Kind::Number: addNumber(st, col, cls); break;
+      }
+      case ColumnData::Kind::Date: addDate(v, cls); break;
+      case ColumnData::Kind::Number: addNumber(v, cls); break;
     }
   }
 
@@ -170,72 +117,91 @@ class ColumnReader {
     return finishDynamic();
   }
 
+  // Room for the rows to come (typed columns only), and the bytes a row of it takes.
+  void reserve(size_t rows) {
+    if (declared_) w_.reserve(rows);
+  }
+  size_t reservedPerRow() const {
+    if (!declared_) return 0;
+    switch (w_.kind()) {
+      case ColumnData::Kind::Text: return sizeof(uint32_t) + 1;
+      case ColumnData::Kind::Blob: return 1;
+      default: return sizeof(double) + 1;
+    }
+  }
+
  private:
-  void pushText(sqlite3_stmt* st, int col) {
-    w_.appendUtf8(sqlite3_column_text(st, col), size_t(sqlite3_column_bytes(st, col)));
+  // The value's UTF-8 text and its length in bytes (in that order, see above).
+  static std::pair<const char*, size_t> utf8Of(sqlite3_value* v) {
+    auto* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return {s, size_t(sqlite3_value_bytes(v))};
   }
 
-  void addText(sqlite3_stmt* st, int col, int cls) {
-    if (declared_ == ftype::Guid && cls == SQLITE_BLOB && sqlite3_column_bytes(st, col) == 16)
-      return w_.appendGuid(static_cast<const uint8_t*>(sqlite3_column_blob(st, col)));
-    pushText(st, col);
+  void pushText(sqlite3_value* v) {
+    auto [s, n] = utf8Of(v);
+    w_.appendUtf8(s, n);
   }
 
-  void textAsRead(sqlite3_stmt* st, int col) {
-    w_.appendUtf8AsRead(sqlite3_column_text(st, col), size_t(sqlite3_column_bytes(st, col)));
-  }
-  void blobAsRead(sqlite3_stmt* st, int col) {
-    auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
-    w_.appendAsRead(Variant::string(std::u16string(b, b + sqlite3_column_bytes(st, col))));
+  void addText(sqlite3_value* v, int cls) {
+    if (declared_ == ftype::Guid && cls == SQLITE_BLOB) {
+      auto* b = static_cast<const uint8_t*>(sqlite3_value_blob(v));
+      if (sqlite3_value_bytes(v) == 16) return w_.appendGuid(b);
+    }
+    pushText(v);
   }
 
-  void addNumber(sqlite3_stmt* st, int col, int cls) {
-    if (cls == SQLITE_INTEGER) return w_.appendWhole(sqlite3_column_int64(st, col));
-    if (cls == SQLITE_FLOAT) return w_.appendNumber(sqlite3_column_double(st, col));
-    if (cls != SQLITE_TEXT) return blobAsRead(st, col);
-    auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-    size_t n = size_t(sqlite3_column_bytes(st, col));
+  void textAsRead(const char* s, size_t n) { w_.appendUtf8AsRead(s, n); }
+  void blobAsRead(sqlite3_value* v) {
+    auto* b = static_cast<const uint8_t*>(sqlite3_value_blob(v));
+    w_.appendAsRead(Variant::string(std::u16string(b, b + sqlite3_value_bytes(v))));
+  }
+
+  void addNumber(sqlite3_value* v, int cls) {
+    if (cls == SQLITE_INTEGER) return w_.appendWhole(sqlite3_value_int64(v));
+    if (cls == SQLITE_FLOAT) return w_.appendNumber(sqlite3_value_double(v));
+    if (cls != SQLITE_TEXT) return blobAsRead(v);
+    auto [s, n] = utf8Of(v);
     auto num = readNumber(s, n);
     if (!num && w_.type() == ftype::Boolean) {
       std::u16string word = asciiLower(trimBlanks(u16(std::string_view(s, n))));
       if (word == u"true" || word == u"yes" || word == u"on") num = -1;
       else if (word == u"false" || word == u"no" || word == u"off") num = 0;
     }
-    if (!num) return textAsRead(st, col);
+    if (!num) return textAsRead(s, n);
     w_.appendNumber(*num);
   }
 
-  void addDate(sqlite3_stmt* st, int col, int cls) {
+  void addDate(sqlite3_value* v, int cls) {
     if (cls == SQLITE_TEXT) {
-      auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      if (auto d = readIsoDate(s, size_t(sqlite3_column_bytes(st, col)))) return w_.appendDate(*d);
-      return textAsRead(st, col);
+      auto [s, n] = utf8Of(v);
+      if (auto d = readIsoDate(s, n)) return w_.appendDate(*d);
+      return textAsRead(s, n);
     }
     if (cls == SQLITE_INTEGER) {
-      int64_t i = sqlite3_column_int64(st, col);
+      int64_t i = sqlite3_value_int64(v);
       if (i >= INT32_MIN && i <= INT32_MAX) return w_.appendAsRead(Variant::i4(int32_t(i)));
       return w_.appendAsRead(Variant::r8(double(i)));
     }
-    if (cls == SQLITE_FLOAT) return w_.appendAsRead(Variant::r8(sqlite3_column_double(st, col)));
-    blobAsRead(st, col);
+    if (cls == SQLITE_FLOAT) return w_.appendAsRead(Variant::r8(sqlite3_value_double(v)));
+    blobAsRead(v);
   }
 
   // Untyped columns keep every value as it came, and decide at the end; the writer (a
   // text column) holds the texts, an empty one for each row of another class.
-  void addDynamic(sqlite3_stmt* st, int col, int32_t row, int cls) {
+  void addDynamic(sqlite3_value* v, int32_t row, int cls) {
     classes_.push_back(uint8_t(cls));
     switch (cls) {
       case SQLITE_INTEGER: {
-        int64_t i = sqlite3_column_int64(st, col);
+        int64_t i = sqlite3_value_int64(v);
         ints_.emplace_back(row, i);
         if (i < INT32_MIN || i > INT32_MAX) wide_ = true;
         break;
       }
-      case SQLITE_FLOAT: reals_.emplace_back(row, sqlite3_column_double(st, col)); break;
-      case SQLITE_TEXT: pushText(st, col); return;
+      case SQLITE_FLOAT: reals_.emplace_back(row, sqlite3_value_double(v)); break;
+      case SQLITE_TEXT: pushText(v); return;
       default: {
-        auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
-        blobs_.emplace_back(row, std::vector<uint8_t>(b, b + sqlite3_column_bytes(st, col)));
+        auto* b = static_cast<const uint8_t*>(sqlite3_value_blob(v));
+        blobs_.emplace_back(row, std::vector<uint8_t>(b, b + sqlite3_value_bytes(v)));
         payload_ += blobs_.back().second.size();
         break;
       }
@@ -340,8 +306,27 @@ int BudgetWatch::onProgress(void* self) {
   }
 }
 
+namespace {
+
+// Room for the rows a guess expects, when all of it takes at most a quarter of the
+// budget's ceiling (the texts come on top); a guess the memory cannot serve is dropped.
+void reserveRows(std::vector<ColumnReader>& readers, size_t expectedRows, const ReadBudget& budget) {
+  if (!expectedRows) return;
+  size_t perRow = 0;
+  for (const auto& r : readers) perRow += r.reservedPerRow();
+  const size_t ceiling = budget.memoryCeiling();
+  if (perRow == 0 || (ceiling && expectedRows > ceiling / 4 / perRow)) return;
+  try {
+    for (auto& r : readers) r.reserve(expectedRows);
+  } catch (const std::bad_alloc&) {
+    // The columns grow as the rows come instead.
+  }
+}
+
+}  // namespace
+
 std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadBudget& budget,
-                                            const std::u16string& databaseName) {
+                                            const std::u16string& databaseName, size_t expectedRows) {
   const int columns = sqlite3_column_count(st);
   std::vector<ColumnReader> readers;
   readers.reserve(size_t(columns));
@@ -350,13 +335,14 @@ std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadB
     const char* decl = sqlite3_column_decltype(st, i);
     readers.emplace_back(u16(name ? name : ""), decl ? fieldTypeForDeclared(u16(decl)) : int16_t(0));
   }
+  reserveRows(readers, expectedRows, budget);
   BudgetWatch watch{&budget, 0, nullptr};
   ProgressScope progress(db, watch);
   int32_t row = 0;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     if (row == std::numeric_limits<int32_t>::max() - 1) throw Error(err::OutOfMemory, u"The list holds too many rows.");
-    for (int i = 0; i < columns; ++i) readers[size_t(i)].add(st, i, row);
+    for (int i = 0; i < columns; ++i) readers[size_t(i)].add(sqlite3_column_value(st, i), row);
     if (++row % kRowsPerCheckpoint == 0) {
       size_t held = readers.capacity() * sizeof(ColumnReader);
       for (const auto& r : readers) held += r.bytesHeld();
@@ -464,6 +450,43 @@ std::string openUri(const std::u16string& path, const std::filesystem::path& abs
   return fileUri(absolute.string(), "mode=ro&readonly_shm=1");
 }
 
+// Stops a statement after a few hundred of the engine's steps.
+int stopAfterAFew(void* count) { return ++*static_cast<int*>(count) > 4; }
+
+// About how many rows a record source that names a plain table holds, without reading
+// them: the span of its row ids, from the two ends of its b-tree (as many as its rows,
+// more where rows were deleted), capped by what a file of this size could hold. 0 (no
+// guess) for anything else: a view or a query (which only running it could count), a
+// virtual table, a table without row ids, one with a column that takes a row id's
+// name, and any lookup that needs more than a few hundred steps, which a plain table's
+// never does, so that a guess never costs the opening a second reading.
+size_t rowEstimate(sqlite3* db, const std::u16string& source, uintmax_t fileBytes) {
+  const auto name = identifierForm(source);
+  if (!name) return 0;
+  SqliteStatement look;
+  const char* q = "SELECT m.name FROM sqlite_master AS m WHERE m.type = 'table' AND m.name = ?1 COLLATE NOCASE "
+                  "AND m.sql NOT LIKE 'CREATE VIRTUAL%' AND NOT EXISTS (SELECT 1 FROM pragma_table_xinfo(m.name) AS c "
+                  "WHERE lower(c.name) IN ('rowid', 'oid', '_rowid_')) ORDER BY m.name = ?1 DESC LIMIT 1";
+  if (sqlite3_prepare_v2(db, q, -1, &look.st, nullptr) != SQLITE_OK) return 0;
+  const std::string n8 = utf8(*name);
+  sqlite3_bind_text(look.st, 1, n8.data(), int(n8.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(look.st) != SQLITE_ROW) return 0;
+  const std::string table = utf8(quoteIdentifier(u16(reinterpret_cast<const char*>(sqlite3_column_text(look.st, 0)))));
+  SqliteStatement span;
+  const std::string sql = "SELECT (SELECT max(rowid) FROM " + table + ") - (SELECT min(rowid) FROM " + table + ")";
+  if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &span.st, nullptr) != SQLITE_OK) return 0;
+  int calls = 0;
+  sqlite3_progress_handler(db, 100, stopAfterAFew, &calls);
+  const int rc = sqlite3_step(span.st);
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  if (rc != SQLITE_ROW || sqlite3_column_type(span.st, 0) != SQLITE_INTEGER) return 0;
+  const int64_t ids = sqlite3_column_int64(span.st, 0);
+  // A row takes at least four bytes of its page (its offset, its length, its id and a
+  // header); a span past that has gaps, and past the recordset's limit means nothing.
+  if (ids < 0 || uint64_t(ids) >= fileBytes / 4 || ids >= std::numeric_limits<int32_t>::max() - 1) return 0;
+  return size_t(ids) + 1;
+}
+
 std::vector<ColumnData> readSqlite(const OpenRequest& request) {
   const std::u16string& path = request.databaseName;
   namespace fs = std::filesystem;
@@ -489,7 +512,9 @@ std::vector<ColumnData> readSqlite(const OpenRequest& request) {
   if (registerTextCollation(db.db) != SQLITE_OK) engineError(db.db, path, u"opening it");
 
   SqliteStatement st = prepareRecordSource(db.db, request.recordSource, path);
-  return readSqliteStatement(db.db, st.st, *request.budget, path);
+  const uintmax_t fileBytes = fs::file_size(absolute, ec);
+  const size_t expected = ec ? 0 : rowEstimate(db.db, request.recordSource, fileBytes);
+  return readSqliteStatement(db.db, st.st, *request.budget, path, expected);
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ SqliteStatement prepareRecordSource(sqlite3* db, const std::u16string& source,
 // Steps `st` to its end and lays every row down, each column by its declared type. The
 // budget is asked every few hundred rows and, through the engine's progress callback,
 // every few thousand of its steps, so that a query that gives no row for long is
-// bounded too; its error ends the reading.
+// bounded too; its error ends the reading. `expectedRows` (0: unknown) is a guess at the
+// rows to come, which reserves room for them where the budget leaves plenty.
 std::vector<ColumnData> readSqliteStatement(sqlite3* db, sqlite3_stmt* st, ReadBudget& budget,
-                                            const std::u16string& databaseName = {});
+                                            const std::u16string& databaseName = {}, size_t expectedRows = 0);
 
 // The budget as SQLite's progress callback sees it, every kSteps steps of the engine (a
 // query can run for long before it gives a row). The callback cannot throw through the
