@@ -349,8 +349,9 @@ std::map<int32_t, std::map<std::string, double>>& results() {
 int memoryChild(const std::string& path) {
   const double start = statusKb("VmHWM");
   auto rs = openFileRecordset(u16(path), u"List", 1);
-  rs->prepareIndex(1);  // Name
-  rs->prepareIndex(0);  // ID
+  const int fields[] = {1, 0};  // Name and ID, in the background and side by side, as the opening builds them
+  rs->startIndexBuilds(fields);
+  rs->waitForIndexBuilds();
   std::printf("%.0f %.0f %.0f\n", (statusKb("VmHWM") - start) * 1024.0, (statusKb("VmRSS") - start) * 1024.0,
               double(rs->indexMemory()));
   return 0;

@@ -104,7 +104,8 @@ std::map<int32_t, std::map<std::string, double>>& results();
 void printSummary();
 
 // Peak resident memory of a fresh process that opens `file` and builds the indexes of
-// Name and ID: {peak bytes above the process's own start, resident after, index bytes}.
+// Name and ID as the control's opening does (in the background, side by side): {peak
+// bytes above the process's own start, resident after, index bytes}.
 struct MemoryUse { double peakBytes = 0, residentBytes = 0, indexBytes = 0; };
 MemoryUse measureMemory(const ListFile& file);
 int memoryChild(const std::string& path);  // the child's side (prints the figures)

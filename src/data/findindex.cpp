@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -293,50 +294,240 @@ class LargeKeySorter {
   std::unique_ptr<int32_t[]> tmpRows_;
 };
 
-// Sorts (keys, rows), given in row order, by key and then row. Lists are often stored
-// in the order of the field shown, and then almost all rows already stand in order:
-// those that do are kept in place, the few others sorted apart and merged back in.
-void sortByKey(std::vector<uint64_t>& keys, std::vector<int32_t>& rows, KeySorter& sorter,
-               const std::atomic<bool>* stop) {
-  const size_t n = keys.size();
-  size_t descents = 0;
-  for (size_t i = 1; i < n; ++i) descents += keys[i] < keys[i - 1];
-  if (descents == 0) return;
-  if (descents > n / 16) {
-    if (n > 4 * LargeKeySorter::kCacheRun) LargeKeySorter().sort(keys.data(), rows.data(), n, stop);
-    else sorter.sort(keys, rows);
+// ---- Numbers and dates: the rows sorted alone.
+//
+// A number's key is not kept for every row: it is worked out from the column's value
+// whenever a step needs it (the column is the keys), so that sorting takes no memory a
+// row beside the index's own order; only a piece sorted within the cache holds its
+// keys. Whole numbers (keys, counters, dates without a time of day; within 2^53 of
+// zero, where a double holds every one) are keyed by their offset from the least, so
+// that a dense range sorts by counting; other numbers by numberKey's 64 bits. Either
+// key orders as the values do, -0 with 0.
+
+struct BitsKey {
+  const double* v;
+  uint64_t of(double x) const { return numberKey(x); }
+  uint64_t operator()(int32_t row) const { return of(v[row]); }
+};
+
+struct OffsetKey {
+  const double* v;
+  int64_t least;
+  uint64_t of(double x) const { return uint64_t(int64_t(x) - least); }
+  uint64_t operator()(int32_t row) const { return of(v[row]); }
+};
+
+// A piece's keys, rows and counts while it is sorted in the cache, kept by each thread.
+struct PieceScratch {
+  std::vector<uint64_t> keys;
+  std::vector<int32_t> rows;
+  std::vector<uint32_t> counts;
+  KeySorter sorter;
+};
+
+// Sorts the rows [rows, rows + n), which stand in ascending order, by key and then row.
+// A piece that fits in the cache takes its keys once and is sorted by counting when its
+// keys are dense, else by KeySorter; a larger one is split by the eight bits below the
+// highest bit in which its keys differ, into a scratch of its own rows (4 bytes a row),
+// and the parts sorted in parallel.
+template <class Key>
+void sortRowPiece(int32_t* rows, size_t n, const Key& key, const std::atomic<bool>* stop) {
+  if (n < 2) return;
+  if (n <= LargeKeySorter::kCacheRun) {
+    thread_local PieceScratch s;
+    s.keys.resize(n);
+    uint64_t lo = UINT64_MAX, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t k = key(rows[i]);
+      s.keys[i] = k;
+      lo = std::min(lo, k);
+      hi = std::max(hi, k);
+    }
+    if (lo == hi) return;
+    if (hi - lo <= 4 * n + 1024) {  // stable counting, over at most about half a megabyte
+      s.counts.assign(size_t(hi - lo) + 2, 0);
+      for (size_t i = 0; i < n; ++i) ++s.counts[size_t(s.keys[i] - lo) + 1];
+      for (size_t d = 1; d < s.counts.size(); ++d) s.counts[d] += s.counts[d - 1];
+      s.rows.resize(n);
+      for (size_t i = 0; i < n; ++i) s.rows[s.counts[size_t(s.keys[i] - lo)]++] = rows[i];
+      std::copy(s.rows.begin(), s.rows.end(), rows);
+    } else {
+      s.sorter.sort(s.keys.data(), rows, n);
+    }
     return;
   }
+  uint64_t lo = UINT64_MAX, hi = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t k = key(rows[i]);
+    lo = std::min(lo, k);
+    hi = std::max(hi, k);
+  }
+  if (lo == hi) return;  // one key: the rows are in order already
+  const int top = 63 - std::countl_zero(lo ^ hi);
+  const int shift = std::max(0, top - 7);
+  std::array<size_t, 257> at{};
+  for (size_t i = 0; i < n; ++i) ++at[((key(rows[i]) >> shift) & 0xFF) + 1];
+  for (size_t d = 1; d < 257; ++d) at[d] += at[d - 1];
+  const std::array<size_t, 257> bounds = at;
+  {
+    const auto moved = std::make_unique_for_overwrite<int32_t[]>(n);
+    for (size_t i = 0; i < n; ++i) moved[at[(key(rows[i]) >> shift) & 0xFF]++] = rows[i];
+    std::memcpy(rows, moved.get(), n * sizeof *rows);
+  }
+  if (shift == 0) return;  // the digit was the whole rest of the key
+  parallelFor(256, [&](size_t d) {
+    stopIfAsked(stop);
+    sortRowPiece(rows + bounds[d], bounds[d + 1] - bounds[d], key, stop);
+  });
+}
+
+// Sorts rows that stand in ascending order and almost all in key order: those in order
+// are kept in place, the others (at most a sixteenth) sorted apart with their keys and
+// merged back in from the back.
+template <class Key>
+void mergeStragglers(std::vector<int32_t>& rows, const Key& key) {
+  const size_t n = rows.size();
   std::vector<uint64_t> restKeys;
   std::vector<int32_t> restRows;
   size_t kept = 0;
+  uint64_t last = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (kept == 0 || keys[i] >= keys[kept - 1]) {
-      keys[kept] = keys[i];
-      rows[kept] = rows[i];
-      ++kept;
+    const uint64_t k = key(rows[i]);
+    if (kept == 0 || k >= last) {
+      rows[kept++] = rows[i];
+      last = k;
     } else {
-      restKeys.push_back(keys[i]);
+      restKeys.push_back(k);
       restRows.push_back(rows[i]);
     }
   }
-  sorter.sort(restKeys, restRows);
-  // Merge from the back, into the room the set-aside rows left.
+  KeySorter().sort(restKeys, restRows);
   size_t a = kept, b = restKeys.size(), out = n;
+  uint64_t keptKey = a > 0 ? key(rows[a - 1]) : 0;
   while (b > 0) {
-    const bool fromKept = a > 0 && (keys[a - 1] > restKeys[b - 1] ||
-                                    (keys[a - 1] == restKeys[b - 1] && rows[a - 1] > restRows[b - 1]));
+    const bool fromKept = a > 0 && (keptKey > restKeys[b - 1] || (keptKey == restKeys[b - 1] && rows[a - 1] > restRows[b - 1]));
     --out;
     if (fromKept) {
-      --a;
-      keys[out] = keys[a];
-      rows[out] = rows[a];
+      rows[out] = rows[--a];
+      if (a > 0) keptKey = key(rows[a - 1]);
     } else {
-      --b;
-      keys[out] = restKeys[b];
-      rows[out] = restRows[b];
+      rows[out] = restRows[--b];
     }
   }
+}
+
+// What one pass over a chunk of a number column finds out.
+struct NumberChunk {
+  size_t count = 0;      // comparable rows
+  size_t descents = 0;   // rows below the comparable row before them, within the chunk
+  double least = 0, most = 0, first = 0, last = 0;
+  bool whole = true;     // every value a whole number within 2^53 of zero
+};
+
+// The comparable rows of a number or date column sorted by (value, row).
+std::vector<int32_t> sortNumberRows(const ColumnData& c, const std::atomic<bool>* stop) {
+  const int32_t n = c.size();
+  const double* v = c.numbers.data();
+  constexpr int32_t kChunk = 1 << 16;
+  const size_t chunks = (size_t(n) + kChunk - 1) / kChunk;
+  std::vector<NumberChunk> info(chunks);
+  parallelFor(chunks, [&](size_t k) {
+    stopIfAsked(stop);
+    NumberChunk& s = info[k];
+    for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) {
+      if (!hasComparableNumber(c, r)) continue;
+      const double x = v[r];
+      if (s.count == 0) {
+        s.least = s.most = s.first = x;
+      } else {
+        s.descents += x < s.last;
+        s.least = std::min(s.least, x);
+        s.most = std::max(s.most, x);
+      }
+      s.last = x;
+      s.whole = s.whole && std::abs(x) <= 0x1p53 && x == std::trunc(x);
+      ++s.count;
+    }
+  });
+  std::vector<size_t> startOf(chunks + 1, 0);
+  size_t descents = 0;
+  double least = 0, most = 0, last = 0;
+  bool whole = true, any = false;
+  for (size_t k = 0; k < chunks; ++k) {
+    const NumberChunk& s = info[k];
+    startOf[k + 1] = startOf[k] + s.count;
+    if (s.count == 0) continue;
+    descents += s.descents + (any && s.first < last);
+    least = any ? std::min(least, s.least) : s.least;
+    most = any ? std::max(most, s.most) : s.most;
+    last = s.last;
+    whole = whole && s.whole;
+    any = true;
+  }
+  const size_t count = startOf[chunks];
+  std::vector<int32_t> order(count);
+  auto inRowOrder = [&] {
+    parallelFor(chunks, [&](size_t k) {
+      stopIfAsked(stop);
+      size_t at = startOf[k];
+      for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r)
+        if (hasComparableNumber(c, r)) order[at++] = r;
+    });
+  };
+  if (descents == 0) {  // stored in the field's order (or one value)
+    inRowOrder();
+    return order;
+  }
+  auto sortBy = [&](const auto& key) {
+    if (descents <= count / 16) {
+      inRowOrder();
+      stopIfAsked(stop);
+      mergeStragglers(order, key);
+      return;
+    }
+    // The rows laid straight into their part of the order by the top bits of their keys,
+    // chunk by chunk in parallel (stable, so each part stands in row order), then the
+    // parts sorted apart in parallel.
+    const uint64_t lo = key.of(least), hi = key.of(most);
+    const int top = 63 - std::countl_zero(lo ^ hi);
+    const int bits = std::min(top + 1, std::clamp(int(std::bit_width(count >> 13)), 8, 11));
+    const int shift = top + 1 - bits;
+    const size_t digits = size_t(1) << bits;
+    auto digit = [&](int32_t row) { return size_t((key(row) >> shift) & (digits - 1)); };
+    std::vector<uint32_t> at(chunks * digits, 0);
+    parallelFor(chunks, [&](size_t k) {
+      stopIfAsked(stop);
+      uint32_t* here = at.data() + k * digits;
+      for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r)
+        if (hasComparableNumber(c, r)) ++here[digit(r)];
+    });
+    std::vector<size_t> bounds(digits + 1, 0);
+    size_t sum = 0;
+    for (size_t d = 0; d < digits; ++d) {
+      bounds[d] = sum;
+      for (size_t k = 0; k < chunks; ++k) {
+        const uint32_t here = at[k * digits + d];
+        at[k * digits + d] = uint32_t(sum);
+        sum += here;
+      }
+    }
+    bounds[digits] = sum;
+    parallelFor(chunks, [&](size_t k) {
+      stopIfAsked(stop);
+      uint32_t* here = at.data() + k * digits;
+      for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r)
+        if (hasComparableNumber(c, r)) order[here[digit(r)]++] = r;
+    });
+    at = {};
+    if (shift == 0) return;
+    parallelFor(digits, [&](size_t d) {
+      stopIfAsked(stop);
+      sortRowPiece(order.data() + bounds[d], bounds[d + 1] - bounds[d], key, stop);
+    });
+  };
+  if (whole) sortBy(OffsetKey{v, int64_t(least)});
+  else sortBy(BitsKey{v});
+  return order;
 }
 
 // Buffers for ordering the runs of texts whose first keys tie, kept across runs.
@@ -393,14 +584,15 @@ void sortDeepTie(const ColumnData& c, std::vector<int32_t>& order, size_t lo, si
 }
 
 // Orders the rows of `order` [lo, hi), whose texts share their first eight bytes and
-// which stand in row order, by the rest of their texts (then by row). `second` holds
-// each row's next eight bytes, taken with its first: most ties end there, and in a list
-// stored in this order they are in order already.
-void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_t>& order, size_t lo,
-                 size_t hi, TieScratch& s) {
+// which stand in row order, by the rest of their texts (then by row). `second(p)` gives
+// the next eight bytes of the text at position p (read before any row moves): most ties
+// end there, and in a list stored in this order they are in order already.
+template <class Second>
+void sortTextTie(const ColumnData& c, const Second& second, std::vector<int32_t>& order, size_t lo, size_t hi,
+                 TieScratch& s) {
   bool inOrder = true, deeper = false;
   for (size_t i = lo + 1; i < hi && inOrder; ++i) {
-    const uint64_t before = second[size_t(order[i - 1])], here = second[size_t(order[i])];
+    const uint64_t before = second(i - 1), here = second(i);
     inOrder = here >= before;
     deeper = deeper || (here == before && textGoesOn(here));
   }
@@ -408,7 +600,7 @@ void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_
   const size_t n = hi - lo;
   s.keys.resize(n);
   s.rows.assign(order.begin() + ptrdiff_t(lo), order.begin() + ptrdiff_t(hi));
-  for (size_t i = 0; i < n; ++i) s.keys[i] = second[size_t(s.rows[i])];
+  for (size_t i = 0; i < n; ++i) s.keys[i] = second(lo + i);
   if (!inOrder) s.sorter.sort(s.keys, s.rows);
   std::copy(s.rows.begin(), s.rows.end(), order.begin() + ptrdiff_t(lo));
   s.deep.clear();
@@ -421,71 +613,372 @@ void sortTextTie(const ColumnData& c, const uint64_t* second, std::vector<int32_
   for (size_t k = 0; k < s.deep.size(); ++k) sortDeepTie(c, order, s.deep[k].first, s.deep[k].second, s);
 }
 
+// A text's first key.
+uint64_t firstTextKey(const ColumnData& c, int32_t row) {
+  TextCursor cur;
+  return textChunk(c.text(row), cur);
+}
+
+// Sorts the rows of a text column that are not Null by first key (then row) into
+// `order`, their keys into `keys` (both sized to them). The rows go straight into their
+// part of the order by the top bits of their keys, chunk by chunk in parallel (stable),
+// and the parts are sorted apart in parallel, each with scratch of its own size: the
+// keys are taken from the texts three times (their range, the parts' sizes, the rows'
+// places) rather than held twice. `startOf` gives each chunk of `chunkRows` rows its
+// first position.
+void sortTextKeys(const ColumnData& c, const std::vector<size_t>& startOf, int32_t chunkRows,
+                  std::vector<uint64_t>& keys, std::vector<int32_t>& order, const std::atomic<bool>* stop) {
+  const int32_t n = c.size();
+  const size_t chunks = startOf.size() - 1, count = startOf[chunks];
+  auto eachRow = [&](size_t k, const auto& body) {
+    stopIfAsked(stop);
+    for (int32_t r = int32_t(k) * chunkRows, e = std::min(n, r + chunkRows); r < e; ++r)
+      if (!c.nulls[size_t(r)]) body(r);
+  };
+  std::vector<std::pair<uint64_t, uint64_t>> range(chunks, {UINT64_MAX, 0});
+  parallelFor(chunks, [&](size_t k) {
+    eachRow(k, [&](int32_t r) {
+      const uint64_t key = firstTextKey(c, r);
+      range[k] = {std::min(range[k].first, key), std::max(range[k].second, key)};
+    });
+  });
+  uint64_t lo = UINT64_MAX, hi = 0;
+  for (const auto& [a, b] : range) {
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+  }
+  if (count == 0) return;
+  const int top = lo == hi ? 0 : 63 - std::countl_zero(lo ^ hi);
+  const int bits = std::min(top + 1, std::clamp(int(std::bit_width(count >> 13)), 8, 11));
+  const int shift = top + 1 - bits;
+  const size_t digits = size_t(1) << bits;
+  std::vector<uint32_t> at(chunks * digits, 0);
+  parallelFor(chunks, [&](size_t k) {
+    uint32_t* here = at.data() + k * digits;
+    eachRow(k, [&](int32_t r) { ++here[(firstTextKey(c, r) >> shift) & (digits - 1)]; });
+  });
+  std::vector<size_t> bounds(digits + 1, 0);
+  size_t sum = 0;
+  for (size_t d = 0; d < digits; ++d) {
+    bounds[d] = sum;
+    for (size_t k = 0; k < chunks; ++k) {
+      const uint32_t here = at[k * digits + d];
+      at[k * digits + d] = uint32_t(sum);
+      sum += here;
+    }
+  }
+  bounds[digits] = sum;
+  parallelFor(chunks, [&](size_t k) {
+    uint32_t* here = at.data() + k * digits;
+    eachRow(k, [&](int32_t r) {
+      const uint64_t key = firstTextKey(c, r);
+      const uint32_t to = here[(key >> shift) & (digits - 1)]++;
+      keys[to] = key;
+      order[to] = r;
+    });
+  });
+  at = {};
+  if (lo == hi || shift == 0) return;  // each part holds one key
+  parallelFor(digits, [&](size_t d) {
+    stopIfAsked(stop);
+    const size_t a = bounds[d], m = bounds[d + 1] - a;
+    if (m > LargeKeySorter::kCacheRun) {
+      LargeKeySorter().sort(keys.data() + a, order.data() + a, m, stop);
+    } else {
+      thread_local KeySorter sorter;
+      sorter.sort(keys.data() + a, order.data() + a, m);
+    }
+  });
+}
+
+// Orders the runs of `order` whose texts tie in their first key by the rest of their
+// texts, then by row, the rows of each run standing in row order; and takes the samples,
+// the first key of every sampleEvery-th position. The first keys are `keys` (by
+// position), or without them taken from the texts as they are scanned, with the next
+// eight bytes in the same read. In parallel over spans of positions that begin where a
+// run does; no second key is kept for every row.
+void orderTextTies(const ColumnData& c, std::vector<int32_t>& order, const uint64_t* keys,
+                   std::vector<uint64_t>& samples, size_t sampleEvery, const std::atomic<bool>* stop) {
+  const size_t count = order.size();
+  auto firstAt = [&](size_t p) { return keys ? keys[p] : firstTextKey(c, order[p]); };
+  constexpr size_t kSpan = size_t(1) << 16;
+  const size_t spans = (count + kSpan - 1) / kSpan;
+  std::vector<size_t> begin(spans + 1, count);
+  parallelFor(spans, [&](size_t k) {
+    stopIfAsked(stop);
+    size_t p = k * kSpan;
+    if (k > 0) {
+      const uint64_t before = firstAt(p - 1);
+      while (p < count && firstAt(p) == before) ++p;
+    }
+    begin[k] = p;
+  });
+  samples.resize((count + sampleEvery - 1) / sampleEvery);
+  parallelFor(spans, [&](size_t k) {
+    stopIfAsked(stop);
+    TieScratch scratch;
+    std::vector<uint64_t> seconds;  // the run's next eight bytes, by position
+    uint64_t second = 0;            // that of the position last read, from its text
+    auto read = [&](size_t p) {
+      if (keys) return keys[p];
+      const auto text = c.text(order[p]);
+      TextCursor cur;
+      const uint64_t first = textChunk(text, cur);
+      second = textGoesOn(first) ? textChunk(text, cur) : 0;
+      return first;
+    };
+    const size_t end = begin[k + 1];
+    size_t i = begin[k];
+    uint64_t key = i < end ? read(i) : 0;
+    while (i < end) {
+      seconds.assign(1, second);
+      size_t j = i + 1;
+      uint64_t next = 0;
+      for (; j < end; ++j) {
+        if ((next = read(j)) != key) break;
+        seconds.push_back(second);
+      }
+      for (size_t p = (i + sampleEvery - 1) / sampleEvery * sampleEvery; p < j; p += sampleEvery)
+        samples[p / sampleEvery] = key;
+      if (j - i > 1 && textGoesOn(key)) {
+        if (keys) {  // the first keys were given: the texts are read for the second ones now
+          for (size_t p = i; p < j; ++p) {
+            const auto text = c.text(order[p]);
+            TextCursor cur;
+            textChunk(text, cur);
+            seconds[p - i] = textChunk(text, cur);
+          }
+        }
+        sortTextTie(c, [&](size_t p) { return seconds[p - i]; }, order, i, j, scratch);
+      }
+      i = j;
+      key = next;
+    }
+  });
+}
+
+// ---- Texts stored in (or near) the field's order.
+//
+// Such a list (a query ordered by the field, whose engine orders some texts otherwise
+// than by their folded code points) is sorted without a key a row: the rows that stand
+// in order keep their places, the others (at most an eighth) are sorted apart with their
+// keys and merged back in, and a row's first key is taken again from its text wherever
+// a later step needs it; the next eight bytes are taken a run of equal first keys at a
+// time, as the run is ordered. Building takes no memory a row beside the order, against
+// 16 bytes and the sort's scratch for a list in no order.
+
+// Sorts the rows of a text column that are not Null into `order` (sized to them) and
+// takes the samples (the first key of every sampleEvery-th position), when the rows
+// stand in key order but for at most about an eighth of them; false, leaving nothing of
+// use in either, when they stand further from it. `startOf` gives each chunk of
+// `chunkRows` rows its first position.
+bool sortNearlyOrderedTexts(const ColumnData& c, const std::vector<size_t>& startOf, int32_t chunkRows,
+                            std::vector<int32_t>& order, std::vector<uint64_t>& samples, size_t sampleEvery,
+                            const std::atomic<bool>* stop) {
+  const int32_t n = c.size();
+  const size_t chunks = startOf.size() - 1, count = startOf[chunks];
+  {  // a first look at a few rows of each chunk, so that a list in no order costs little
+     // (a quarter of them descending is far from an order: at random half do)
+    size_t seen = 0, descents = 0;
+    for (size_t k = 0; k < chunks; ++k) {
+      uint64_t before = 0;
+      int taken = 0;
+      for (int32_t r = int32_t(k) * chunkRows, e = std::min(n, r + chunkRows); r < e && taken < 64; ++r) {
+        if (c.nulls[size_t(r)]) continue;
+        const uint64_t key = firstTextKey(c, r);
+        if (taken++ > 0) {
+          ++seen;
+          descents += key < before;
+        }
+        before = key;
+      }
+    }
+    if (descents * 4 > seen) return false;
+  }
+  // Each chunk in parallel: its rows in order are kept at its place, the others set
+  // aside with their first keys. A row is kept only when it is at most the row after it
+  // and the row kLook after it, so that a row or two moved ahead of their place do not
+  // set aside every row up to them (a list too far from its order for that is left to
+  // the sort of any list).
+  struct Chunk {
+    size_t from = 0, kept = 0;
+    uint64_t firstKept = 0, lastKept = 0;
+    std::vector<int32_t> asideRows;
+    std::vector<uint64_t> asideKeys;
+  };
+  std::vector<Chunk> info(chunks);
+  order.resize(count);
+  const size_t limit = count / 8 + 16;
+  std::atomic<size_t> asideSoFar{0};
+  parallelFor(chunks, [&](size_t k) {
+    stopIfAsked(stop);
+    Chunk& s = info[k];
+    s.from = startOf[k];
+    size_t told = 0;
+    constexpr size_t kLook = 8;
+    std::array<std::pair<int32_t, uint64_t>, kLook + 1> held;  // the rows not yet placed, oldest first
+    size_t first = 0, heldCount = 0;
+    auto at = [&](size_t i) -> std::pair<int32_t, uint64_t>& { return held[(first + i) % held.size()]; };
+    auto placeFirst = [&] {
+      const auto [row, key] = at(0);
+      bool keep = s.kept == 0 || key >= s.lastKept;
+      if (heldCount > 1) keep = keep && key <= at(1).second;
+      if (heldCount > kLook) keep = keep && key <= at(kLook).second;
+      if (keep) {
+        if (s.kept == 0) s.firstKept = key;
+        order[s.from + s.kept++] = row;
+        s.lastKept = key;
+      } else {
+        s.asideRows.push_back(row);
+        s.asideKeys.push_back(key);
+      }
+      first = (first + 1) % held.size();
+      --heldCount;
+    };
+    for (int32_t r = int32_t(k) * chunkRows, e = std::min(n, r + chunkRows); r < e; ++r) {
+      if (c.nulls[size_t(r)]) continue;
+      at(heldCount++) = {r, firstTextKey(c, r)};
+      if (heldCount == held.size()) placeFirst();
+      if ((r & 1023) == 0) {  // too many set aside, in all chunks so far: no use going on
+        const size_t now = s.asideRows.size();
+        if (asideSoFar.fetch_add(now - told, std::memory_order_relaxed) + now - told > limit) return;
+        told = now;
+      }
+    }
+    while (heldCount > 0) placeFirst();
+    asideSoFar.fetch_add(s.asideRows.size() - told, std::memory_order_relaxed);
+  });
+  if (asideSoFar.load() > limit) return false;
+  // The kept rows of all chunks brought together, those of a chunk that sort below the
+  // kept rows before it (a prefix of them, as they ascend) set aside too, in row order
+  // with the chunk's others.
+  std::vector<uint64_t> asideKeys;
+  std::vector<int32_t> asideRows;
+  size_t kept = 0;
+  uint64_t last = 0;
+  for (Chunk& s : info) {
+    size_t moved = 0;
+    if (s.kept > 0 && kept > 0 && s.firstKept < last) {
+      size_t hi = s.kept;
+      while (moved < hi) {
+        const size_t mid = moved + (hi - moved) / 2;
+        if (firstTextKey(c, order[s.from + mid]) < last) moved = mid + 1;
+        else hi = mid;
+      }
+    }
+    for (size_t m = 0, i = 0; m < moved || i < s.asideRows.size();) {
+      if (i == s.asideRows.size() || (m < moved && order[s.from + m] < s.asideRows[i])) {
+        asideKeys.push_back(firstTextKey(c, order[s.from + m]));
+        asideRows.push_back(order[s.from + m++]);
+      } else {
+        asideKeys.push_back(s.asideKeys[i]);
+        asideRows.push_back(s.asideRows[i++]);
+      }
+    }
+    s.asideRows = {};
+    s.asideKeys = {};
+    s.from += moved;
+    s.kept -= moved;
+    if (s.kept == 0) continue;
+    std::memmove(order.data() + kept, order.data() + s.from, s.kept * sizeof(int32_t));
+    kept += s.kept;
+    last = s.lastKept;
+  }
+  info = {};
+  if (asideRows.size() > limit) return false;
+  KeySorter().sort(asideKeys, asideRows);
+  // Merged from the back: each set-aside row goes after the kept rows below its
+  // (first key, row), found in parallel by galloping from where the one before it went;
+  // the kept rows between two of them move up by the set-aside rows that go before them.
+  const size_t aside = asideRows.size();
+  std::vector<size_t> at(aside);
+  constexpr size_t kBatch = 4096;
+  stopIfAsked(stop);
+  parallelFor((aside + kBatch - 1) / kBatch, [&](size_t b) {
+    size_t lo = 0;
+    for (size_t i = b * kBatch, e = std::min(aside, i + kBatch); i < e; ++i) {
+      const uint64_t key = asideKeys[i];
+      const int32_t row = asideRows[i];
+      auto below = [&](size_t p) {
+        const uint64_t k = firstTextKey(c, order[p]);
+        return k < key || (k == key && order[p] < row);
+      };
+      size_t hi = kept;
+      if (i > b * kBatch) {
+        for (size_t step = 1; lo + step <= kept; step *= 2) {
+          if (!below(lo + step - 1)) {
+            hi = lo + step - 1;
+            break;
+          }
+          lo += step;
+        }
+      }
+      while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (below(mid)) lo = mid + 1;
+        else hi = mid;
+      }
+      at[i] = lo;
+    }
+  });
+  for (size_t i = aside, end = kept; i-- > 0;) {
+    const size_t p = at[i];
+    std::memmove(order.data() + p + i + 1, order.data() + p, (end - p) * sizeof(int32_t));
+    order[p + i] = asideRows[i];
+    end = p;
+  }
+  asideKeys = {};
+  asideRows = {};
+  at = {};
+  stopIfAsked(stop);
+  orderTextTies(c, order, nullptr, samples, sampleEvery, stop);
+  return true;
+}
+
 }  // namespace
 
 FieldIndex::FieldIndex(const ColumnData& c, const std::atomic<bool>* stop) : column_(c) {
+  if (c.kind != ColumnData::Kind::Text) {
+    order_ = sortNumberRows(c, stop);
+    stopIfAsked(stop);
+    samples_.resize((order_.size() + kSample - 1) / kSample);
+    for (size_t j = 0; j < samples_.size(); ++j) samples_[j] = numberKey(c.numbers[size_t(order_[j * kSample])]);
+    buildTables();
+    checkInvariants();
+    return;
+  }
+  // Texts. The rows are taken in chunks, in parallel: each chunk counts its rows that are
+  // not Null, then writes them (and their keys) at its place in the row order.
   const int32_t n = c.size();
-  const bool text = c.kind == ColumnData::Kind::Text;
-  auto indexed = [&](int32_t r) { return text ? !c.nulls[size_t(r)] : hasComparableNumber(c, r); };
-  // The keys are taken in chunks of rows, in parallel: each chunk counts its rows, then
-  // writes them at its place in the row order.
   constexpr int32_t kChunk = 1 << 16;
   const size_t chunks = (size_t(n) + kChunk - 1) / kChunk;
   std::vector<size_t> startOf(chunks + 1, 0);
   parallelFor(chunks, [&](size_t k) {
     stopIfAsked(stop);
     size_t here = 0;
-    for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) here += indexed(r);
+    for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) here += !c.nulls[size_t(r)];
     startOf[k + 1] = here;
   });
   for (size_t k = 0; k < chunks; ++k) startOf[k + 1] += startOf[k];
   const size_t count = startOf[chunks];
-  std::vector<uint64_t> keys(count);
-  // Texts: by row, the next eight bytes of those whose first eight do not end them
-  // (left unset for the others, which no tie reads).
-  std::unique_ptr<uint64_t[]> second;
-  order_.resize(count);
-  if (text) second = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
-  parallelFor(chunks, [&](size_t k) {
+  if (sortNearlyOrderedTexts(c, startOf, kChunk, order_, samples_, kSample, stop)) {
     stopIfAsked(stop);
-    size_t at = startOf[k];
-    for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r) {
-      if (!indexed(r)) continue;
-      if (text) {
-        const std::string_view t = c.text(r);
-        TextCursor cur;
-        keys[at] = textChunk(t, cur);
-        if (textGoesOn(keys[at])) second[size_t(r)] = textChunk(t, cur);
-      } else {
-        keys[at] = numberKey(c.numbers[size_t(r)]);
-      }
-      order_[at++] = r;
-    }
-  });
-  {
-    KeySorter sorter;  // its scratch goes before the ties are ordered
-    sortByKey(keys, order_, sorter, stop);
+    buildTables();
+    checkInvariants();
+    return;
   }
+  std::vector<uint64_t> keys(count);
+  order_.resize(count);
+  sortTextKeys(c, startOf, kChunk, keys, order_, stop);
   stopIfAsked(stop);
-  if (text) {
-    TieScratch scratch;
-    for (size_t i = 0; i < count;) {
-      size_t j = i + 1;
-      while (j < count && keys[j] == keys[i]) {
-        if (j + 64 < count) __builtin_prefetch(&second[size_t(order_[j + 64])]);
-        ++j;
-      }
-      if (j - i > 1 && textGoesOn(keys[i])) sortTextTie(c, second.get(), order_, i, j, scratch);
-      i = j;
-    }
-  }
+  orderTextTies(c, order_, keys.data(), samples_, kSample, stop);
   stopIfAsked(stop);
-  order_.shrink_to_fit();
-  samples_.resize((count + kSample - 1) / kSample);
-  for (size_t j = 0; j < samples_.size(); ++j) samples_[j] = keys[j * kSample];
-  min_.build(order_, false);
-  max_.build(order_, true);
+  buildTables();
   checkInvariants();
+}
+
+void FieldIndex::buildTables() {
+  parallelFor(2, [this](size_t i) { (i ? max_ : min_).build(order_, i == 1); });
 }
 
 void FieldIndex::checkInvariants() const {
@@ -665,6 +1158,7 @@ size_t FieldIndex::memoryBytes() const {
 void FieldIndex::RangeTable::build(const std::vector<int32_t>& values, bool maximum) {
   max_ = maximum;
   levels_.clear();
+  supers_.clear();
   const size_t nb = (values.size() + kBlock - 1) / kBlock;
   if (nb == 0) return;
   std::vector<int32_t> base(nb);
@@ -673,18 +1167,30 @@ void FieldIndex::RangeTable::build(const std::vector<int32_t>& values, bool maxi
     auto last = values.begin() + ptrdiff_t(std::min(values.size(), (b + 1) * kBlock));
     base[b] = maximum ? *std::max_element(first, last) : *std::min_element(first, last);
   }
+  auto addLevels = [this](std::vector<std::vector<int32_t>>& levels, size_t maxLevels) {
+    const size_t count = levels[0].size();
+    for (size_t span = 2; span <= count && levels.size() < maxLevels; span *= 2) {
+      const auto& prev = levels.back();
+      std::vector<int32_t> next(count - span + 1);
+      for (size_t b = 0; b < next.size(); ++b) next[b] = better(prev[b], prev[b + span / 2]);
+      levels.push_back(std::move(next));
+    }
+  };
   levels_.push_back(std::move(base));
-  for (size_t span = 2; span <= nb; span *= 2) {
-    const auto& prev = levels_.back();
-    std::vector<int32_t> next(nb - span + 1);
-    for (size_t b = 0; b < next.size(); ++b)
-      next[b] = maximum ? std::max(prev[b], prev[b + span / 2]) : std::min(prev[b], prev[b + span / 2]);
-    levels_.push_back(std::move(next));
-  }
+  addLevels(levels_, kLevels);
+  if (levels_.size() < kLevels) return;  // no span reaches past the block levels
+  std::vector<int32_t> supers(nb / kSuper);
+  for (size_t s = 0; s < supers.size(); ++s) supers[s] = levels_[kLevels - 1][s * kSuper];
+  supers_.push_back(std::move(supers));
+  addLevels(supers_, SIZE_MAX);
+}
+
+int32_t FieldIndex::RangeTable::overBlocks(size_t first, size_t last) const {
+  const unsigned k = unsigned(std::bit_width(last - first) - 1);
+  return better(levels_[k][first], levels_[k][last - (size_t(1) << k)]);
 }
 
 int32_t FieldIndex::RangeTable::query(const std::vector<int32_t>& values, size_t lo, size_t hi) const {
-  auto better = [this](int32_t a, int32_t b) { return max_ ? std::max(a, b) : std::min(a, b); };
   size_t bl = lo / kBlock, bh = (hi - 1) / kBlock;
   int32_t best = values[lo];
   if (bl == bh || bl + 1 == bh) {
@@ -693,15 +1199,21 @@ int32_t FieldIndex::RangeTable::query(const std::vector<int32_t>& values, size_t
   }
   for (size_t p = lo + 1, e = (bl + 1) * kBlock; p < e; ++p) best = better(best, values[p]);
   for (size_t p = bh * kBlock; p < hi; ++p) best = better(best, values[p]);
-  size_t first = bl + 1, count = bh - first;  // whole blocks [first, bh)
-  unsigned k = unsigned(std::bit_width(count) - 1);
-  best = better(best, better(levels_[k][first], levels_[k][bh - (size_t(1) << k)]));
+  const size_t first = bl + 1;  // whole blocks [first, bh)
+  if (bh - first < (size_t(1) << kLevels)) return better(best, overBlocks(first, bh));
+  // At least two whole superblocks lie inside: those, and the blocks at either end.
+  const size_t sf = (first + kSuper - 1) / kSuper, sl = bh / kSuper;
+  const unsigned k = unsigned(std::bit_width(sl - sf) - 1);
+  best = better(best, better(supers_[k][sf], supers_[k][sl - (size_t(1) << k)]));
+  if (first < sf * kSuper) best = better(best, overBlocks(first, sf * kSuper));
+  if (sl * kSuper < bh) best = better(best, overBlocks(sl * kSuper, bh));
   return best;
 }
 
 size_t FieldIndex::RangeTable::memoryBytes() const {
   size_t bytes = 0;
   for (const auto& l : levels_) bytes += l.capacity() * sizeof(int32_t);
+  for (const auto& l : supers_) bytes += l.capacity() * sizeof(int32_t);
   return bytes;
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -510,6 +511,140 @@ TEST(FindDifferential, LongListsOutOfOrderAreSortedCacheByCache) {
   std::stable_sort(expected.begin(), expected.end(),
                    [&](int32_t a, int32_t b) { return compareFoldedTexts(*texts[size_t(a)], *texts[size_t(b)]) < 0; });
   expectOrder(tc, expected);
+}
+
+TEST(FindDifferential, NumberColumnsOfEveryKeyWidth) {
+  // Whole numbers sort on their offset from the least, dense ones by counting; the
+  // others (past 2^53, fractions among whole numbers) on the double's bits. Each list holds Nulls, unreadable values, -0 beside 0
+  // and repeats, in each stored order, short and long enough to be split and split again.
+  std::mt19937 rng(31);
+  auto uniform = [&](double lo, double hi) { return lo + std::floor(double(rng()) / 4294967296.0 * (hi - lo + 1)); };
+  struct Case {
+    const char* name;
+    std::function<double(int32_t)> value;
+  };
+  const double two32 = 4294967296.0, two53 = 9007199254740992.0;
+  const std::vector<Case> cases = {
+      {"a shuffled range around zero", [&](int32_t r) { return r % 11 == 0 ? -0.0 : double(r) - 70'000; }},
+      {"day counts, many repeats", [&](int32_t) { return 40'000 + uniform(0, 25'000); }},
+      {"a span just under 2^32", [&](int32_t r) { return r == 0 ? -2147483648.0 : r == 1 ? two32 - 2147483649.0 : uniform(-2147483648.0, two32 - 2147483649.0); }},
+      {"a span of exactly 2^32", [&](int32_t r) { return r % 3 == 0 ? two32 : uniform(0, 5); }},
+      {"whole numbers up to 2^53", [&](int32_t r) { return r % 5 == 0 ? -two53 : two53 - uniform(0, 1000); }},
+      {"whole numbers near 2^53, a narrow span", [&](int32_t) { return two53 - uniform(0, 100'000); }},
+      {"whole numbers past 2^53", [&](int32_t) { return std::ldexp(1.0, 60) + std::ldexp(uniform(0, 4000), 8); }},
+      {"a fraction among whole numbers", [&](int32_t r) { return r % 97 == 0 ? double(r) + 0.5 : double(r) * 3; }},
+      {"a narrow band and one far value", [&](int32_t r) { return r == 7 ? 0.0 : 1'000'000 + uniform(0, 1000); }},
+      {"three values", [&](int32_t) { return uniform(-1, 1); }},
+  };
+  for (const Case& k : cases) {
+    for (int32_t rows : {1000, 140'000}) {
+      std::vector<std::optional<double>> values;
+      for (int32_t r = 0; r < rows; ++r) values.push_back(rng() % 50 == 0 ? std::nullopt : std::optional(k.value(r)));
+      std::vector<int32_t> all(static_cast<size_t>(rows));
+      for (int32_t r = 0; r < rows; ++r) all[size_t(r)] = r;
+      auto less = [&](int32_t a, int32_t b) {
+        if (!values[size_t(a)] || !values[size_t(b)]) return !values[size_t(a)] && values[size_t(b)];
+        return *values[size_t(a)] < *values[size_t(b)];
+      };
+      for (Stored how : {Stored::Random, Stored::Sorted, Stored::NearlySorted, Stored::Reversed}) {
+        SCOPED_TRACE(std::string(k.name) + ", rows " + std::to_string(rows) + ", stored order " + std::to_string(int(how)));
+        std::vector<std::optional<double>> stored;
+        for (int32_t r : storedOrder(all, how, less, rng)) stored.push_back(values[size_t(r)]);
+        ColumnData c = ColumnData::ofNumbers(u"N", stored, ftype::Double);
+        std::vector<int32_t> expected;
+        for (int32_t r = 0; r < rows; ++r) {
+          if (!stored[size_t(r)]) continue;
+          if (r % 173 == 5) {  // could not be read
+            c.numbers[size_t(r)] = std::numeric_limits<double>::quiet_NaN();
+            c.asRead.emplace_back(r, Variant(u"unreadable"));
+            continue;
+          }
+          expected.push_back(r);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int32_t a, int32_t b) { return c.numbers[size_t(a)] < c.numbers[size_t(b)]; });
+        expectOrder(c, expected);
+      }
+    }
+  }
+}
+
+TEST(FindDifferential, TextsStoredNearTheirOrder) {
+  // A list in its engine's order (capitals before small letters) keeps most rows in
+  // place and merges the others back in, whole chunks of them when they come last; a
+  // list that looks ordered at first and is not, or is just past the share of rows out
+  // of place that this allows, is sorted as any other.
+  std::mt19937 rng(41);
+  const char16_t* syllables[] = {u"ka", u"lo", u"mi", u"ra", u"né", u"ti", u"so", u"va", u"dø", u"lu", u"ß", u"an"};
+  auto name = [&] {  // most with a capital, a few in small letters
+    std::u16string s;
+    for (int k = 2 + int(rng() % 6); k > 0; --k) s += syllables[rng() % 12];
+    if (rng() % 30 != 0) s[0] = char16_t(s[0] >= u'a' && s[0] <= u'z' ? s[0] - 32 : s[0]);
+    return s;
+  };
+  const int32_t rows = 200'000;
+  std::vector<std::u16string> names;
+  for (int32_t r = 0; r < rows; ++r) names.push_back(name());
+  std::sort(names.begin(), names.end());  // by UTF-16 units, as an engine orders them
+  auto folded = [](const std::u16string& a, const std::u16string& b) { return compareFoldedTexts(a, b) < 0; };
+  std::vector<std::u16string> byFolding = names;
+  std::stable_sort(byFolding.begin(), byFolding.end(), folded);
+  auto displaced = [&](std::vector<std::u16string> v, double share) {
+    for (size_t k = 0; k < size_t(double(v.size()) * share / 2); ++k) std::swap(v[rng() % v.size()], v[rng() % v.size()]);
+    return v;
+  };
+  auto shuffledTail = [&](std::vector<std::u16string> v) {
+    std::shuffle(v.begin() + 5000, v.end(), rng);
+    return v;
+  };
+  const std::vector<std::pair<const char*, std::vector<std::u16string>>> lists = {
+      {"the engine's order", names},
+      {"the folded order, 2% out of place", displaced(byFolding, 0.02)},
+      {"the folded order, 20% out of place", displaced(byFolding, 0.2)},
+      {"ordered at first only", shuffledTail(byFolding)},
+  };
+  for (const auto& [what, list] : lists) {
+    SCOPED_TRACE(what);
+    std::vector<std::optional<std::u16string>> texts;
+    for (int32_t r = 0; r < rows; ++r) texts.push_back(r % 37 == 0 ? std::nullopt : std::optional(list[size_t(r)]));
+    const ColumnData c = ColumnData::ofTexts(u"T", texts);
+    std::vector<int32_t> expected;
+    for (int32_t r = 0; r < rows; ++r)
+      if (texts[size_t(r)]) expected.push_back(r);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int32_t a, int32_t b) { return folded(*texts[size_t(a)], *texts[size_t(b)]); });
+    expectOrder(c, expected);
+  }
+}
+
+TEST(FindDifferential, TheLeastAndGreatestRowOfAnySpanOfPositions) {
+  // The range tables answer spans within a block, across a few blocks, and across many
+  // (whole superblocks and the blocks at either end), up to the whole order.
+  std::mt19937 rng(51);
+  for (int32_t rows : {100, 5000, 150'000}) {
+    std::vector<std::optional<double>> values;
+    for (int32_t r = 0; r < rows; ++r) values.push_back(double(rng() % 100'000));
+    const ColumnData c = ColumnData::ofNumbers(u"N", values, ftype::Double);
+    const FieldIndex index(c);
+    const IndexRange any;
+    const size_t n = index.size();
+    std::vector<std::pair<size_t, size_t>> spans = {{0, n}, {0, 1}, {n - 1, n}, {63, 65}, {1, n - 1}};
+    for (size_t blocks : {31, 32, 33, 47, 64, 100})
+      if (64 * (blocks + 2) <= n) spans.emplace_back(64 - 1, 64 * (blocks + 1) + 1);
+    for (int k = 0; k < 300; ++k) {
+      const size_t lo = rng() % n, len = size_t(1) << (rng() % 18);
+      spans.emplace_back(lo, std::min(n, lo + 1 + rng() % len));
+    }
+    for (auto [lo, hi] : spans) {
+      int32_t least = INT32_MAX, greatest = -1;
+      for (size_t p = lo; p < hi; ++p) {
+        least = std::min(least, index.rowAt(p));
+        greatest = std::max(greatest, index.rowAt(p));
+      }
+      ASSERT_EQ(index.firstRowFrom(any, lo, hi, 0), least) << rows << " rows, positions " << lo << " to " << hi;
+      ASSERT_EQ(index.lastRowUpTo(any, lo, hi, INT32_MAX), greatest) << rows << " rows, positions " << lo << " to " << hi;
+    }
+  }
 }
 
 TEST(FindDifferential, LongSharedPrefixes) {

@@ -364,7 +364,9 @@ TEST(RecordsetIndexes, SeveralAtOnceSkippingBlobsAndRepeats) {
   blob.kind = ColumnData::Kind::Blob;
   blob.name = u"b";
   blob.blobs = {{1}, {2}};
-  Recordset rs({ColumnData::ofNumbers(u"n", {2, 1}), ColumnData::ofTexts(u"t", {u"b", u"a"}), blob}, 1);
+  Recordset rs({ColumnData::ofNumbers(u"n", {2, 1}), ColumnData::ofTexts(u"t", {u"b", u"a"}), blob,
+                ColumnData::ofTexts(u"u", {u"x", u"y"})},
+               1);
   try {
     const int bad[] = {0, 7};
     rs.prepareIndexes(bad);
@@ -373,12 +375,14 @@ TEST(RecordsetIndexes, SeveralAtOnceSkippingBlobsAndRepeats) {
     EXPECT_EQ(e.number(), err::NotInCollection);
   }
   EXPECT_FALSE(rs.hasIndex(0));  // nothing built before the check
-  const int fields[] = {1, 0, 2, 1};
+  const int fields[] = {1, 0, 2, 1, 3};
   rs.prepareIndexes(fields);
-  EXPECT_TRUE(rs.hasIndex(0) && rs.hasIndex(1));
+  EXPECT_TRUE(rs.hasIndex(0) && rs.hasIndex(1) && rs.hasIndex(3));
   EXPECT_FALSE(rs.hasIndex(2));
   rs.findFirst(u"t >= \"a\"");
   EXPECT_EQ(rs.position(), 0);
+  rs.findFirst(u"u >= \"y\"");
+  EXPECT_EQ(rs.position(), 1);
 }
 
 // Columns large enough that a build takes several chunks of work: texts out of row
