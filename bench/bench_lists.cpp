@@ -449,7 +449,7 @@ void printSummary() {
                   m["file"] / 1e6, m["peak"] / 1e6, m["peak"] / m["raw"], m["resident"] / 1e6,
                   m["resident"] / m["raw"], m["index"] / double(rows) / 2);
   std::printf("\nOpening on one CPU (until the list is shown, and until both index builds, which share the CPU, "
-              "are done) and the engine's read into vectors (a growing vector a column), milliseconds\n");
+              "are done) and the engine's read into vectors (reserved for the whole list, a vector a column), milliseconds\n");
   std::printf("%-5s %14s %14s %14s\n", "rows", "open, 1 CPU", "indexed, 1 CPU", "read into vectors");
   for (auto& [rows, m] : r)
     if (m.count("open 1 cpu"))

@@ -146,6 +146,16 @@ void bareVectors(benchmark::State& state, int32_t rows) {
       throw std::runtime_error(sqlite3_errmsg(db));
     const int cols = sqlite3_column_count(st);
     std::vector<BareColumn> columns(static_cast<size_t>(cols));
+    // Room for the whole list ahead (the texts' more than they take: pages never touched
+    // cost nothing), so that the limit grows nothing: a growing vector's copies cost
+    // more or less by what the C library's heap thresholds became after the lists
+    // freed before it (198 against 374 ms at 1M in two runs of the same code).
+    for (BareColumn& c : columns) {
+      c.numbers.reserve(size_t(f.rows));
+      c.starts.reserve(size_t(f.rows));
+      c.nulls.reserve(size_t(f.rows));
+      c.text.reserve(size_t(f.rows) * 32);
+    }
     while (sqlite3_step(st) == SQLITE_ROW) {
       for (int c = 0; c < cols; ++c) {
         BareColumn& col = columns[size_t(c)];
