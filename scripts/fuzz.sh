@@ -27,6 +27,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
   -DGRIDPICK_QT=OFF -DGRIDPICK_TESTS=OFF -DGRIDPICK_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}")
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # libFuzzer ends a run without the targets' exit handlers, so their files go where the
