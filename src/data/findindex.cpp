@@ -416,6 +416,30 @@ void mergeStragglers(std::vector<int32_t>& rows, const Key& key) {
   }
 }
 
+// A stable scatter of a long list by the top bits of its keys, chunk by chunk in
+// parallel: how many bits (of the `top` + 1 in which the keys differ) make the digit,
+// and, from the counts `at` of each chunk's rows by digit (chunk-major), each chunk's
+// first position for each digit, written over the counts. Returns each digit's first
+// position, and after them the count of all.
+int scatterBits(int top, size_t count) {
+  return std::min(top + 1, std::clamp(int(std::bit_width(count >> 13)), 8, 11));
+}
+
+std::vector<size_t> scatterStarts(std::vector<uint32_t>& at, size_t chunks, size_t digits) {
+  std::vector<size_t> bounds(digits + 1, 0);
+  size_t sum = 0;
+  for (size_t d = 0; d < digits; ++d) {
+    bounds[d] = sum;
+    for (size_t k = 0; k < chunks; ++k) {
+      const uint32_t here = at[k * digits + d];
+      at[k * digits + d] = uint32_t(sum);
+      sum += here;
+    }
+  }
+  bounds[digits] = sum;
+  return bounds;
+}
+
 // What one pass over a chunk of a number column finds out.
 struct NumberChunk {
   size_t count = 0;      // comparable rows
@@ -490,7 +514,7 @@ std::vector<int32_t> sortNumberRows(const ColumnData& c, const std::atomic<bool>
     // parts sorted apart in parallel.
     const uint64_t lo = key.of(least), hi = key.of(most);
     const int top = 63 - std::countl_zero(lo ^ hi);
-    const int bits = std::min(top + 1, std::clamp(int(std::bit_width(count >> 13)), 8, 11));
+    const int bits = scatterBits(top, count);
     const int shift = top + 1 - bits;
     const size_t digits = size_t(1) << bits;
     auto digit = [&](int32_t row) { return size_t((key(row) >> shift) & (digits - 1)); };
@@ -501,17 +525,7 @@ std::vector<int32_t> sortNumberRows(const ColumnData& c, const std::atomic<bool>
       for (int32_t r = int32_t(k) * kChunk, e = std::min(n, r + kChunk); r < e; ++r)
         if (hasComparableNumber(c, r)) ++here[digit(r)];
     });
-    std::vector<size_t> bounds(digits + 1, 0);
-    size_t sum = 0;
-    for (size_t d = 0; d < digits; ++d) {
-      bounds[d] = sum;
-      for (size_t k = 0; k < chunks; ++k) {
-        const uint32_t here = at[k * digits + d];
-        at[k * digits + d] = uint32_t(sum);
-        sum += here;
-      }
-    }
-    bounds[digits] = sum;
+    const std::vector<size_t> bounds = scatterStarts(at, chunks, digits);
     parallelFor(chunks, [&](size_t k) {
       stopIfAsked(stop);
       uint32_t* here = at.data() + k * digits;
@@ -649,7 +663,7 @@ void sortTextKeys(const ColumnData& c, const std::vector<size_t>& startOf, int32
   }
   if (count == 0) return;
   const int top = lo == hi ? 0 : 63 - std::countl_zero(lo ^ hi);
-  const int bits = std::min(top + 1, std::clamp(int(std::bit_width(count >> 13)), 8, 11));
+  const int bits = scatterBits(top, count);
   const int shift = top + 1 - bits;
   const size_t digits = size_t(1) << bits;
   std::vector<uint32_t> at(chunks * digits, 0);
@@ -657,17 +671,7 @@ void sortTextKeys(const ColumnData& c, const std::vector<size_t>& startOf, int32
     uint32_t* here = at.data() + k * digits;
     eachRow(k, [&](int32_t r) { ++here[(firstTextKey(c, r) >> shift) & (digits - 1)]; });
   });
-  std::vector<size_t> bounds(digits + 1, 0);
-  size_t sum = 0;
-  for (size_t d = 0; d < digits; ++d) {
-    bounds[d] = sum;
-    for (size_t k = 0; k < chunks; ++k) {
-      const uint32_t here = at[k * digits + d];
-      at[k * digits + d] = uint32_t(sum);
-      sum += here;
-    }
-  }
-  bounds[digits] = sum;
+  const std::vector<size_t> bounds = scatterStarts(at, chunks, digits);
   parallelFor(chunks, [&](size_t k) {
     uint32_t* here = at.data() + k * digits;
     eachRow(k, [&](int32_t r) {

@@ -103,19 +103,15 @@ inline size_t storeUtf8(const unsigned char* s, size_t n, char* out) {
   char* w = out;
   size_t i = 0;
   while (i < n) {
-    while (i + 8 <= n && column_text_detail::ascii8(s + i)) {
-      std::memcpy(w, s + i, 8);
-      w += 8;
-      i += 8;
-    }
+    const size_t good = wellFormedUtf8(s + i, n - i);
+    std::memcpy(w, s + i, good);
+    w += good;
+    i += good;
     if (i == n) break;
+    // The maximal part that could begin a well-formed sequence (a lead byte and the
+    // continuation bytes it allows, cut short), or the one byte that begins none.
     const unsigned c = s[i];
-    if (c < 0x80) {
-      *w++ = char(c);
-      ++i;
-      continue;
-    }
-    unsigned need, lo = 0x80, hi = 0xBF;  // continuation bytes, and the second byte's range
+    unsigned need = 0, lo = 0x80, hi = 0xBF;  // continuation bytes, and the second byte's range
     if (c >= 0xC2 && c <= 0xDF) {
       need = 1;
     } else if (c >= 0xE0 && c <= 0xEF) {
@@ -126,23 +122,13 @@ inline size_t storeUtf8(const unsigned char* s, size_t n, char* out) {
       need = 3;
       if (c == 0xF0) lo = 0x90;       // overlong
       else if (c == 0xF4) hi = 0x8F;  // past U+10FFFF
-    } else {
-      w = column_text_detail::put(w, 0xFFFD);
-      ++i;
-      continue;
     }
     size_t j = i + 1;
-    unsigned k = 0;
-    for (; k < need && j < n; ++k, ++j) {
+    for (unsigned k = 0; k < need && j < n; ++k, ++j) {
       const unsigned b = s[j];
       if (k == 0 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) break;
     }
-    if (k < need) {
-      w = column_text_detail::put(w, 0xFFFD);
-    } else {
-      std::memcpy(w, s + i, j - i);
-      w += j - i;
-    }
+    w = column_text_detail::put(w, 0xFFFD);
     i = j;
   }
   return size_t(w - out);
